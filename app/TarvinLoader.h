@@ -1,0 +1,78 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <wx/wx.h>
+
+class Firmware;
+
+// The application: its one window, the transfer settings and the transfer in progress.
+class TarvinLoader : public wxApp
+{
+public:
+    bool OnInit() override;
+    // Drops user input while `discarding_input` is set (see the completion step).
+    int FilterEvent(wxEvent& event) override;
+
+    wxStaticText* device_label;
+    wxStaticText* settings_label;
+    wxButton* update_button;
+    wxButton* exit_button;
+    wxGauge* progress_gauge;
+    Firmware* firmware;
+    int device_index;
+    wxFrame* main_frame;
+    wxMenu* device_menu;
+    wxMenu* timing_menu;
+    wxTimer* timer;
+    int transfer_state;
+    bool updating;
+    int sequence;
+
+    // Port names (UTF-8) in the order the MIDI library listed them at start-up;
+    // device_index names one of them.
+    std::vector<std::string> device_names;
+    wxMenu* file_menu;
+    bool discarding_input;
+
+    // Handlers.
+    void OnOpen(wxCommandEvent& event);
+    void OnUpdateFirmware(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+    void OnExit(wxCommandEvent& event);
+    void OnDevice(wxCommandEvent& event);
+    void OnPacket(wxCommandEvent& event);
+    void OnTiming(wxCommandEvent& event);
+    void OnTimer(wxTimerEvent& event);
+
+    // Loads path into the image and reports the outcome in the status line.
+    void LoadFirmwareFile(const wxString& path);
+
+    // Packets.
+    void packet_init();
+    void packet_add(unsigned char b);
+    void packet_add_data(unsigned char b);
+    void packet_send();            // throws RtMidiError when the message cannot be delivered
+    void send_firmware_header();   // throws RtMidiError (packet_send)
+    void send_firmware_data(int len, unsigned char* data);  // throws RtMidiError (packet_send)
+    void send_firmware_trailer();  // throws RtMidiError (packet_send)
+
+    // Transfer.
+    void ProcessFirmwareEvent(int event);  // throws RtMidiError from a start that cannot send
+    void DisableControls();
+    void EnableControls();
+
+private:
+    void BuildMainWindow();
+    void BuildMenus();
+    void ListDevices();
+    void LoadDefaultFirmware();
+    void SetStatus(const wxString& text);
+    // Turns a MIDI failure during a running transfer into the idle form and a box.
+    void AbortTransfer(const wxString& message, const wxString& caption);
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+wxDECLARE_APP(TarvinLoader);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <wx/defs.h>
+
+// Every window, menu and timer id the application routes events by.
+enum
+{
+    ID_OPEN = wxID_OPEN,                 // 5000
+    ID_UPDATE_FIRMWARE = wxID_SAVE,      // 5003: File menu item and button
+    ID_EXIT = wxID_EXIT,                 // 5006: File menu item
+    ID_ABOUT = wxID_ABOUT,               // 5014
+    ID_EXIT_BUTTON = wxID_CANCEL,        // 5101
+
+    ID_DEVICE_FIRST = 501,
+    ID_DEVICE_LAST = 599,
+
+    ID_PACKET_HEADING = 700,
+    ID_PACKET_FIRST = 701,
+    ID_PACKET_LAST = 703,
+
+    ID_INTERVAL_HEADING = 800,
+    ID_INTERVAL_FIRST = 801,
+    ID_INTERVAL_LAST = 803,
+
+    ID_HELP_LINE_BASE = 900,
+};

@@ -1,0 +1,3 @@
+#include "app/TarvinLoader.h"
+
+wxIMPLEMENT_APP(TarvinLoader);

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <wx/file.h>
+
+// Outcomes of a load, kept in Firmware::error_code.
+enum
+{
+    LOAD_OK = 0,
+    LOAD_CANT_OPEN = 1,      // cannot open or read the file; the binary reader failed
+    LOAD_LOW_ADDRESS = 2,    // a data byte below 0x1000
+    LOAD_HIGH_ADDRESS = 3,   // a data byte above the window
+    LOAD_BAD_RECORD = 4,     // a malformed record: non-hex digit, short line, checksum, overlong line
+    LOAD_NO_DATA = 5,        // nothing to send
+};
+
+// Image addresses that have a fixed meaning to the bootloader.
+constexpr int32_t FIRMWARE_START = 0x1000;
+constexpr int32_t FIRMWARE_LAST = 0xFCFD;     // highest address a HEX file may store
+constexpr int32_t FIRMWARE_MAX_LENGTH = FIRMWARE_LAST - FIRMWARE_START + 1;  // 60,670
+constexpr int FIRMWARE_BUFFER_SIZE = 131072;
+
+// One firmware image, its send range and the outcome of the last load.
+// Nothing here throws; a load reports through its result and error_code.
+class Firmware
+{
+public:
+    Firmware();
+
+    bool is_hex;
+    bool loaded;
+    int32_t buffer_index;
+    int32_t start_address;
+    int32_t length;
+    int32_t highest_address;
+    int32_t lowest_address;
+    int32_t position;
+    int64_t buffer_count;
+    wxFile file;
+    uint32_t checksum;
+    int32_t hdr_byte_1;
+    int32_t hdr_byte_2;
+    int32_t error_code;
+    std::string description;   // UTF-8 bytes from the signature line, at most 237
+    unsigned char read_buffer[FIRMWARE_BUFFER_SIZE];
+    unsigned char image[FIRMWARE_BUFFER_SIZE];
+
+    // Reads an Intel HEX file (or, failing the format test, a raw binary file) at
+    // path, a UTF-8 narrow string. True when the image is loaded and derived.
+    bool LoadHexFile(const char* path);
+    // The raw binary reader: file byte k goes to address k.
+    bool LoadBinaryFile(const char* path);
+
+    // Rewinds the send range for a new transfer.
+    void Restart();
+    // Copies the next run of at most max bytes to send into dest; returns the count.
+    int get_bytes(unsigned char* dest, int max);
+
+    // Buffered reading of `file`.
+    int FillBuffer(int empty);
+    int GetCh(char* c);
+    int ReadLine(char* buffer, int max);
+
+private:
+    // Fixes the send range, header bytes, length bytes and checksum after a load.
+    bool Derive(int lines_read, int bytes_written);
+};
