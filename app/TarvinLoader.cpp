@@ -1,0 +1,60 @@
+#include "app/TarvinLoader.h"
+
+#include "app/ids.h"
+#include "firmware/Firmware.h"
+#include "transfer/transfer.h"
+
+wxBEGIN_EVENT_TABLE(TarvinLoader, wxApp)
+    EVT_MENU(ID_OPEN, TarvinLoader::OnOpen)
+    EVT_MENU(ID_UPDATE_FIRMWARE, TarvinLoader::OnUpdateFirmware)
+    EVT_MENU(ID_ABOUT, TarvinLoader::OnAbout)
+    EVT_MENU(ID_EXIT, TarvinLoader::OnExit)
+    EVT_BUTTON(ID_UPDATE_FIRMWARE, TarvinLoader::OnUpdateFirmware)
+    EVT_BUTTON(ID_EXIT_BUTTON, TarvinLoader::OnExit)
+    EVT_MENU_RANGE(ID_DEVICE_FIRST, ID_DEVICE_LAST, TarvinLoader::OnDevice)
+    EVT_MENU_RANGE(ID_PACKET_FIRST, ID_PACKET_LAST, TarvinLoader::OnPacket)
+    EVT_MENU_RANGE(ID_INTERVAL_FIRST, ID_INTERVAL_LAST, TarvinLoader::OnTiming)
+    EVT_TIMER(wxID_ANY, TarvinLoader::OnTimer)
+wxEND_EVENT_TABLE()
+
+bool TarvinLoader::OnInit()
+{
+    transfer_state = STATE_IDLE;
+    device_index = 0;
+    updating = false;
+    sequence = 0;
+    discarding_input = false;
+    timer = new wxTimer(this, wxID_ANY);
+    firmware = new Firmware();
+
+    BuildMainWindow();
+    BuildMenus();
+
+    wxCommandEvent device(wxEVT_MENU, ID_DEVICE_FIRST);
+    OnDevice(device);
+    wxCommandEvent packet(wxEVT_MENU, ID_PACKET_LAST);
+    OnPacket(packet);
+    wxCommandEvent timing(wxEVT_MENU, ID_INTERVAL_FIRST + 1);
+    OnTiming(timing);
+
+    LoadDefaultFirmware();
+    return true;
+}
+
+int TarvinLoader::FilterEvent(wxEvent& event)
+{
+    if (discarding_input && event.GetEventCategory() == wxEVT_CATEGORY_USER_INPUT)
+        return Event_Ignore;
+    return Event_Skip;
+}
+
+void TarvinLoader::OnExit(wxCommandEvent&)
+{
+    main_frame->Destroy();
+    wxExit();
+}
+
+void TarvinLoader::SetStatus(const wxString& text)
+{
+    main_frame->SetStatusText(text, 0);
+}

@@ -67,12 +67,18 @@ private:
     void BuildMainWindow();
     void BuildMenus();
     void ListDevices();
+    void AppendDevices(const std::vector<std::string>& names, size_t max_ports);
     void LoadDefaultFirmware();
     void SetStatus(const wxString& text);
-    // Turns a MIDI failure during a running transfer into the idle form and a box.
-    void AbortTransfer(const wxString& message, const wxString& caption);
+    // After a MIDI failure: port closed, timer stopped, "Download aborted.", idle form.
+    void ReturnToIdle();
+    void CloseQuietly();
+    void DiscardInputOfPause();
 
     wxDECLARE_EVENT_TABLE();
 };
 
 wxDECLARE_APP(TarvinLoader);
+
+// The firmware file loaded at start-up: beside the executable's folder, ".." kept as it is.
+wxString DefaultFirmwarePath();

@@ -1,0 +1,15 @@
+#include "app/TarvinLoader.h"
+#include "app/product.h"
+
+#include <wx/aboutdlg.h>
+
+void TarvinLoader::OnAbout(wxCommandEvent&)
+{
+    wxAboutDialogInfo info;
+    info.AddDeveloper(wxGetTranslation(PRODUCT_DEVELOPERS[0]));
+    info.AddDeveloper(wxGetTranslation(PRODUCT_DEVELOPERS[1]));
+    info.SetVersion(wxGetTranslation(PRODUCT_VERSION), wxString());
+    info.SetDescription(PRODUCT_DESCRIPTION);
+    info.SetCopyright(PRODUCT_COPYRIGHT);
+    wxAboutBox(info, nullptr);
+}

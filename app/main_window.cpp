@@ -1,0 +1,116 @@
+#include "app/TarvinLoader.h"
+
+#include "app/ids.h"
+#include "firmware/Firmware.h"
+
+#include <wx/filename.h>
+#include <wx/stdpaths.h>
+
+// Steps for putting the instrument into bootloader mode; blank lines become separators.
+static const char* const help_lines[] = {
+    "",
+    "To update firmware:",
+    "",
+    "   Make sure the Tarvin is connected via USB. If not using USB, make sure that",
+    "a MIDI output device is connected to your Mac, and that there is a connection",
+    "between the Tarvin's MIDI In and your interface's MIDI out. Put your device into ",
+    "\"bootloader mode\" as follows:",
+    "   1) Make sure the power switch is off",
+    "   2) Power on the unit while holding down the MASTER button",
+    "   3) Press the PRESET button to confirm",
+    "   4) Launch this application, select the appropriate MIDI device, and press Update",
+    "",
+    "",
+};
+
+void TarvinLoader::BuildMainWindow()
+{
+    // No resize border, maximise or close box: the window is fixed and ends only through Exit.
+    main_frame = new wxFrame(nullptr, wxID_ANY, "Tarvin Firmware Updater", wxDefaultPosition,
+                             wxSize(400, 300),
+                             wxCAPTION | wxCLIP_CHILDREN | wxSYSTEM_MENU | wxMINIMIZE_BOX);
+
+    wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+    device_label = new wxStaticText(main_frame, wxID_ANY, "Select a device", wxDefaultPosition,
+                                    wxDefaultSize, 0);
+    settings_label = new wxStaticText(main_frame, wxID_ANY, "Packet size and timing",
+                                      wxDefaultPosition, wxDefaultSize, 0);
+    update_button = new wxButton(main_frame, ID_UPDATE_FIRMWARE, "&Update Firmware",
+                                 wxDefaultPosition, wxSize(200, 20), 0);
+    exit_button = new wxButton(main_frame, ID_EXIT_BUTTON, "E&xit", wxDefaultPosition,
+                               wxDefaultSize, 0);
+    progress_gauge = new wxGauge(main_frame, wxID_ANY, 32768, wxDefaultPosition, wxDefaultSize,
+                                 wxGA_HORIZONTAL);
+
+    sizer->Add(device_label, 0, wxEXPAND | wxALL, 10);
+    sizer->Add(settings_label, 0, wxEXPAND | wxALL, 10);
+    sizer->Add(update_button, 0, wxALIGN_CENTER | wxALL, 10);
+    sizer->Add(exit_button, 0, wxALIGN_CENTER | wxALL, 10);
+    sizer->Add(progress_gauge, 0, wxALIGN_BOTTOM | wxEXPAND | wxALL, 10);
+    main_frame->SetSizer(sizer);
+
+    main_frame->SetOwnBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    main_frame->CreateStatusBar(1, wxSTB_DEFAULT_STYLE, 0);
+    main_frame->SetStatusText("Ready", 0);
+}
+
+void TarvinLoader::BuildMenus()
+{
+    wxMenuBar* menu_bar = new wxMenuBar(wxMB_DOCKABLE);
+
+    file_menu = new wxMenu(0);
+    file_menu->Append(ID_OPEN, "&Open...\tCtrl+O", "", wxITEM_NORMAL);
+    file_menu->AppendSeparator();
+    file_menu->Append(ID_UPDATE_FIRMWARE, "&Update Firmware\tCtrl+U", "", wxITEM_NORMAL);
+    file_menu->AppendSeparator();
+    file_menu->Append(ID_EXIT, "E&xit\tCtrl+Q", "", wxITEM_NORMAL);
+
+    device_menu = new wxMenu(0);
+    ListDevices();
+
+    timing_menu = new wxMenu(0);
+    timing_menu->Append(ID_PACKET_HEADING, "Packet size:", "", wxITEM_NORMAL);
+    timing_menu->Enable(ID_PACKET_HEADING, false);
+    timing_menu->Append(ID_PACKET_FIRST, "  64 bytes  (Quarter)", "", wxITEM_RADIO);
+    timing_menu->Append(ID_PACKET_FIRST + 1, "128 bytes  (Half)", "", wxITEM_RADIO);
+    timing_menu->Append(ID_PACKET_FIRST + 2, "256 bytes  (Normal)", "", wxITEM_RADIO);
+    timing_menu->Check(ID_PACKET_FIRST + 2, true);
+    timing_menu->AppendSeparator();
+    timing_menu->Append(ID_INTERVAL_HEADING, "Timing interval:", "", wxITEM_NORMAL);
+    timing_menu->Enable(ID_INTERVAL_HEADING, false);
+    timing_menu->Append(ID_INTERVAL_FIRST, "150 ms  (Fast)", "", wxITEM_RADIO);
+    timing_menu->Append(ID_INTERVAL_FIRST + 1, "250 ms  (Normal)", "", wxITEM_RADIO);
+    timing_menu->Append(ID_INTERVAL_FIRST + 2, "500 ms  (Slow)", "", wxITEM_RADIO);
+    timing_menu->Check(ID_INTERVAL_FIRST + 1, true);
+
+    wxMenu* help_menu = new wxMenu(0);
+    help_menu->Append(ID_ABOUT, "&About", "", wxITEM_NORMAL);
+    for (size_t i = 0; i < WXSIZEOF(help_lines); ++i) {
+        if (help_lines[i][0] == '\0')
+            help_menu->AppendSeparator();
+        else
+            help_menu->Append(ID_HELP_LINE_BASE + int(i), wxString::FromUTF8(help_lines[i]), "",
+                              wxITEM_NORMAL);
+    }
+
+    menu_bar->Append(file_menu, "&File");
+    menu_bar->Append(device_menu, "&Device");
+    menu_bar->Append(timing_menu, "&Timing");
+    menu_bar->Append(help_menu, "&Help");
+    main_frame->SetMenuBar(menu_bar);
+    main_frame->Show(true);
+}
+
+wxString DefaultFirmwarePath()
+{
+    wxFileName executable(wxStandardPaths::Get().GetExecutablePath());
+    // The ".." stays as it is: the Firmware folder is a sibling of the executable's folder.
+    return executable.GetPath(wxPATH_GET_VOLUME) + "/../Firmware/Tarvin.hex";
+}
+
+void TarvinLoader::LoadDefaultFirmware()
+{
+    // Start-up shows nothing of the outcome; Update Firmware reports a failed load.
+    // UTF-8, as the loader decodes it, whatever the locale.
+    firmware->LoadHexFile(DefaultFirmwarePath().utf8_str());
+}

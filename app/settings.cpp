@@ -1,0 +1,33 @@
+#include "app/TarvinLoader.h"
+
+#include "app/ids.h"
+#include "transfer/packet.h"
+
+static const int packet_sizes[] = {64, 128, 256};
+static const int intervals[] = {150, 250, 500};
+
+void TarvinLoader::OnDevice(wxCommandEvent& event)
+{
+    device_index = event.GetId() - ID_DEVICE_FIRST;
+    wxString text = "Device: ";
+    if (wxMenuItem* item = device_menu->FindItem(event.GetId()))
+        text += item->GetItemLabelText();
+    device_label->SetLabel(text);
+}
+
+static wxString SettingsText()
+{
+    return wxString::Format("One packet of %d firmware bytes per %d ms", PKT_DATA_SIZE, INTERVAL);
+}
+
+void TarvinLoader::OnPacket(wxCommandEvent& event)
+{
+    PKT_DATA_SIZE = packet_sizes[event.GetId() - ID_PACKET_FIRST];
+    settings_label->SetLabel(SettingsText());
+}
+
+void TarvinLoader::OnTiming(wxCommandEvent& event)
+{
+    INTERVAL = intervals[event.GetId() - ID_INTERVAL_FIRST];
+    settings_label->SetLabel(SettingsText());
+}

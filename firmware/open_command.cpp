@@ -1,0 +1,26 @@
+#include "app/TarvinLoader.h"
+#include "firmware/Firmware.h"
+#include "firmware/load_status.h"
+
+#include <wx/filedlg.h>
+
+void TarvinLoader::OnOpen(wxCommandEvent&)
+{
+    wxFileDialog dialog(main_frame, "Open hex file", "", "Tarvin.hex", "Hex files|*.hex",
+                        wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    LoadFirmwareFile(dialog.GetPath());
+}
+
+void TarvinLoader::LoadFirmwareFile(const wxString& path)
+{
+    // UTF-8, as the loader decodes it, whatever the locale.
+    if (!firmware->LoadHexFile(path.utf8_str())) {
+        if (const char* text = LoadErrorText(firmware->error_code))
+            SetStatus(text);
+        return;
+    }
+    SetStatus("File loaded: " + wxString::FromUTF8(firmware->description) +
+              wxString::Format("(%d)", int(firmware->length)));
+}

@@ -16,9 +16,10 @@ extern RtMidiOut* midi;
 // Throws RtMidiError when no back end can be created.
 RtMidiOut* CreateMidiOutput(const std::string& client_name);
 
-// Names of the output ports (UTF-8), in the library's order.
+// Appends the names of the output ports (UTF-8) to names, in the library's order;
+// on a failure, those listed before it are there.
 // Throws RtMidiError.
-std::vector<std::string> ListMidiOutputs(RtMidiOut* out);
+void ListMidiOutputs(RtMidiOut* out, std::vector<std::string>& names);
 
 // Opens the port called `name`: at `index` where it still is, else wherever it
 // moved to since it was listed.

@@ -1,0 +1,57 @@
+#include "tests/support/midi_capture.h"
+
+#include <thread>
+
+#include <RtMidi.h>
+
+static void OnMessage(double, std::vector<unsigned char>* bytes, void* user)
+{
+    static_cast<MidiCapture*>(user)->Receive(bytes);
+}
+
+MidiCapture::MidiCapture(const std::string& port_name)
+    : in_(new RtMidiIn(RtMidi::UNIX_JACK, port_name, 1024))
+{
+    in_->ignoreTypes(false, true, true);
+    in_->setCallback(OnMessage, this);
+    in_->openVirtualPort(port_name);
+}
+
+MidiCapture::~MidiCapture()
+{
+    in_->closePort();
+    // JACK's thread may still be in the callback for one more period.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    delete in_;
+}
+
+void MidiCapture::Receive(std::vector<unsigned char>* bytes)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    messages_.push_back({*bytes, std::chrono::steady_clock::now()});
+}
+
+std::vector<MidiCapture::Message> MidiCapture::Take()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<Message> taken;
+    taken.swap(messages_);
+    return taken;
+}
+
+size_t MidiCapture::Count()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return messages_.size();
+}
+
+bool MidiCapture::WaitFor(size_t n, std::chrono::milliseconds timeout)
+{
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (Count() < n) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}

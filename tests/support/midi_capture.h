@@ -1,0 +1,35 @@
+#pragma once
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class RtMidiIn;
+
+// A virtual MIDI input port in this process that keeps every message it receives.
+class MidiCapture
+{
+public:
+    struct Message {
+        std::vector<unsigned char> bytes;
+        std::chrono::steady_clock::time_point at;
+    };
+
+    // Opens the port on the JACK back end. Throws RtMidiError.
+    explicit MidiCapture(const std::string& port_name);
+    ~MidiCapture();
+
+    std::vector<Message> Take();           // everything received so far, and forgets it
+    size_t Count();
+    // Waits until at least n messages are in, or the timeout passes; true if they are.
+    bool WaitFor(size_t n, std::chrono::milliseconds timeout);
+
+    // For the library's callback.
+    void Receive(std::vector<unsigned char>* bytes);
+
+private:
+    RtMidiIn* in_;
+    std::mutex mutex_;
+    std::vector<Message> messages_;
+};
