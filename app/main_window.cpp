@@ -46,7 +46,8 @@ void TarvinLoader::BuildMainWindow()
     sizer->Add(settings_label, 0, wxEXPAND | wxALL, 10);
     sizer->Add(update_button, 0, wxALIGN_CENTER | wxALL, 10);
     sizer->Add(exit_button, 0, wxALIGN_CENTER | wxALL, 10);
-    sizer->Add(progress_gauge, 0, wxALIGN_BOTTOM | wxEXPAND | wxALL, 10);
+    // Bottom alignment means nothing in a vertical sizer, and wxWidgets 3.2 rejects it.
+    sizer->Add(progress_gauge, 0, wxEXPAND | wxALL, 10);
     main_frame->SetSizer(sizer);
 
     main_frame->SetOwnBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));

@@ -1,11 +1,16 @@
 #include "app/TarvinLoader.h"
 #include "firmware/Firmware.h"
 #include "firmware/load_status.h"
+#include "transfer/transfer.h"
 
 #include <wx/filedlg.h>
 
 void TarvinLoader::OnOpen(wxCommandEvent&)
 {
+    // The image must stay as it is from header to trailer; the menu item is disabled then
+    // too, but an accelerator or a queued command could still get here.
+    if (transfer_state != STATE_IDLE)
+        return;
     wxFileDialog dialog(main_frame, "Open hex file", "", "Tarvin.hex", "Hex files|*.hex",
                         wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK)

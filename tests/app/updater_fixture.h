@@ -1,0 +1,74 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/wx.h>
+
+#include "app/TarvinLoader.h"
+#include "tests/support/files.h"
+#include "tests/support/jack_server.h"
+#include "tests/support/midi_capture.h"
+
+class BoxRecorder;
+
+// A message box the application showed (and the recorder answered at once).
+struct ShownBox {
+    wxString caption;
+    wxString message;
+    long style;
+};
+
+// The real application object and window, under this program's own X server, with a
+// private JACK server and whatever MIDI ports the test puts there before start-up.
+class UpdaterTest : public ::testing::Test
+{
+protected:
+    UpdaterTest();
+    ~UpdaterTest() override;
+    void TearDown() override;
+
+    // A port in this process that records what it receives; call before StartApp.
+    MidiCapture& AddPort(const std::string& name);
+    // Builds the application as the toolkit would and runs its OnInit.
+    void StartApp();
+    TarvinLoader& App() { return *app_; }
+
+    // Runs the event loop until done() holds; false on timeout.
+    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+    // Runs the event loop for a while.
+    void RunFor(std::chrono::milliseconds time);
+
+    wxString Status();
+    // Sends a menu command or a button press as the toolkit would deliver it.
+    void Menu(int id);
+    void Press(wxButton* button);
+
+    // A HEX file in this test's folder holding bytes from address on.
+    std::string HexFile(const std::string& name, int address, const std::vector<unsigned char>& bytes);
+    // Loads a file as File > Open would after the dialog.
+    void Load(const std::string& path);
+
+    // The completion pause as shipped; the fixture shortens it to 0.
+    static const int shipped_pause_seconds;
+
+    std::vector<ShownBox> boxes;
+    int file_dialog_answer = wxID_CANCEL;
+    int file_dialogs = 0;
+
+    JackServer jack;
+    TempDir dir;
+    std::vector<std::unique_ptr<MidiCapture>> ports;
+
+private:
+    TarvinLoader* app_ = nullptr;
+    std::unique_ptr<BoxRecorder> recorder_;
+};
+
+// Wire bytes of messages, for comparing with what a port received.
+using Bytes = std::vector<unsigned char>;
+std::vector<Bytes> Received(MidiCapture& port);
