@@ -47,6 +47,7 @@ static void ThrowIfReported(bool warnings_fail)
 static jack_client_t* watch_client = nullptr;
 static std::atomic<bool> server_gone{false};
 static std::string open_destination;
+static std::string midi_client_name;
 
 static void OnJackShutdown(void*)
 {
@@ -94,6 +95,7 @@ static void CheckJackDestination()
 // even where another one would work, so each compiled back end is tried in turn.
 RtMidiOut* CreateMidiOutput(const std::string& client_name)
 {
+    midi_client_name = client_name;
     std::vector<RtMidi::Api> apis;
     RtMidi::getCompiledApi(apis);
     RtMidiOut* fallback = nullptr;
@@ -155,12 +157,19 @@ static int FindPort(RtMidiOut* out, int index, const std::string& name)
     return -1;
 }
 
-void OpenMidiOutput(RtMidiOut* out, int index, const std::string& name,
+void OpenMidiOutput(RtMidiOut*& out, int index, const std::string& name,
                     const std::string& port_name)
 {
     if (name.empty())
         throw RtMidiError("No MIDI output port is available.", RtMidiError::NO_DEVICES_FOUND);
     const bool jack = UsesJack(out);
+    if (jack && server_gone) {
+        // The library's client died with the server it knew; a new one meets a restarted
+        // server. The old object is left alone: tearing it down would talk to the dead one.
+        RtMidiOut* fresh = new RtMidiOut(RtMidi::UNIX_JACK, midi_client_name);
+        fresh->setErrorCallback(HearMidiError, nullptr);
+        out = fresh;
+    }
     if (jack)
         WatchJack();
     const int found = FindPort(out, index, name);

@@ -22,9 +22,10 @@ RtMidiOut* CreateMidiOutput(const std::string& client_name);
 void ListMidiOutputs(RtMidiOut* out, std::vector<std::string>& names);
 
 // Opens the port called `name`: at `index` where it still is, else wherever it
-// moved to since it was listed.
+// moved to since it was listed. Replaces `out` when the service it was made for has
+// gone and come back.
 // Throws RtMidiError when the port is gone or cannot be opened.
-void OpenMidiOutput(RtMidiOut* out, int index, const std::string& name,
+void OpenMidiOutput(RtMidiOut*& out, int index, const std::string& name,
                     const std::string& port_name);
 
 // Hands one whole message to the library.

@@ -1,0 +1,192 @@
+// What the user sees when the MIDI side fails before or during a transfer: never a
+// busy-looking window with nothing running, never "Download complete" for a lost message.
+#include "tests/app/updater_fixture.h"
+
+#include <thread>
+
+#include "app/ids.h"
+#include "transfer/midi_output.h"
+#include "transfer/transfer.h"
+
+class TransferFaultsTest : public UpdaterTest
+{
+protected:
+    void Tick()
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        App().timer->Notify();
+    }
+    void PressUpdate() { Press(App().update_button); }
+    std::vector<unsigned char> Image(int n) { return std::vector<unsigned char>(n, 0x5A); }
+    void ExpectIdleAfterAbort()
+    {
+        EXPECT_EQ(App().transfer_state, STATE_IDLE);
+        EXPECT_FALSE(App().updating);
+        EXPECT_FALSE(midi->isPortOpen());
+        EXPECT_FALSE(App().timer->IsRunning());
+        EXPECT_EQ(App().update_button->GetLabel(), "Update Firmware");
+        EXPECT_TRUE(App().exit_button->IsEnabled());
+        EXPECT_TRUE(App().file_menu->IsEnabled(wxID_OPEN));
+    }
+    // Runs a whole transfer to the end; true when it reported completion.
+    bool CompleteTransfer()
+    {
+        PressUpdate();
+        for (int i = 0; i < 100 && App().transfer_state != STATE_IDLE; ++i)
+            Tick();
+        return Status().StartsWith("Download complete");
+    }
+};
+
+TEST_F(TransferFaultsTest, RefusedStartLeavesNoPortOpenForTheNextTransfer)
+{
+    MidiCapture& first = AddPort("First");
+    MidiCapture& second = AddPort("Second");
+    StartApp();
+    Load(dir.File("missing.hex"));  // nothing loaded: code 1
+    PressUpdate();
+    EXPECT_EQ(Status(), "Error: Can't open file.");
+    EXPECT_FALSE(midi->isPortOpen());
+    EXPECT_TRUE(boxes.empty());
+
+    Menu(ID_DEVICE_FIRST + 1);
+    Load(HexFile("good.hex", 0x1000, Image(8)));
+    EXPECT_TRUE(CompleteTransfer());
+    EXPECT_TRUE(second.WaitFor(3, std::chrono::seconds(2)));
+    EXPECT_EQ(first.Count(), 0u);
+}
+
+TEST_F(TransferFaultsTest, NoOutputPortAtAll)
+{
+    StartApp();
+    Load(HexFile("good.hex", 0x1000, Image(8)));
+    PressUpdate();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Could not open MIDI output device");
+    EXPECT_EQ(boxes[0].message, "No MIDI output port is available.");
+    EXPECT_TRUE(boxes[0].style & wxICON_ERROR);
+    EXPECT_EQ(App().transfer_state, STATE_IDLE);
+    EXPECT_EQ(App().update_button->GetLabel(), "&Update Firmware");
+    EXPECT_EQ(Status(), "File loaded: (8)");
+}
+
+TEST_F(TransferFaultsTest, NoOutputObject)
+{
+    AddPort("Instrument");
+    StartApp();
+    Load(HexFile("good.hex", 0x1000, Image(8)));
+    RtMidiOut* created = midi;
+    midi = nullptr;  // as when no back end could be created at start-up
+    PressUpdate();
+    midi = created;
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Could not open MIDI output device");
+    EXPECT_EQ(boxes[0].message, "No MIDI output is available.");
+    EXPECT_EQ(App().transfer_state, STATE_IDLE);
+}
+
+TEST_F(TransferFaultsTest, ChosenPortGoneSinceStartUp)
+{
+    MidiCapture& first = AddPort("First");
+    AddPort("Second");
+    StartApp();
+    Menu(ID_DEVICE_FIRST + 1);
+    ports.pop_back();  // "Second" leaves
+    Load(HexFile("good.hex", 0x1000, Image(8)));
+    PressUpdate();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Could not open MIDI output device");
+    EXPECT_EQ(boxes[0].message, "The MIDI output port \"Second:Second\" is no longer available.");
+    EXPECT_EQ(App().transfer_state, STATE_IDLE);
+    EXPECT_FALSE(midi->isPortOpen());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(first.Count(), 0u);
+}
+
+TEST_F(TransferFaultsTest, ChosenPortFoundWhereItMoved)
+{
+    AddPort("First");
+    MidiCapture& third = AddPort("Third");
+    StartApp();
+    Menu(ID_DEVICE_FIRST + 1);
+    ports.erase(ports.begin());  // "Third" is now the first port
+    Load(HexFile("good.hex", 0x1000, Image(8)));
+    EXPECT_TRUE(CompleteTransfer());
+    EXPECT_TRUE(third.WaitFor(3, std::chrono::seconds(2)));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(TransferFaultsTest, DestinationDisappearsDuringTheData)
+{
+    AddPort("Leaving");
+    MidiCapture& staying = AddPort("Staying");
+    StartApp();
+    Load(HexFile("good.hex", 0x1000, Image(1000)));
+    PressUpdate();
+    Tick();
+    ports.erase(ports.begin());
+    Tick();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Could not send to MIDI output device");
+    EXPECT_EQ(boxes[0].message, "The MIDI port \"Leaving:Leaving\" has disappeared.");
+    EXPECT_EQ(Status(), "Download aborted.");
+    ExpectIdleAfterAbort();
+
+    Menu(ID_DEVICE_FIRST + 1);
+    EXPECT_TRUE(CompleteTransfer());
+    EXPECT_TRUE(staying.WaitFor(4 + 2, std::chrono::seconds(2)));
+}
+
+TEST_F(TransferFaultsTest, DestinationDisappearsAfterTheTrailer)
+{
+    AddPort("Leaving");
+    StartApp();
+    Load(HexFile("good.hex", 0x1000, Image(8)));
+    PressUpdate();
+    while (App().transfer_state != STATE_DONE)
+        Tick();
+    ports.clear();
+    Tick();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Could not send to MIDI output device");
+    EXPECT_EQ(Status(), "Download aborted.");
+    ExpectIdleAfterAbort();
+}
+
+TEST_F(TransferFaultsTest, JackServerStopsDuringTheData)
+{
+    AddPort("Instrument");
+    StartApp();
+    Load(HexFile("good.hex", 0x1000, Image(1000)));
+    PressUpdate();
+    Tick();
+    ports.clear();
+    jack.Kill();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto start = std::chrono::steady_clock::now();
+    Tick();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Could not send to MIDI output device");
+    EXPECT_EQ(boxes[0].message, "The JACK server has stopped.");
+    EXPECT_EQ(Status(), "Download aborted.");
+    EXPECT_EQ(App().transfer_state, STATE_IDLE);
+    EXPECT_EQ(App().update_button->GetLabel(), "Update Firmware");
+
+    // With no server, a new attempt is refused at once.
+    boxes.clear();
+    PressUpdate();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Could not open MIDI output device");
+    EXPECT_EQ(App().transfer_state, STATE_IDLE);
+
+    // Once the server and the instrument are back, the next update goes through.
+    boxes.clear();
+    JackServer restarted;
+    ASSERT_TRUE(restarted.Start({"-r", "48000", "-p", "512"}));
+    MidiCapture& back = AddPort("Instrument");
+    EXPECT_TRUE(CompleteTransfer());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(back.WaitFor(4 + 2, std::chrono::seconds(2)));
+    ports.clear();
+}
