@@ -190,16 +190,12 @@ void OpenMidiOutput(RtMidiOut*& out, int index, const std::string& name,
     }
 }
 
-void CheckMidiDelivery(RtMidiOut* out)
-{
-    if (UsesJack(out))
-        CheckJackDestination();
-}
-
 void SendMidiMessage(RtMidiOut* out, std::vector<unsigned char>& message)
 {
-    // Checked first: with the server gone the library would queue and at last block.
-    CheckMidiDelivery(out);
+    // Checked before every message, so one that went into the void is noticed at the next
+    // step; with the server gone the library would queue and at last block.
+    if (UsesJack(out))
+        CheckJackDestination();
     out->sendMessage(&message);
     ThrowIfReported(true);
 }

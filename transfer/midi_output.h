@@ -33,9 +33,6 @@ void OpenMidiOutput(RtMidiOut*& out, int index, const std::string& name,
 // destination or the MIDI service is gone (the library would drop the message silently).
 void SendMidiMessage(RtMidiOut* out, std::vector<unsigned char>& message);
 
-// Throws RtMidiError when what was sent so far may not have reached the destination.
-void CheckMidiDelivery(RtMidiOut* out);
-
 // Closes the port; closing a closed port does nothing.
 // Throws RtMidiError when the library reports a failure.
 void CloseMidiOutput(RtMidiOut* out);

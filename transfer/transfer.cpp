@@ -110,9 +110,8 @@ void TarvinLoader::ProcessFirmwareEvent(int event)
         timer->Start(INTERVAL, false);
         return;
     case STATE_DONE: {
-        // The trailer may have been lost on the way; then the transfer did not complete.
-        if (midi->isPortOpen())
-            CheckMidiDelivery(midi);
+        // The destination was there when the trailer left; an instrument may well restart
+        // and vanish once it has it, so its absence now says nothing about the transfer.
         CloseMidiOutput(midi);
         transfer_state = STATE_IDLE;
         const wxString text = wxString::Format("Download complete, sent %d bytes", int(firmware->length));

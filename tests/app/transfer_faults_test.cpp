@@ -18,7 +18,7 @@ protected:
     }
     void PressUpdate() { Press(App().update_button); }
     std::vector<unsigned char> Image(int n) { return std::vector<unsigned char>(n, 0x5A); }
-    void ExpectIdleAfterAbort()
+    void ExpectIdle()
     {
         EXPECT_EQ(App().transfer_state, STATE_IDLE);
         EXPECT_FALSE(App().updating);
@@ -130,27 +130,27 @@ TEST_F(TransferFaultsTest, DestinationDisappearsDuringTheData)
     EXPECT_EQ(boxes[0].caption, "Could not send to MIDI output device");
     EXPECT_EQ(boxes[0].message, "The MIDI port \"Leaving:Leaving\" has disappeared.");
     EXPECT_EQ(Status(), "Download aborted.");
-    ExpectIdleAfterAbort();
+    ExpectIdle();
 
     Menu(ID_DEVICE_FIRST + 1);
     EXPECT_TRUE(CompleteTransfer());
     EXPECT_TRUE(staying.WaitFor(4 + 2, std::chrono::seconds(2)));
 }
 
-TEST_F(TransferFaultsTest, DestinationDisappearsAfterTheTrailer)
+TEST_F(TransferFaultsTest, InstrumentThatRestartsAfterTheTrailerCompletes)
 {
-    AddPort("Leaving");
+    MidiCapture& port = AddPort("Leaving");
     StartApp();
     Load(HexFile("good.hex", 0x1000, Image(8)));
     PressUpdate();
     while (App().transfer_state != STATE_DONE)
         Tick();
+    ASSERT_TRUE(port.WaitFor(3, std::chrono::seconds(2)));
     ports.clear();
     Tick();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, "Could not send to MIDI output device");
-    EXPECT_EQ(Status(), "Download aborted.");
-    ExpectIdleAfterAbort();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(Status(), "Download complete, sent 8 bytes");
+    ExpectIdle();
 }
 
 TEST_F(TransferFaultsTest, JackServerStopsDuringTheData)
