@@ -1,0 +1,73 @@
+#include "firmware/Firmware.h"
+
+#include <cstring>
+#include <iostream>
+
+Firmware::Firmware()
+    : is_hex(false),
+      loaded(false),
+      buffer_index(0),
+      start_address(0),
+      length(0),
+      highest_address(0),
+      lowest_address(0xFFFF),
+      position(0),
+      buffer_count(0),
+      checksum(0),
+      hdr_byte_1(0),
+      hdr_byte_2(0),
+      error_code(LOAD_OK)
+{
+    // Cheap once, and get_bytes on a hand-set range never hands out stale memory.
+    std::memset(image, 0, sizeof image);
+}
+
+void Firmware::Restart()
+{
+    start_address = FIRMWARE_START;
+    position = 0;
+}
+
+int Firmware::get_bytes(unsigned char* dest, int max)
+{
+    if (position >= length || max <= 0)
+        return 0;
+    int n = max;
+    if (length - position < n)
+        n = length - position;
+    const int32_t from = start_address + position;
+    // Never read outside the image, whatever the fields were set to.
+    if (from < 0 || from >= FIRMWARE_BUFFER_SIZE)
+        return 0;
+    if (n > FIRMWARE_BUFFER_SIZE - from)
+        n = FIRMWARE_BUFFER_SIZE - from;
+    std::memcpy(dest, image + from, n);
+    position += n;
+    return n;
+}
+
+bool Firmware::Derive(int lines_read, int bytes_written)
+{
+    // Callers only get here with highest_address inside 0x1000..0xFCFD.
+    start_address = FIRMWARE_START;
+    length = highest_address - start_address + 1;
+    position = 0;
+    // The header carries the file's own bytes, so read them before the length replaces 0x1004/5.
+    hdr_byte_1 = image[0x1002];
+    hdr_byte_2 = image[0x1003];
+    image[0x1004] = (length >> 8) & 0xFF;
+    image[0x1005] = length & 0xFF;
+
+    checksum = 0;
+    for (int32_t a = start_address; a < start_address + length; ++a)
+        checksum += image[a];
+    checksum = ~checksum;
+
+    std::cout << "Read  " << lines_read << " lines." << std::endl;
+    std::cout << "Wrote  " << bytes_written << " bytes." << std::endl;
+    std::cout << "Loaded " << length << " bytes." << std::endl;
+    std::cout << "Checksum " << (checksum & 0xFFFF) << " bytes." << std::endl;
+
+    loaded = true;
+    return true;
+}

@@ -64,6 +64,30 @@ public:
     int ReadLine(char* buffer, int max);
 
 private:
+    // The longest record, byte count 255: ":" + 2 + 4 + 2 + 510 + 2 = 521 characters.
+    static constexpr int LONGEST_LINE = 521;
+    static constexpr size_t DESCRIPTION_MAX = 237;
+
+    // How the last ReadLine ended: its 0 alone cannot tell an empty line from the
+    // end of the file or from a line too long for the buffer.
+    enum LineEnd { LINE_READ, LINE_END_OF_DATA, LINE_TOO_LONG };
+    LineEnd line_end = LINE_END_OF_DATA;
+
+    // Opens path for reading; false for a path that is not a readable file.
+    bool OpenFile(const char* path);
+    // Reads on to the next line that is not blank; returns its length without the
+    // trailing blanks, 0 with line_end saying why when there is none.
+    int NextLine(char* line, int& line_number);
+    // Stores the records from the current one (line, len) to the end-of-file record
+    // or the end of the file.
+    bool ReadRecords(char* line, int len, int line_number);
+    bool RefuseRecord(int line_number, const char* reason);
+    bool RefuseAddress(int line_number, int64_t address);
+    // Send range of a raw binary image: 0x1000 to the file's last byte.
+    bool BinarySendRange();
+    // Line number of the first line of the raw image that reads like an Intel HEX
+    // record, or 0.
+    int HexRecordInBinary() const;
     // Fixes the send range, header bytes, length bytes and checksum after a load.
     bool Derive(int lines_read, int bytes_written);
 };

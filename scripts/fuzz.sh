@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Fuzzes the HEX loader: scripts/fuzz.sh [seconds]   (60 by default)
+# Builds build-fuzz/ with clang and libFuzzer, runs on a copy of the seed corpus and
+# exits non-zero when an input crashes the loader or breaks one of the target's rules;
+# such inputs are kept in build-fuzz/findings/.
+set -euo pipefail
+
+seconds="${1:-60}"
+if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -eq 0 ]; then
+  echo "usage: $0 [seconds]" >&2
+  exit 2
+fi
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$root/build-fuzz"
+cxx="$(command -v clang++ || command -v clang++-14 || true)"
+if [ -z "$cxx" ]; then
+  echo "fuzz.sh: clang++ not found (Debian: apt-get install clang)" >&2
+  exit 2
+fi
+
+mkdir -p "$build"
+cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTARVIN_FUZZ=ON >"$build/configure.log" 2>&1 || { cat "$build/configure.log" >&2; exit 2; }
+cmake --build "$build" --target hex_loader_fuzz -j"$(nproc)"
+
+corpus="$build/corpus"
+findings="$build/findings"
+rm -rf "$corpus"
+mkdir -p "$findings"
+cp -r "$root/tests/fuzz/corpus" "$corpus"
+
+# Inputs up to 66,000 bytes reach every outcome of a raw binary file (the window ends at
+# 0xFCFD); -close_fd_mask keeps the loader's console quiet.
+status=0
+"$build/tests/hex_loader_fuzz" "$corpus" \
+  -max_total_time="$seconds" -max_len=66000 -timeout=10 -rss_limit_mb=2048 \
+  -artifact_prefix="$findings/" -print_final_stats=1 -close_fd_mask=1 || status=$?
+
+if [ "$status" -ne 0 ]; then
+  echo "fuzz.sh: finding (exit $status); inputs in $findings" >&2
+  exit 1
+fi
+echo "fuzz.sh: no finding in $seconds s"

@@ -1,0 +1,52 @@
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "firmware/device_signature.h"
+#include "firmware/hexdigits.h"
+#include "firmware/load_status.h"
+
+TEST(HexDigits, BothCasesAreDigitsAndNothingElse)
+{
+    for (unsigned char c : {'0', '5', '9', 'A', 'C', 'F', 'a', 'c', 'f'})
+        EXPECT_TRUE(ishexdigit(c)) << c;
+    for (unsigned char c : {'/', ':', '@', 'G', '`', 'g', ' ', '\r', '\0', '\xC1'})
+        EXPECT_FALSE(ishexdigit(c)) << int(c);
+}
+
+TEST(HexDigits, Values)
+{
+    const struct
+    {
+        const char* text;
+        int digits;
+        int value;
+    } cases[] = {
+        {"1A", 2, 26},   {"1a", 2, 26},       {"FF", 2, 255},  {"ff", 2, 255},
+        {"FCFD", 4, 64765}, {"fcfd", 4, 64765}, {"G1", 2, 1},    {"1G", 2, 16},
+        {"123", 2, 18},  {"", 0, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(hextoint(c.text, c.digits), c.value) << c.text;
+}
+
+TEST(DeviceSignature, IsWrittenForwardWithANul)
+{
+    char buffer[20];
+    std::memset(buffer, '#', sizeof buffer);
+    setDeviceString(buffer);
+    EXPECT_EQ(std::memcmp(buffer, "ORVANE-TARVIN-01", 17), 0);
+    EXPECT_EQ(buffer[17], '#');
+}
+
+TEST(LoadStatus, TextForEachErrorCode)
+{
+    EXPECT_EQ(LoadErrorText(0), nullptr);
+    EXPECT_STREQ(LoadErrorText(1), "Error: Can't open file.");
+    EXPECT_STREQ(LoadErrorText(2), "Error: File contains low-address data.");
+    EXPECT_STREQ(LoadErrorText(3), "Error: File contains high-address data.");
+    EXPECT_STREQ(LoadErrorText(4), "Error: File contains a bad record.");
+    EXPECT_STREQ(LoadErrorText(5), "Error: File contains no firmware data.");
+    EXPECT_EQ(LoadErrorText(6), nullptr);
+    EXPECT_EQ(LoadErrorText(-1), nullptr);
+}
