@@ -109,6 +109,7 @@ int main(int argc, char** argv) {
       Say(v.line);
       ++judged;
       if (!v.pass) ++failed;
+      if (v.pass) Say("info: header to trailer " + std::to_string(v.span_ms) + " ms");
       for (double gap : v.gaps_ms) gaps_file << gap << "\n";
       gaps_file.flush();
       if (v.pass && !options.output.empty()) {

@@ -98,6 +98,7 @@ FeedResult SysexVerifier::Feed(const std::vector<unsigned char>& message, Clock:
     image_.clear();
     data_messages_ = 0;
     gaps_ms_.clear();
+    header_arrival_ = arrival;
     last_arrival_ = arrival;
 
     DecodedMessage d;
@@ -235,6 +236,7 @@ TransferVerdict SysexVerifier::Judge(unsigned trailer_checksum) {
       v.data_messages = data_messages_;
       v.checksum = computed;
       v.gaps_ms = gaps_ms_;
+      v.span_ms = std::chrono::duration<double, std::milli>(last_arrival_ - header_arrival_).count();
     }
   }
   state_ = State::kIdle;

@@ -16,6 +16,7 @@ struct TransferVerdict {
   int data_messages = 0;
   unsigned checksum = 0;             // the trailer's value; valid only on a pass
   std::vector<double> gaps_ms;       // arrival gaps from the header through the last data message
+  double span_ms = 0;                // header to trailer; valid only on a pass
 };
 
 // What one call did: informative lines, and the transfers it ended.
@@ -54,6 +55,7 @@ class SysexVerifier {
   unsigned length_ = 0;
   std::vector<unsigned char> image_;
   int data_messages_ = 0;
+  Clock::time_point header_arrival_;
   Clock::time_point last_arrival_;
   std::vector<double> gaps_ms_;
 };

@@ -1,0 +1,135 @@
+// Sends the largest image through JACK to the emulated instrument at each interval and
+// prints how closely the pacing follows the timer, measured where the messages arrive.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include <wx/evtloop.h>
+#include <wx/wx.h>
+
+#include "app/TarvinLoader.h"
+#include "app/ids.h"
+#include "firmware/Firmware.h"
+#include "tests/support/files.h"
+#include "tests/support/instrument_process.h"
+#include "tests/support/jack_server.h"
+#include "tests/support/xvfb_server.h"
+#include "transfer/packet.h"
+#include "transfer/transfer.h"
+
+wxIMPLEMENT_APP_NO_MAIN(TarvinLoader);
+
+static double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+static double Percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    const size_t at = std::min(values.size() - 1, size_t(p * (values.size() - 1) + 0.5));
+    return values[at];
+}
+
+static std::string LargestImage(const TempDir& dir)
+{
+    std::string text;
+    for (int address = 0x1000; address <= 0xFCFD; address += 16) {
+        const int n = std::min(16, 0xFCFD - address + 1);
+        unsigned sum = n + (address >> 8) + (address & 0xFF);
+        char field[16];
+        snprintf(field, sizeof field, ":%02X%04X00", n, address);
+        text += field;
+        for (int i = 0; i < n; ++i) {
+            const unsigned b = (address + i) * 13 & 0xFF;
+            snprintf(field, sizeof field, "%02X", b);
+            text += field;
+            sum += b;
+        }
+        snprintf(field, sizeof field, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
+        text += field;
+    }
+    text += ":00000001FF\n";
+    const std::string path = dir.File("largest.hex");
+    std::ofstream(path) << text;
+    return path;
+}
+
+int main(int argc, char** argv)
+{
+    XvfbServer display;
+    JackServer jack;
+    // A short period that still holds a whole 521-byte message (about 4 bytes per frame).
+    if (!jack.Start({"-r", "192000", "-p", "256"})) {
+        fprintf(stderr, "cannot start jackd\n");
+        return 1;
+    }
+    TempDir dir;
+    const std::string gaps_path = dir.File("gaps.txt");
+    const int intervals[] = {150, 250, 500};
+    InstrumentProcess instrument;
+    if (!instrument.Start({"--transfers", "3", "--gaps", gaps_path, "--timeout", "60"})) {
+        fprintf(stderr, "cannot start the instrument\n");
+        return 1;
+    }
+
+    completion_pause_seconds = 0;
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
+        return 1;
+    TarvinLoader& app = wxGetApp();
+    app.LoadFirmwareFile(wxString::FromUTF8(LargestImage(dir)));
+    const int length = app.firmware->length;
+    const int data_messages = (length + PKT_DATA_SIZE - 1) / PKT_DATA_SIZE;
+
+    std::vector<double> cpu;
+    for (int i = 0; i < 3; ++i) {
+        wxCommandEvent choose(wxEVT_MENU, ID_INTERVAL_FIRST + i);
+        app.OnTiming(choose);
+        wxEventLoop loop;
+        wxEventLoopActivator activate(&loop);
+        const double before = CpuSeconds();
+        wxCommandEvent press(wxEVT_BUTTON, ID_UPDATE_FIRMWARE);
+        app.OnUpdateFirmware(press);
+        while (app.transfer_state != STATE_IDLE)
+            loop.DispatchTimeout(50);
+        cpu.push_back(CpuSeconds() - before);
+    }
+    if (instrument.WaitExit(std::chrono::seconds(30)) != 0) {
+        fprintf(stderr, "the instrument did not verify every transfer:\n%s", instrument.Output().c_str());
+        return 1;
+    }
+
+    std::vector<double> gaps;
+    std::ifstream gaps_file(gaps_path);
+    for (double gap; gaps_file >> gap;)
+        gaps.push_back(gap);
+    std::vector<double> spans;
+    std::istringstream output(instrument.Output());
+    for (std::string line; std::getline(output, line);)
+        if (line.rfind("info: header to trailer ", 0) == 0)
+            spans.push_back(std::stod(line.substr(24)));
+
+    printf("largest image: %d bytes in %d data messages of %d bytes; JACK period 256 frames at 192 kHz\n",
+           length, data_messages, PKT_DATA_SIZE);
+    printf("%-9s %16s %16s %20s %18s\n", "interval", "median over ms", "p95 over ms", "total / nominal",
+           "CPU % of a core");
+    for (int i = 0; i < 3; ++i) {
+        const int interval = intervals[i];
+        // The gap from the header to the first data message counts as a data gap too.
+        std::vector<double> over;
+        for (int k = 0; k < data_messages; ++k)
+            over.push_back(gaps[size_t(i) * data_messages + k] - interval);
+        const double nominal = double(data_messages + 2) * interval;
+        printf("%-9d %16.3f %16.3f %20.5f %18.3f\n", interval, Percentile(over, 0.5), Percentile(over, 0.95),
+               spans[i] / nominal, 100.0 * cpu[i] / (spans[i] / 1000.0));
+    }
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return 0;
+}
