@@ -196,6 +196,10 @@ void SendMidiMessage(RtMidiOut* out, std::vector<unsigned char>& message)
     // step; with the server gone the library would queue and at last block.
     if (UsesJack(out))
         CheckJackDestination();
+    else if (FindPort(out, -1, open_destination) < 0)
+        // A sequencer whose destination left drops what is sent to it without a word.
+        throw RtMidiError("The MIDI port \"" + open_destination + "\" has disappeared.",
+                          RtMidiError::DRIVER_ERROR);
     out->sendMessage(&message);
     ThrowIfReported(true);
 }
