@@ -1,7 +1,13 @@
 #include "tests/app/updater_fixture.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
@@ -14,8 +20,10 @@
 class BoxRecorder : public wxModalDialogHook
 {
 public:
-    BoxRecorder(std::vector<ShownBox>& boxes, int& file_dialogs, const int& file_answer)
-        : boxes_(boxes), file_dialogs_(file_dialogs), file_answer_(file_answer)
+    BoxRecorder(std::vector<ShownBox>& boxes, int& file_dialogs, const int& file_answer,
+                const std::string& file_path, ShownFileDialog& last_file_dialog)
+        : boxes_(boxes), file_dialogs_(file_dialogs), file_answer_(file_answer),
+          file_path_(file_path), last_file_dialog_(last_file_dialog)
     {
         Register();
     }
@@ -27,8 +35,13 @@ public:
             boxes_.push_back({box->GetTitle(), box->GetMessage(), box->GetMessageDialogStyle()});
             return wxID_OK;
         }
-        if (dynamic_cast<wxFileDialog*>(dialog)) {
+        if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
             ++file_dialogs_;
+            last_file_dialog_ = {files->GetMessage(),  files->GetDirectory(),
+                                 files->GetFilename(), files->GetWildcard(),
+                                 files->GetWindowStyleFlag(), files->GetParent()};
+            if (file_answer_ == wxID_OK && !file_path_.empty())
+                Pick(*files);
             return file_answer_;
         }
         return wxID_OK;
@@ -36,10 +49,41 @@ public:
     void Exit(wxDialog*) override {}
 
 private:
+    // The chooser takes a file only once it has read the file's folder, which needs the
+    // event loop to run.
+    void Pick(wxFileDialog& files)
+    {
+        files.SetPath(wxString::FromUTF8(file_path_));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (files.GetPath().empty() && std::chrono::steady_clock::now() < until) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(5);
+        }
+    }
+
     std::vector<ShownBox>& boxes_;
     int& file_dialogs_;
     const int& file_answer_;
+    const std::string& file_path_;
+    ShownFileDialog& last_file_dialog_;
 };
+
+std::string ExecutableFolder()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+std::string DefaultFirmwareFile()
+{
+    return ExecutableFolder() + "/../Firmware/Tarvin.hex";
+}
+
+// Start-ups share it; the one test that writes the default firmware file holds it alone.
+static int OpenDefaultFirmwareLock()
+{
+    const std::string path = ExecutableFolder() + "/../default-firmware.lock";
+    return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+}
 
 const int UpdaterTest::shipped_pause_seconds = completion_pause_seconds;
 
@@ -50,7 +94,16 @@ UpdaterTest::UpdaterTest()
     EXPECT_TRUE(jack.Start({"-r", "48000", "-p", "512"}));
 }
 
-UpdaterTest::~UpdaterTest() = default;
+UpdaterTest::~UpdaterTest()
+{
+    if (default_firmware_lock_ < 0)
+        return;
+    std::error_code ignored;
+    const std::filesystem::path file = DefaultFirmwareFile();
+    std::filesystem::remove(file, ignored);
+    std::filesystem::remove(file.parent_path(), ignored);  // only when empty
+    close(default_firmware_lock_);
+}
 
 void UpdaterTest::TearDown()
 {
@@ -79,8 +132,31 @@ void UpdaterTest::StartApp()
     ASSERT_TRUE(wxEntryStart(argc, argv));
     app_ = dynamic_cast<TarvinLoader*>(wxTheApp);
     ASSERT_NE(app_, nullptr);
-    recorder_ = std::make_unique<BoxRecorder>(boxes, file_dialogs, file_dialog_answer);
-    ASSERT_TRUE(app_->CallOnInit());
+    recorder_ = std::make_unique<BoxRecorder>(boxes, file_dialogs, file_dialog_answer,
+                                              file_dialog_path, last_file_dialog);
+    // Start-up reads the default firmware file: never while another test has put one there.
+    int lock = -1;
+    if (default_firmware_lock_ < 0) {
+        lock = OpenDefaultFirmwareLock();
+        ASSERT_GE(lock, 0);
+        ASSERT_EQ(flock(lock, LOCK_SH), 0);
+    }
+    const bool started = app_->CallOnInit();
+    if (lock >= 0)
+        close(lock);
+    ASSERT_TRUE(started);
+}
+
+void UpdaterTest::PlaceDefaultFirmware(const std::string& text)
+{
+    ASSERT_LT(default_firmware_lock_, 0);
+    default_firmware_lock_ = OpenDefaultFirmwareLock();
+    ASSERT_GE(default_firmware_lock_, 0);
+    ASSERT_EQ(flock(default_firmware_lock_, LOCK_EX), 0);
+    const std::filesystem::path file = DefaultFirmwareFile();
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+    ASSERT_TRUE(std::filesystem::exists(file));
 }
 
 bool UpdaterTest::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
@@ -113,6 +189,18 @@ void UpdaterTest::Menu(int id)
     wxCommandEvent event(wxEVT_MENU, id);
     event.SetEventObject(app_->main_frame);
     app_->main_frame->ProcessWindowEvent(event);
+}
+
+void UpdaterTest::Choose(int id)
+{
+    wxMenuItem* item = app_->main_frame->GetMenuBar()->FindItem(id);
+    ASSERT_NE(item, nullptr) << "no menu item " << id;
+    // What a click on the item emits; the function comes from the toolkit library the
+    // window already runs on, whose headers the build does not have.
+    using Activate = void (*)(GtkWidget*);
+    static const auto activate = reinterpret_cast<Activate>(dlsym(RTLD_DEFAULT, "gtk_menu_item_activate"));
+    ASSERT_NE(activate, nullptr);
+    activate(item->GetMenuItem());
 }
 
 void UpdaterTest::Press(wxButton* button)

@@ -23,6 +23,16 @@ struct ShownBox {
     long style;
 };
 
+// What a file dialog was created with, as the recorder found it.
+struct ShownFileDialog {
+    wxString message;
+    wxString directory;
+    wxString filename;
+    wxString wildcard;
+    long style = 0;
+    wxWindow* parent = nullptr;
+};
+
 // The real application object and window, under this program's own X server, with a
 // private JACK server and whatever MIDI ports the test puts there before start-up.
 class UpdaterTest : public ::testing::Test
@@ -47,6 +57,13 @@ protected:
     // Sends a menu command or a button press as the toolkit would deliver it.
     void Menu(int id);
     void Press(wxButton* button);
+    // Chooses a menu item as a click on it would: the toolkit itself moves a radio mark,
+    // ignores a disabled item and sends the command.
+    void Choose(int id);
+
+    // Writes the firmware file that start-up looks for beside the executable's folder.
+    // Other tests' start-ups wait while it is there; it is removed when the test ends.
+    void PlaceDefaultFirmware(const std::string& text);
 
     // A HEX file in this test's folder holding bytes from address on.
     std::string HexFile(const std::string& name, int address, const std::vector<unsigned char>& bytes);
@@ -59,6 +76,9 @@ protected:
     std::vector<ShownBox> boxes;
     int file_dialog_answer = wxID_CANCEL;
     int file_dialogs = 0;
+    // With wxID_OK: the file the user picks in the dialog (empty: none).
+    std::string file_dialog_path;
+    ShownFileDialog last_file_dialog;
 
     JackServer jack;
     TempDir dir;
@@ -67,7 +87,13 @@ protected:
 private:
     TarvinLoader* app_ = nullptr;
     std::unique_ptr<BoxRecorder> recorder_;
+    int default_firmware_lock_ = -1;  // held exclusively while this test's default file exists
 };
+
+// The folder of the running test program. Throws std::filesystem::filesystem_error without /proc.
+std::string ExecutableFolder();
+// Where start-up looks for the default firmware file. Throws as ExecutableFolder does.
+std::string DefaultFirmwareFile();
 
 // Wire bytes of messages, for comparing with what a port received.
 using Bytes = std::vector<unsigned char>;

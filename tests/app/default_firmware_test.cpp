@@ -1,0 +1,50 @@
+#include "tests/app/updater_fixture.h"
+
+#include "firmware/Firmware.h"
+#include "transfer/transfer.h"
+
+using DefaultFirmwareTest = UpdaterTest;
+
+TEST_F(DefaultFirmwareTest, PathIsBesideTheExecutableFolderWithDotDotKept)
+{
+    StartApp();
+    EXPECT_EQ(DefaultFirmwarePath(), wxString::FromUTF8(ExecutableFolder() + "/../Firmware/Tarvin.hex"));
+}
+
+// The only test that puts a file there; other tests' start-ups wait until it is gone.
+TEST_F(DefaultFirmwareTest, LoadedAtStartUpWithoutReport)
+{
+    MidiCapture& port = AddPort("Instrument");
+    // Eight bytes at 0x1000 and one at 0x1010: 17 bytes to send.
+    PlaceDefaultFirmware(":081000000102030405060708C4\n"
+                         ":01101000AA35\n"
+                         ":00000001FF\n");
+    StartApp();
+    EXPECT_TRUE(App().firmware->loaded);
+    EXPECT_EQ(App().firmware->length, 17);
+    EXPECT_EQ(Status(), "Ready");
+    EXPECT_TRUE(boxes.empty());
+
+    Press(App().update_button);
+    EXPECT_EQ(Status(), "Downloading...");
+    ASSERT_TRUE(RunUntil([&] { return App().transfer_state == STATE_IDLE; }, std::chrono::seconds(5)));
+    EXPECT_EQ(Status(), "Download complete, sent 17 bytes");
+    EXPECT_TRUE(port.WaitFor(3, std::chrono::seconds(2)));
+}
+
+TEST_F(DefaultFirmwareTest, MissingFileShowsOnlyAtUpdate)
+{
+    MidiCapture& port = AddPort("Instrument");
+    StartApp();
+    EXPECT_FALSE(App().firmware->loaded);
+    EXPECT_EQ(App().firmware->error_code, LOAD_CANT_OPEN);
+    EXPECT_EQ(Status(), "Ready");
+    EXPECT_TRUE(boxes.empty());
+
+    Press(App().update_button);
+    EXPECT_EQ(Status(), "Error: Can't open file.");
+    EXPECT_EQ(App().transfer_state, STATE_IDLE);
+    RunFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(port.Count(), 0u);
+    EXPECT_TRUE(boxes.empty());
+}

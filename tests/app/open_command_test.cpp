@@ -1,0 +1,190 @@
+#include "tests/app/updater_fixture.h"
+
+#include <wx/filedlg.h>
+
+#include "firmware/Firmware.h"
+#include "transfer/transfer.h"
+
+// Four bytes at 0x1000, then the end-of-file record.
+static const char* const four_bytes = ":0410000001020304E2\n:00000001FF\n";
+
+class OpenCommandTest : public UpdaterTest
+{
+protected:
+    std::string TextFile(const std::string& name, const std::string& text)
+    {
+        const std::string path = dir.File(name);
+        EXPECT_TRUE(WriteFileBytes(path, Bytes(text.begin(), text.end())));
+        return path;
+    }
+    // Loads a good image, so that what a later load does to it shows.
+    void LoadGoodImage()
+    {
+        Load(TextFile("good.hex", four_bytes));
+        ASSERT_EQ(Status(), "File loaded: (4)");
+        ASSERT_TRUE(App().firmware->loaded);
+    }
+};
+
+TEST_F(OpenCommandTest, LoadOutcomesInTheStatusLine)
+{
+    StartApp();
+    // A raw image: file byte k at address k, sent from 0x1000 to its last byte.
+    Bytes raw(0x1004, 0);
+    raw[0] = 'r';
+    raw[1] = '\n';
+    ASSERT_TRUE(WriteFileBytes(dir.File("raw.bin"), raw));
+
+    const struct {
+        const char* name;  // UTF-8
+        std::string text;  // empty: no such file is written
+        const char* status;
+    } cases[] = {
+        {"plain.hex", four_bytes, "File loaded: (4)"},
+        {"signed.hex", std::string("ORVANE-TARVIN-01 Tarvin OS 2.1\n") + four_bytes,
+         "File loaded: Tarvin OS 2.1(4)"},
+        {"unicode.hex", std::string("ORVANE-TARVIN-01 Sonn\xC3\xA9 \xC3\x9Cn\xC3\xAF" "code\n") + four_bytes,
+         "File loaded: Sonn\xC3\xA9 \xC3\x9Cn\xC3\xAF" "code(4)"},
+        {"top.hex", ":01FCFD0042C4\n:00000001FF\n", "File loaded: (60670)"},
+        {"F\xC3\xAFrmw\xC3\xA4re.hex", four_bytes, "File loaded: (4)"},  // non-ASCII path
+        {"raw.bin", "", "File loaded: (4)"},
+        {"missing.hex", "", "Error: Can't open file."},
+        {"empty-first-line.hex", std::string("\n") + four_bytes, "Error: Can't open file."},
+        {"low.hex", ":010FFF0042AF\n:00000001FF\n", "Error: File contains low-address data."},
+        {"high.hex", ":01FCFE0042C3\n:00000001FF\n", "Error: File contains high-address data."},
+        {"higher.hex", ":01FD000042C0\n:00000001FF\n", "Error: File contains high-address data."},
+        {"checksum.hex", ":0410000001020304E3\n:00000001FF\n", "Error: File contains a bad record."},
+        {"nothing.hex", ":00000001FF\n", "Error: File contains no firmware data."},
+        {"signature-only.hex", "ORVANE-TARVIN-01 Empty\n", "Error: File contains no firmware data."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.text.empty() ? dir.File(c.name) : TextFile(c.name, c.text);
+        Load(path);
+        EXPECT_EQ(Status(), wxString::FromUTF8(c.status));
+    }
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(App().main_frame->GetTitle(), "Tarvin Firmware Updater");
+    EXPECT_EQ(App().progress_gauge->GetValue(), 0);
+    EXPECT_TRUE(App().update_button->IsEnabled());
+}
+
+// A file that was read and refused leaves no image: Update Firmware repeats the error
+// and sends nothing.
+TEST_F(OpenCommandTest, FailedLoadLeavesNothingToSend)
+{
+    MidiCapture& port = AddPort("Instrument");
+    StartApp();
+    const struct {
+        const char* name;
+        const char* text;
+        const char* status;
+    } cases[] = {
+        {"empty-first-line.hex", "\n:0410000001020304E2\n", "Error: Can't open file."},
+        {"low.hex", ":010FFF0042AF\n", "Error: File contains low-address data."},
+        {"high.hex", ":01FCFE0042C3\n", "Error: File contains high-address data."},
+        {"checksum.hex", ":0410000001020304E3\n", "Error: File contains a bad record."},
+        {"nothing.hex", ":00000001FF\n", "Error: File contains no firmware data."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadGoodImage();
+        Load(TextFile(c.name, c.text));
+        EXPECT_EQ(Status(), c.status);
+        EXPECT_FALSE(App().firmware->loaded);
+
+        App().main_frame->SetStatusText("Ready", 0);
+        Press(App().update_button);
+        EXPECT_EQ(Status(), c.status);
+        EXPECT_EQ(App().transfer_state, STATE_IDLE);
+        EXPECT_EQ(App().update_button->GetLabel(), "&Update Firmware");
+    }
+    RunFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(port.Count(), 0u);
+    EXPECT_TRUE(boxes.empty());
+}
+
+// A file that cannot be opened at all leaves the image loaded before ready to send.
+TEST_F(OpenCommandTest, UnopenableFileKeepsTheEarlierImage)
+{
+    MidiCapture& port = AddPort("Instrument");
+    StartApp();
+    LoadGoodImage();
+    for (const std::string& path : {dir.File("missing.hex"), dir.Path()}) {
+        SCOPED_TRACE(path);
+        Load(path);
+        EXPECT_EQ(Status(), "Error: Can't open file.");
+        EXPECT_TRUE(App().firmware->loaded);
+        EXPECT_EQ(App().firmware->length, 4);
+    }
+    Press(App().update_button);
+    EXPECT_EQ(Status(), "Downloading...");
+    ASSERT_TRUE(RunUntil([&] { return App().transfer_state == STATE_IDLE; }, std::chrono::seconds(5)));
+    EXPECT_EQ(Status(), "Download complete, sent 4 bytes");
+    EXPECT_TRUE(port.WaitFor(3, std::chrono::seconds(2)));  // header, one data message, trailer
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(OpenCommandTest, CancelledDialogChangesNothing)
+{
+    StartApp();
+    LoadGoodImage();
+    file_dialog_answer = wxID_CANCEL;
+    Menu(wxID_OPEN);
+    EXPECT_EQ(file_dialogs, 1);
+    EXPECT_EQ(Status(), "File loaded: (4)");
+    EXPECT_TRUE(App().firmware->loaded);
+    EXPECT_EQ(App().firmware->length, 4);
+    EXPECT_TRUE(boxes.empty());
+
+    EXPECT_EQ(last_file_dialog.parent, App().main_frame);
+    EXPECT_EQ(last_file_dialog.message, "Open hex file");
+    EXPECT_EQ(last_file_dialog.directory, "");
+    EXPECT_EQ(last_file_dialog.filename, "Tarvin.hex");
+    EXPECT_EQ(last_file_dialog.wildcard, "Hex files|*.hex");
+    EXPECT_EQ(last_file_dialog.style, 16);  // wxFD_FILE_MUST_EXIST alone
+}
+
+// The file picked in the dialog is loaded and reported; the next dialog starts afresh.
+TEST_F(OpenCommandTest, ChosenFileIsLoaded)
+{
+    StartApp();
+    file_dialog_answer = wxID_OK;
+    file_dialog_path =
+        TextFile("F\xC3\xAFrmw\xC3\xA4re.hex", std::string("ORVANE-TARVIN-01 Tarvin OS 2.1\n") + four_bytes);
+    Menu(wxID_OPEN);
+    EXPECT_EQ(file_dialogs, 1);
+    EXPECT_EQ(Status(), "File loaded: Tarvin OS 2.1(4)");
+    EXPECT_TRUE(App().firmware->loaded);
+
+    file_dialog_answer = wxID_CANCEL;
+    Choose(wxID_OPEN);
+    EXPECT_EQ(file_dialogs, 2);
+    EXPECT_EQ(last_file_dialog.filename, "Tarvin.hex");
+    EXPECT_EQ(last_file_dialog.directory, "");
+    EXPECT_EQ(Status(), "File loaded: Tarvin OS 2.1(4)");
+}
+
+// The image must not change between a transfer's header and its trailer.
+TEST_F(OpenCommandTest, OpenIsDisabledWhileATransferRuns)
+{
+    AddPort("Instrument");
+    StartApp();
+    Load(HexFile("big.hex", 0x1000, Bytes(1024, 0x5A)));
+    wxMenu* file = App().main_frame->GetMenuBar()->GetMenu(0);
+    Press(App().update_button);
+    ASSERT_EQ(Status(), "Downloading...");
+    EXPECT_FALSE(file->IsEnabled(wxID_OPEN));
+    Choose(wxID_OPEN);
+    EXPECT_EQ(file_dialogs, 0);
+    // The other menu items stay usable.
+    EXPECT_TRUE(file->IsEnabled(wxID_SAVE));
+    EXPECT_TRUE(file->IsEnabled(wxID_EXIT));
+
+    Press(App().update_button);  // cancel
+    ASSERT_TRUE(RunUntil([&] { return App().transfer_state == STATE_IDLE; }, std::chrono::seconds(5)));
+    EXPECT_EQ(Status(), "Download aborted.");
+    EXPECT_TRUE(file->IsEnabled(wxID_OPEN));
+    Choose(wxID_OPEN);
+    EXPECT_EQ(file_dialogs, 1);
+}

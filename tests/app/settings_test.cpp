@@ -1,0 +1,111 @@
+#include "tests/app/updater_fixture.h"
+
+#include "transfer/packet.h"
+
+using SettingsTest = UpdaterTest;
+
+// Each choice keeps the other setting as the choices before it left it.
+TEST_F(SettingsTest, TimingChoicesSetSizeAndInterval)
+{
+    StartApp();
+    const struct {
+        int id;
+        int size;
+        int interval;
+        const char* text;
+    } steps[] = {
+        {701, 64, 250, "One packet of 64 firmware bytes per 250 ms"},
+        {801, 64, 150, "One packet of 64 firmware bytes per 150 ms"},
+        {702, 128, 150, "One packet of 128 firmware bytes per 150 ms"},
+        {803, 128, 500, "One packet of 128 firmware bytes per 500 ms"},
+        {803, 128, 500, "One packet of 128 firmware bytes per 500 ms"},  // already selected
+        {703, 256, 500, "One packet of 256 firmware bytes per 500 ms"},
+        {802, 256, 250, "One packet of 256 firmware bytes per 250 ms"},
+        {701, 64, 250, "One packet of 64 firmware bytes per 250 ms"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.id);
+        Menu(step.id);
+        EXPECT_EQ(PKT_DATA_SIZE, step.size);
+        EXPECT_EQ(INTERVAL, step.interval);
+        EXPECT_EQ(App().settings_label->GetLabel(), step.text);
+    }
+    EXPECT_EQ(App().device_index, 0);
+    EXPECT_EQ(Status(), "Ready");
+}
+
+// The whole path of a click: the toolkit moves the mark and the handler applies the choice.
+TEST_F(SettingsTest, ClickedChoicesMoveTheMarkAndApply)
+{
+    AddPort("A");
+    AddPort("B");
+    StartApp();
+    Choose(502);
+    EXPECT_EQ(App().device_index, 1);
+    EXPECT_EQ(App().device_label->GetLabel(), "Device: B:B");
+    EXPECT_TRUE(App().device_menu->IsChecked(502));
+    EXPECT_FALSE(App().device_menu->IsChecked(501));
+
+    Choose(702);
+    Choose(803);
+    EXPECT_EQ(PKT_DATA_SIZE, 128);
+    EXPECT_EQ(INTERVAL, 500);
+    EXPECT_EQ(App().settings_label->GetLabel(), "One packet of 128 firmware bytes per 500 ms");
+    EXPECT_TRUE(App().timing_menu->IsChecked(702));
+    EXPECT_TRUE(App().timing_menu->IsChecked(803));
+
+    Choose(501);
+    EXPECT_EQ(App().device_index, 0);
+    EXPECT_EQ(App().device_label->GetLabel(), "Device: A:A");
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(SettingsTest, DeviceChoiceSetsIndexAndLabel)
+{
+    AddPort("A");
+    AddPort("B");
+    StartApp();
+    Menu(502);
+    EXPECT_EQ(App().device_index, 1);
+    EXPECT_EQ(App().device_label->GetLabel(), "Device: B:B");
+    Menu(502);
+    EXPECT_EQ(App().device_index, 1);
+    EXPECT_EQ(App().device_label->GetLabel(), "Device: B:B");
+    Menu(501);
+    EXPECT_EQ(App().device_index, 0);
+    EXPECT_EQ(App().device_label->GetLabel(), "Device: A:A");
+    // The device does not touch the transfer settings.
+    EXPECT_EQ(App().settings_label->GetLabel(), "One packet of 256 firmware bytes per 250 ms");
+}
+
+// Headings and instruction lines carry no handler.
+TEST_F(SettingsTest, HeadingsAndHelpLinesChangeNothing)
+{
+    AddPort("A");
+    AddPort("B");
+    StartApp();
+    Choose(502);
+    Choose(701);
+    Choose(803);
+    const wxString device = App().device_label->GetLabel();
+    const wxString settings = App().settings_label->GetLabel();
+    EXPECT_EQ(settings, "One packet of 64 firmware bytes per 500 ms");
+
+    const int ids[] = {700, 800, 901, 903, 904, 905, 906, 907, 908, 909, 910};
+    for (int id : ids) {
+        SCOPED_TRACE(id);
+        Menu(id);
+        Choose(id);
+        EXPECT_EQ(App().device_index, 1);
+        EXPECT_EQ(PKT_DATA_SIZE, 64);
+        EXPECT_EQ(INTERVAL, 500);
+        EXPECT_EQ(App().device_label->GetLabel(), device);
+        EXPECT_EQ(App().settings_label->GetLabel(), settings);
+        EXPECT_EQ(Status(), "Ready");
+    }
+    EXPECT_TRUE(App().device_menu->IsChecked(502));
+    EXPECT_TRUE(App().timing_menu->IsChecked(701));
+    EXPECT_TRUE(App().timing_menu->IsChecked(803));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(file_dialogs, 0);
+}
