@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include <wx/evtloop.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/wx.h>
 
 #include "app/TarvinLoader.h"
@@ -21,6 +23,21 @@
 #include "transfer/transfer.h"
 
 wxIMPLEMENT_APP_NO_MAIN(TarvinLoader);
+
+// A box means the run failed; say what it said instead of waiting for a click.
+class BoxReporter : public wxModalDialogHook
+{
+public:
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
+            fprintf(stderr, "%s: %s\n", box->GetTitle().utf8_str().data(), box->GetMessage().utf8_str().data());
+        failed = true;
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+    bool failed = false;
+};
 
 static double CpuSeconds()
 {
@@ -82,6 +99,8 @@ int main(int argc, char** argv)
     completion_pause_seconds = 0;
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
         return 1;
+    BoxReporter boxes;
+    boxes.Register();
     TarvinLoader& app = wxGetApp();
     app.LoadFirmwareFile(wxString::FromUTF8(LargestImage(dir)));
     const int length = app.firmware->length;
@@ -99,6 +118,10 @@ int main(int argc, char** argv)
         while (app.transfer_state != STATE_IDLE)
             loop.DispatchTimeout(50);
         cpu.push_back(CpuSeconds() - before);
+        if (boxes.failed) {
+            fprintf(stderr, "instrument:\n%s", instrument.Output().c_str());
+            return 1;
+        }
     }
     if (instrument.WaitExit(std::chrono::seconds(30)) != 0) {
         fprintf(stderr, "the instrument did not verify every transfer:\n%s", instrument.Output().c_str());

@@ -11,12 +11,6 @@
 class TransferFaultsTest : public UpdaterTest
 {
 protected:
-    void Tick()
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        App().timer->Notify();
-    }
-    void PressUpdate() { Press(App().update_button); }
     std::vector<unsigned char> Image(int n) { return std::vector<unsigned char>(n, 0x5A); }
     void ExpectIdle()
     {

@@ -13,13 +13,6 @@
 class TransferStepsTest : public UpdaterTest
 {
 protected:
-    // One timer tick, after a pause long enough for JACK to deliver the last message.
-    void Tick()
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        App().timer->Notify();
-    }
-    void PressUpdate() { Press(App().update_button); }
     int State() { return App().transfer_state; }
     bool PortOpen() { return midi->isPortOpen(); }
     bool IdleForm()

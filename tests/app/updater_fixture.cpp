@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -208,6 +209,12 @@ void UpdaterTest::Press(wxButton* button)
     wxCommandEvent event(wxEVT_BUTTON, button->GetId());
     event.SetEventObject(button);
     button->ProcessWindowEvent(event);
+}
+
+void UpdaterTest::Tick()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    App().timer->Notify();
 }
 
 std::string UpdaterTest::HexFile(const std::string& name, int address,

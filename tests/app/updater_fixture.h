@@ -57,6 +57,9 @@ protected:
     // Sends a menu command or a button press as the toolkit would deliver it.
     void Menu(int id);
     void Press(wxButton* button);
+    void PressUpdate() { Press(App().update_button); }
+    // One timer tick, after a pause long enough for JACK to deliver the last message.
+    void Tick();
     // Chooses a menu item as a click on it would: the toolkit itself moves a radio mark,
     // ignores a disabled item and sends the command.
     void Choose(int id);
