@@ -1,0 +1,8 @@
+# Run by CPack before it builds the Debian package: the installed folder lives in /opt,
+# which desktops do not search, so the package also puts the menu entry and the icon
+# where they look.
+set(root "${CPACK_TEMPORARY_DIRECTORY}")
+set(folder "${root}${CPACK_PACKAGING_INSTALL_PREFIX}")
+file(COPY "${folder}/share/applications/tarvin-updater.desktop" DESTINATION "${root}/usr/share/applications")
+file(COPY "${folder}/share/icons/hicolor/scalable/apps/tarvin-updater.svg"
+     DESTINATION "${root}/usr/share/icons/hicolor/scalable/apps")
