@@ -80,10 +80,13 @@ static std::string LargestImage(const TempDir& dir)
 
 int main(int argc, char** argv)
 {
+    // By default a short period that still holds a whole 521-byte message (about 4 bytes
+    // per frame); a machine whose timer cannot keep such a period loses messages in xruns.
+    const std::string rate = argc > 2 ? argv[1] : "192000";
+    const std::string period = argc > 2 ? argv[2] : "256";
     XvfbServer display;
     JackServer jack;
-    // A short period that still holds a whole 521-byte message (about 4 bytes per frame).
-    if (!jack.Start({"-r", "192000", "-p", "256"})) {
+    if (!jack.Start({"-r", rate, "-p", period})) {
         fprintf(stderr, "cannot start jackd\n");
         return 1;
     }
@@ -97,7 +100,8 @@ int main(int argc, char** argv)
     }
 
     completion_pause_seconds = 0;
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
+    int wx_argc = 1;
+    if (!wxEntryStart(wx_argc, argv) || !wxTheApp->CallOnInit())
         return 1;
     BoxReporter boxes;
     boxes.Register();
@@ -138,8 +142,8 @@ int main(int argc, char** argv)
         if (line.rfind("info: header to trailer ", 0) == 0)
             spans.push_back(std::stod(line.substr(24)));
 
-    printf("largest image: %d bytes in %d data messages of %d bytes; JACK period 256 frames at 192 kHz\n",
-           length, data_messages, PKT_DATA_SIZE);
+    printf("largest image: %d bytes in %d data messages of %d bytes; JACK period %s frames at %s Hz\n",
+           length, data_messages, PKT_DATA_SIZE, period.c_str(), rate.c_str());
     printf("%-9s %16s %16s %20s %18s\n", "interval", "median over ms", "p95 over ms", "total / nominal",
            "CPU % of a core");
     for (int i = 0; i < 3; ++i) {

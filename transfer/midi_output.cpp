@@ -69,9 +69,8 @@ static void WatchJack()
     watch_client = jack_client_open("Tarvin Updater Monitor", JackNoStartServer, nullptr);
     if (!watch_client)
         throw RtMidiError("The JACK server is not running.", RtMidiError::DRIVER_ERROR);
+    // Not activated: it takes no part in the server's cycles, and still hears the shutdown.
     jack_on_shutdown(watch_client, OnJackShutdown, nullptr);
-    if (jack_activate(watch_client) != 0)
-        throw RtMidiError("Cannot watch the JACK server.", RtMidiError::DRIVER_ERROR);
 }
 
 // Throws RtMidiError when the destination cannot be receiving what is sent.
@@ -168,6 +167,9 @@ void OpenMidiOutput(RtMidiOut*& out, int index, const std::string& name,
         // server. The old object is left alone: tearing it down would talk to the dead one.
         RtMidiOut* fresh = new RtMidiOut(RtMidi::UNIX_JACK, midi_client_name);
         fresh->setErrorCallback(HearMidiError, nullptr);
+        // Still referenced, like `midi`, so that it is kept on purpose, not lost.
+        static std::vector<RtMidiOut*>* const abandoned = new std::vector<RtMidiOut*>;
+        abandoned->push_back(out);
         out = fresh;
     }
     if (jack)
