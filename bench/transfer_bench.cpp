@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -110,6 +111,19 @@ int main(int argc, char** argv)
     const int length = app.firmware->length;
     const int data_messages = (length + PKT_DATA_SIZE - 1) / PKT_DATA_SIZE;
 
+    // What the process costs with no transfer running (the toolkit, the MIDI library's
+    // JACK client), as a reference for the transfers' figures.
+    double idle_cpu_percent = 0;
+    {
+        wxEventLoop loop;
+        wxEventLoopActivator activate(&loop);
+        const double before = CpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+            loop.DispatchTimeout(50);
+        idle_cpu_percent = 100.0 * (CpuSeconds() - before) / 10.0;
+    }
+
     std::vector<double> cpu;
     for (int i = 0; i < 3; ++i) {
         wxCommandEvent choose(wxEVT_MENU, ID_INTERVAL_FIRST + i);
@@ -156,6 +170,7 @@ int main(int argc, char** argv)
         printf("%-9d %16.3f %16.3f %20.5f %18.3f\n", interval, Percentile(over, 0.5), Percentile(over, 0.95),
                spans[i] / nominal, 100.0 * cpu[i] / (spans[i] / 1000.0));
     }
+    printf("idle, no transfer: CPU %.3f %% of a core\n", idle_cpu_percent);
     wxTheApp->OnExit();
     wxEntryCleanup();
     return 0;

@@ -177,7 +177,7 @@ TEST_F(TransferFaultsTest, JackServerStopsDuringTheData)
     // Once the server and the instrument are back, the next update goes through.
     boxes.clear();
     JackServer restarted;
-    ASSERT_TRUE(restarted.Start({"-r", "48000", "-p", "512"}));
+    ASSERT_TRUE(restarted.Start({"-r", "48000", "-p", "1024"}));
     MidiCapture& back = AddPort("Instrument");
     EXPECT_TRUE(CompleteTransfer());
     EXPECT_TRUE(boxes.empty());

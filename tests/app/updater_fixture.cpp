@@ -92,7 +92,8 @@ UpdaterTest::UpdaterTest()
 {
     // Most tests do not need to wait out the completion pause.
     completion_pause_seconds = 0;
-    EXPECT_TRUE(jack.Start({"-r", "48000", "-p", "512"}));
+    // A long period: a loaded machine makes the dummy driver miss short ones, losing messages.
+    EXPECT_TRUE(jack.Start({"-r", "48000", "-p", "1024"}));
 }
 
 UpdaterTest::~UpdaterTest()
@@ -213,7 +214,8 @@ void UpdaterTest::Press(wxButton* button)
 
 void UpdaterTest::Tick()
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    // Longer than a JACK period, so no two messages share one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
     App().timer->Notify();
 }
 
