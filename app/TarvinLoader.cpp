@@ -41,6 +41,16 @@ bool TarvinLoader::OnInit()
     return true;
 }
 
+int TarvinLoader::OnExit()
+{
+    // The MIDI output stays: JACK's thread may still use it (see transfer/midi_output.h).
+    delete timer;
+    timer = nullptr;
+    delete firmware;
+    firmware = nullptr;
+    return wxApp::OnExit();
+}
+
 int TarvinLoader::FilterEvent(wxEvent& event)
 {
     if (discarding_input && event.GetEventCategory() == wxEVT_CATEGORY_USER_INPUT)

@@ -12,6 +12,8 @@ class TarvinLoader : public wxApp
 {
 public:
     bool OnInit() override;
+    // Frees what OnInit made for the life of the application.
+    int OnExit() override;
     // Drops user input while `discarding_input` is set (see the completion step).
     int FilterEvent(wxEvent& event) override;
 

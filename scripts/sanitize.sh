@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Builds the library, the updater, the tools and every test with AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-asan/, and runs the whole test suite there.
+#   scripts/sanitize.sh [extra ctest arguments]
+# Fails on a failed test and on any sanitizer report at all, also from programs the tests
+# start (the instrument, the installed updater) whose exit status a test may not look at:
+# every report goes to a file in build-asan/sanitizer-reports/, and any file there fails the run.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$root/scripts/install-deps.sh" --test
+
+started=$SECONDS
+build="$root/build-asan"
+supp="$root/tests/sanitizers"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
+  -DTARVIN_SANITIZE=ON >/dev/null
+cmake --build "$build" -j"$(nproc)"
+
+# Settings for every instrumented process: stop at the first report, write it to a file
+# named after the program, keep leak and undefined-behaviour noise of system libraries out.
+# With GCC the two sanitizers are separate libraries, and UBSan, once it starts, points
+# ASan's report file at its own log_path while its own text still goes to standard error;
+# so both get the same log_path, and UBSan aborts, which ASan then reports to that file
+# (the stack names the __ubsan_handle_* check; the text is in the program's output).
+# Allocation stacks are unwound in full: system libraries have no frame pointers, and
+# without their frames a leak inside them could be neither told apart nor suppressed.
+sanitizer_env() {  # $1: folder for the reports
+  local log="log_path=$1/report:log_exe_name=1"
+  export ASAN_OPTIONS="halt_on_error=1:handle_abort=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:fast_unwind_on_malloc=0:$log"
+  export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp:$log"
+}
+
+# First, proof that these settings catch each kind of fault: a run that hid reports
+# would pass for the wrong reason.
+canary="$build/sanitizer-canary"
+canary_reports="$build/sanitizer-canary-reports"
+"${CXX:-g++}" -std=c++17 -g -O1 -fsanitize=address,undefined -fno-sanitize-recover=all \
+  -fno-omit-frame-pointer "$supp/canary.cpp" -o "$canary"
+for fault in heap overflow leak none; do
+  rm -rf "$canary_reports" && mkdir -p "$canary_reports"
+  status=0
+  (sanitizer_env "$canary_reports" && "$canary" "$fault" >/dev/null 2>&1) || status=$?
+  reported=$(find "$canary_reports" -type f | wc -l)
+  if [ "$fault" = none ]; then
+    ok=$([ "$status" -eq 0 ] && [ "$reported" -eq 0 ] && echo yes || echo no)
+  else
+    ok=$([ "$status" -ne 0 ] && [ "$reported" -ne 0 ] && echo yes || echo no)
+  fi
+  if [ "$ok" != yes ]; then
+    echo "sanitize.sh: the canary's '$fault' gave status $status and $reported report file(s);" \
+         "sanitizer reports would not be noticed" >&2
+    exit 1
+  fi
+done
+rm -rf "$canary_reports"
+
+reports="$build/sanitizer-reports"
+rm -rf "$reports"
+mkdir -p "$reports"
+status=0
+(
+  sanitizer_env "$reports"
+  cd "$build"
+  # One test at a time: the transfers over JACK are paced in real time, and two
+  # instrumented tests at once on a small machine starve JACK's threads until it drops
+  # messages. A later -j in the arguments overrides this.
+  ctest --output-on-failure -j1 "$@"
+) || status=$?
+
+found=$(find "$reports" -type f | sort)
+if [ -n "$found" ]; then
+  echo
+  echo "sanitize.sh: sanitizer reports (each one fails the run):"
+  for report in $found; do
+    echo "===== $(basename "$report")"
+    cat "$report"
+  done
+  status=1
+fi
+echo "sanitize.sh: $((SECONDS - started)) s, $([ "$status" -eq 0 ] && echo passed || echo FAILED)"
+exit "$status"
