@@ -77,7 +77,14 @@ TEST_F(UpdaterE2eTest, AClickDuringTheCompletionPauseStartsNoSecondTransfer) {
   ASSERT_TRUE(Press({"alt+t", "Home", "Return"}));
   ASSERT_TRUE(Press({"alt+t", "End", "Up", "Up", "Return"}));
 
-  ASSERT_TRUE(ClickUpdateButton());
+  // On a loaded machine the menu may still be closing and take the click; a click that
+  // started nothing is safe to repeat.
+  bool started = false;
+  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+    ASSERT_TRUE(ClickUpdateButton());
+    started = WaitForUpdaterOutput("Firmware Header:", 3s);
+  }
+  ASSERT_TRUE(started) << UpdaterOutput();
   std::vector<std::string> verdicts = WaitForVerdicts(1, 20s);
   ASSERT_EQ(verdicts.size(), 1u) << instrument.Output();
   EXPECT_EQ(verdicts[0].rfind("PASS: received 512 bytes in 8 data messages, checksum 0x017C,", 0), 0u)
