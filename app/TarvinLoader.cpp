@@ -4,20 +4,16 @@
 #include "firmware/Firmware.h"
 #include "transfer/transfer.h"
 
-wxBEGIN_EVENT_TABLE(TarvinLoader, wxApp)
-    EVT_MENU(ID_OPEN, TarvinLoader::OnOpen)
-    EVT_MENU(ID_UPDATE_FIRMWARE, TarvinLoader::OnUpdateFirmware)
-    EVT_MENU(ID_ABOUT, TarvinLoader::OnAbout)
-    EVT_MENU(ID_EXIT, TarvinLoader::OnExit)
-    EVT_BUTTON(ID_UPDATE_FIRMWARE, TarvinLoader::OnUpdateFirmware)
-    EVT_BUTTON(ID_EXIT_BUTTON, TarvinLoader::OnExit)
-    EVT_MENU_RANGE(ID_DEVICE_FIRST, ID_DEVICE_LAST, TarvinLoader::OnDevice)
-    EVT_MENU_RANGE(ID_PACKET_FIRST, ID_PACKET_LAST, TarvinLoader::OnPacket)
-    EVT_MENU_RANGE(ID_INTERVAL_FIRST, ID_INTERVAL_LAST, TarvinLoader::OnTiming)
-    EVT_TIMER(wxID_ANY, TarvinLoader::OnTimer)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(TarvinLoader, wxApp) EVT_MENU(ID_OPEN, TarvinLoader::OnOpen)
+    EVT_MENU(ID_UPDATE_FIRMWARE, TarvinLoader::OnUpdateFirmware) EVT_MENU(ID_ABOUT, TarvinLoader::OnAbout)
+        EVT_MENU(ID_EXIT, TarvinLoader::OnExit) EVT_BUTTON(ID_UPDATE_FIRMWARE, TarvinLoader::OnUpdateFirmware)
+            EVT_BUTTON(ID_EXIT_BUTTON, TarvinLoader::OnExit)
+                EVT_MENU_RANGE(ID_DEVICE_FIRST, ID_DEVICE_LAST, TarvinLoader::OnDevice)
+                    EVT_MENU_RANGE(ID_PACKET_FIRST, ID_PACKET_LAST, TarvinLoader::OnPacket)
+                        EVT_MENU_RANGE(ID_INTERVAL_FIRST, ID_INTERVAL_LAST, TarvinLoader::OnTiming)
+                            EVT_TIMER(wxID_ANY, TarvinLoader::OnTimer) wxEND_EVENT_TABLE()
 
-bool TarvinLoader::OnInit()
+                                bool TarvinLoader::OnInit()
 {
     transfer_state = STATE_IDLE;
     device_index = 0;

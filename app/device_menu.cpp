@@ -29,8 +29,7 @@ void TarvinLoader::ListDevices()
 void TarvinLoader::AppendDevices(const std::vector<std::string>& names, size_t max_ports)
 {
     for (size_t i = 0; i < names.size() && i < max_ports; ++i) {
-        device_menu->Append(ID_DEVICE_FIRST + int(i), wxString::FromUTF8(names[i]), "",
-                            wxITEM_RADIO);
+        device_menu->Append(ID_DEVICE_FIRST + int(i), wxString::FromUTF8(names[i]), "", wxITEM_RADIO);
         device_names.push_back(names[i]);
     }
     if (names.size() > max_ports)

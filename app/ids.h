@@ -5,11 +5,11 @@
 // Every window, menu and timer id the application routes events by.
 enum
 {
-    ID_OPEN = wxID_OPEN,                 // 5000
-    ID_UPDATE_FIRMWARE = wxID_SAVE,      // 5003: File menu item and button
-    ID_EXIT = wxID_EXIT,                 // 5006: File menu item
-    ID_ABOUT = wxID_ABOUT,               // 5014
-    ID_EXIT_BUTTON = wxID_CANCEL,        // 5101
+    ID_OPEN = wxID_OPEN,            // 5000
+    ID_UPDATE_FIRMWARE = wxID_SAVE, // 5003: File menu item and button
+    ID_EXIT = wxID_EXIT,            // 5006: File menu item
+    ID_ABOUT = wxID_ABOUT,          // 5014
+    ID_EXIT_BUTTON = wxID_CANCEL,   // 5101
 
     ID_DEVICE_FIRST = 501,
     ID_DEVICE_LAST = 599,

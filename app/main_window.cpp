@@ -27,20 +27,18 @@ void TarvinLoader::BuildMainWindow()
 {
     // No resize border, maximise or close box: the window is fixed and ends only through Exit.
     main_frame = new wxFrame(nullptr, wxID_ANY, "Tarvin Firmware Updater", wxDefaultPosition,
-                             wxSize(400, 300),
-                             wxCAPTION | wxCLIP_CHILDREN | wxSYSTEM_MENU | wxMINIMIZE_BOX);
+                             wxSize(400, 300), wxCAPTION | wxCLIP_CHILDREN | wxSYSTEM_MENU | wxMINIMIZE_BOX);
 
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-    device_label = new wxStaticText(main_frame, wxID_ANY, "Select a device", wxDefaultPosition,
-                                    wxDefaultSize, 0);
-    settings_label = new wxStaticText(main_frame, wxID_ANY, "Packet size and timing",
-                                      wxDefaultPosition, wxDefaultSize, 0);
-    update_button = new wxButton(main_frame, ID_UPDATE_FIRMWARE, "&Update Firmware",
-                                 wxDefaultPosition, wxSize(200, 20), 0);
-    exit_button = new wxButton(main_frame, ID_EXIT_BUTTON, "E&xit", wxDefaultPosition,
-                               wxDefaultSize, 0);
-    progress_gauge = new wxGauge(main_frame, wxID_ANY, 32768, wxDefaultPosition, wxDefaultSize,
-                                 wxGA_HORIZONTAL);
+    device_label =
+        new wxStaticText(main_frame, wxID_ANY, "Select a device", wxDefaultPosition, wxDefaultSize, 0);
+    settings_label =
+        new wxStaticText(main_frame, wxID_ANY, "Packet size and timing", wxDefaultPosition, wxDefaultSize, 0);
+    update_button = new wxButton(main_frame, ID_UPDATE_FIRMWARE, "&Update Firmware", wxDefaultPosition,
+                                 wxSize(200, 20), 0);
+    exit_button = new wxButton(main_frame, ID_EXIT_BUTTON, "E&xit", wxDefaultPosition, wxDefaultSize, 0);
+    progress_gauge =
+        new wxGauge(main_frame, wxID_ANY, 32768, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL);
 
     sizer->Add(device_label, 0, wxEXPAND | wxALL, 10);
     sizer->Add(settings_label, 0, wxEXPAND | wxALL, 10);

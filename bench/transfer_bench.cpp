@@ -32,7 +32,8 @@ public:
     int Enter(wxDialog* dialog) override
     {
         if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
-            fprintf(stderr, "%s: %s\n", box->GetTitle().utf8_str().data(), box->GetMessage().utf8_str().data());
+            fprintf(stderr, "%s: %s\n", box->GetTitle().utf8_str().data(),
+                    box->GetMessage().utf8_str().data());
         failed = true;
         return wxID_OK;
     }

@@ -4,18 +4,8 @@
 #include <iostream>
 
 Firmware::Firmware()
-    : is_hex(false),
-      loaded(false),
-      buffer_index(0),
-      start_address(0),
-      length(0),
-      highest_address(0),
-      lowest_address(0xFFFF),
-      position(0),
-      buffer_count(0),
-      checksum(0),
-      hdr_byte_1(0),
-      hdr_byte_2(0),
+    : is_hex(false), loaded(false), buffer_index(0), start_address(0), length(0), highest_address(0),
+      lowest_address(0xFFFF), position(0), buffer_count(0), checksum(0), hdr_byte_1(0), hdr_byte_2(0),
       error_code(LOAD_OK)
 {
     // Cheap once, and get_bytes on a hand-set range never hands out stale memory.

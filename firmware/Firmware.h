@@ -9,17 +9,17 @@
 enum
 {
     LOAD_OK = 0,
-    LOAD_CANT_OPEN = 1,      // cannot open or read the file; the binary reader failed
-    LOAD_LOW_ADDRESS = 2,    // a data byte below 0x1000
-    LOAD_HIGH_ADDRESS = 3,   // a data byte above the window
-    LOAD_BAD_RECORD = 4,     // a malformed record: non-hex digit, short line, checksum, overlong line
-    LOAD_NO_DATA = 5,        // nothing to send
+    LOAD_CANT_OPEN = 1,    // cannot open or read the file; the binary reader failed
+    LOAD_LOW_ADDRESS = 2,  // a data byte below 0x1000
+    LOAD_HIGH_ADDRESS = 3, // a data byte above the window
+    LOAD_BAD_RECORD = 4,   // a malformed record: non-hex digit, short line, checksum, overlong line
+    LOAD_NO_DATA = 5,      // nothing to send
 };
 
 // Image addresses that have a fixed meaning to the bootloader.
 constexpr int32_t FIRMWARE_START = 0x1000;
-constexpr int32_t FIRMWARE_LAST = 0xFCFD;     // highest address a HEX file may store
-constexpr int32_t FIRMWARE_MAX_LENGTH = FIRMWARE_LAST - FIRMWARE_START + 1;  // 60,670
+constexpr int32_t FIRMWARE_LAST = 0xFCFD; // highest address a HEX file may store
+constexpr int32_t FIRMWARE_MAX_LENGTH = FIRMWARE_LAST - FIRMWARE_START + 1; // 60,670
 constexpr int FIRMWARE_BUFFER_SIZE = 131072;
 
 // One firmware image, its send range and the outcome of the last load.
@@ -43,7 +43,7 @@ public:
     int32_t hdr_byte_1;
     int32_t hdr_byte_2;
     int32_t error_code;
-    std::string description;   // UTF-8 bytes from the signature line, at most 237
+    std::string description; // UTF-8 bytes from the signature line, at most 237
     unsigned char read_buffer[FIRMWARE_BUFFER_SIZE];
     unsigned char image[FIRMWARE_BUFFER_SIZE];
 
@@ -70,7 +70,12 @@ private:
 
     // How the last ReadLine ended: its 0 alone cannot tell an empty line from the
     // end of the file or from a line too long for the buffer.
-    enum LineEnd { LINE_READ, LINE_END_OF_DATA, LINE_TOO_LONG };
+    enum LineEnd
+    {
+        LINE_READ,
+        LINE_END_OF_DATA,
+        LINE_TOO_LONG
+    };
     LineEnd line_end = LINE_END_OF_DATA;
 
     // Opens path for reading; false for a path that is not a readable file.

@@ -156,8 +156,7 @@ static int FindPort(RtMidiOut* out, int index, const std::string& name)
     return -1;
 }
 
-void OpenMidiOutput(RtMidiOut*& out, int index, const std::string& name,
-                    const std::string& port_name)
+void OpenMidiOutput(RtMidiOut*& out, int index, const std::string& name, const std::string& port_name)
 {
     if (name.empty())
         throw RtMidiError("No MIDI output port is available.", RtMidiError::NO_DEVICES_FOUND);

@@ -25,8 +25,7 @@ void ListMidiOutputs(RtMidiOut* out, std::vector<std::string>& names);
 // moved to since it was listed. Replaces `out` when the service it was made for has
 // gone and come back.
 // Throws RtMidiError when the port is gone or cannot be opened.
-void OpenMidiOutput(RtMidiOut*& out, int index, const std::string& name,
-                    const std::string& port_name);
+void OpenMidiOutput(RtMidiOut*& out, int index, const std::string& name, const std::string& port_name);
 
 // Hands one whole message to the library.
 // Throws RtMidiError when the library reports a failure at any level, or when the

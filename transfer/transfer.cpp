@@ -32,9 +32,9 @@ void TarvinLoader::OnUpdateFirmware(wxCommandEvent&)
         wxMessageBox("No MIDI output is available.", open_caption, wxICON_ERROR);
         return;
     }
-    const std::string name =
-        device_index >= 0 && size_t(device_index) < device_names.size() ? device_names[device_index]
-                                                                         : std::string();
+    const std::string name = device_index >= 0 && size_t(device_index) < device_names.size()
+                                 ? device_names[device_index]
+                                 : std::string();
     try {
         OpenMidiOutput(midi, device_index, name, "RtMidi Output");
         firmware->Restart();

@@ -9,14 +9,14 @@
 // The About box is the toolkit's native dialog, outside the window tree and not modal,
 // so it is read back through the GTK library the window runs on. The build has no GTK
 // headers; the few functions used are looked up by name.
-struct GtkListNode {  // GList's layout
+struct GtkListNode
+{ // GList's layout
     void* data;
     GtkListNode* next;
     GtkListNode* prev;
 };
 
-template <class F>
-static F GtkFunction(const char* name)
+template <class F> static F GtkFunction(const char* name)
 {
     F f = reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
     EXPECT_NE(f, nullptr) << name;
@@ -29,7 +29,8 @@ static std::string Text(const char* text)
 }
 
 // What a shown About dialog says.
-struct AboutContents {
+struct AboutContents
+{
     std::string title;
     std::string program_name;
     std::string version;
@@ -77,10 +78,17 @@ static std::vector<AboutContents> VisibleAboutDialogs()
         void* w = node->data;
         if (!is_a(w, about_type()) || !visible(w))
             continue;
-        AboutContents about{Text(title(w)),     Text(program_name(w)), Text(version(w)),
-                            Text(comments(w)),  Text(copyright(w)),    {},
-                            Text(website(w)),   Text(license(w)),      false,
-                            false,              Text(translators(w))};
+        AboutContents about{Text(title(w)),
+                            Text(program_name(w)),
+                            Text(version(w)),
+                            Text(comments(w)),
+                            Text(copyright(w)),
+                            {},
+                            Text(website(w)),
+                            Text(license(w)),
+                            false,
+                            false,
+                            Text(translators(w))};
         for (const char* const* a = authors(w); a && *a; ++a)
             about.authors.push_back(*a);
         const char* const* d = documenters(w);

@@ -19,9 +19,10 @@ TEST_F(CompletionPauseTest, PressDuringThePauseIsDiscarded)
     RunFor(std::chrono::milliseconds(300));
 
     wxButton* button = App().update_button;
-    const wxPoint centre = button->GetScreenPosition() + wxPoint(button->GetSize().x / 2, button->GetSize().y / 2);
-    const std::string click = "xdotool mousemove " + std::to_string(centre.x) + " " + std::to_string(centre.y) +
-                              " click 1";
+    const wxPoint centre =
+        button->GetScreenPosition() + wxPoint(button->GetSize().x / 2, button->GetSize().y / 2);
+    const std::string click =
+        "xdotool mousemove " + std::to_string(centre.x) + " " + std::to_string(centre.y) + " click 1";
 
     // A real click starts the transfer.
     ASSERT_EQ(system(click.c_str()), 0);
@@ -41,7 +42,7 @@ TEST_F(CompletionPauseTest, PressDuringThePauseIsDiscarded)
     EXPECT_EQ(Status(), "Download complete, sent 8 bytes");
     ASSERT_TRUE(port.WaitFor(3, std::chrono::seconds(1)));
     port.WaitFor(4, std::chrono::milliseconds(500));
-    EXPECT_EQ(port.Count(), 3u);  // header, data, trailer: one transfer only
+    EXPECT_EQ(port.Count(), 3u); // header, data, trailer: one transfer only
 
     // The button still works for a press made after the pause.
     ASSERT_EQ(system(click.c_str()), 0);

@@ -9,8 +9,8 @@ wxIMPLEMENT_APP_NO_MAIN(TarvinLoader);
 static void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
                          const wxString& msg)
 {
-    ADD_FAILURE() << "wxWidgets assertion at " << file << ":" << line << " in " << func << ": "
-                  << cond << " " << msg;
+    ADD_FAILURE() << "wxWidgets assertion at " << file << ":" << line << " in " << func << ": " << cond << " "
+                  << msg;
 }
 
 int main(int argc, char** argv)

@@ -6,7 +6,8 @@
 #include <wx/stockitem.h>
 
 // One menu entry as built: labels are UTF-8 and exact, blanks and accelerators included.
-struct MenuRow {
+struct MenuRow
+{
     int id;
     const char* label;
     wxItemKind kind;
@@ -66,7 +67,8 @@ TEST_F(MenusTest, FileMenu)
                          {5006, "E&xit\tCtrl+Q", wxITEM_NORMAL, true, false},
                      });
     // The text after the tab is taken as a real accelerator.
-    const struct {
+    const struct
+    {
         int id;
         int key;
     } accelerators[] = {{5000, 'O'}, {5003, 'U'}, {5006, 'Q'}};
@@ -135,8 +137,7 @@ TEST_F(MenusTest, HelpMenu)
              wxITEM_NORMAL, true, false},
             {906, "\"bootloader mode\" as follows:", wxITEM_NORMAL, true, false},
             {907, "   1) Make sure the power switch is off", wxITEM_NORMAL, true, false},
-            {908, "   2) Power on the unit while holding down the MASTER button", wxITEM_NORMAL, true,
-             false},
+            {908, "   2) Power on the unit while holding down the MASTER button", wxITEM_NORMAL, true, false},
             {909, "   3) Press the PRESET button to confirm", wxITEM_NORMAL, true, false},
             {910, "   4) Launch this application, select the appropriate MIDI device, and press Update",
              wxITEM_NORMAL, true, false},
@@ -179,12 +180,15 @@ TEST_F(DeviceMenuTest, NoPortGivesOneDisabledItem)
 
 TEST_F(DeviceMenuTest, NonAsciiPortNameDecodedFromUtf8)
 {
-    AddPort("Synth\xC3\xA9 \xC3\x9Cn\xC3\xAF" "code");  // "Synthé Ünïcode"
+    AddPort("Synth\xC3\xA9 \xC3\x9Cn\xC3\xAF"
+            "code"); // "Synthé Ünïcode"
     StartApp();
-    const char* full = "Synth\xC3\xA9 \xC3\x9Cn\xC3\xAF" "code:Synth\xC3\xA9 \xC3\x9Cn\xC3\xAF" "code";
+    const char* full = "Synth\xC3\xA9 \xC3\x9Cn\xC3\xAF"
+                       "code:Synth\xC3\xA9 \xC3\x9Cn\xC3\xAF"
+                       "code";
     ExpectMenu(App().device_menu, {{501, full, wxITEM_RADIO, true, true}});
     EXPECT_EQ(App().device_label->GetLabel(), "Device: " + wxString::FromUTF8(full));
-    EXPECT_EQ(App().device_label->GetLabel().length(), 8u + 29u);  // characters, not bytes
+    EXPECT_EQ(App().device_label->GetLabel().length(), 8u + 29u); // characters, not bytes
 }
 
 // Ids 501 to 599 leave room for 99 ports; the rest are left out, and the console says so.

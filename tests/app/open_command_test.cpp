@@ -35,18 +35,23 @@ TEST_F(OpenCommandTest, LoadOutcomesInTheStatusLine)
     raw[1] = '\n';
     ASSERT_TRUE(WriteFileBytes(dir.File("raw.bin"), raw));
 
-    const struct {
-        const char* name;  // UTF-8
-        std::string text;  // empty: no such file is written
+    const struct
+    {
+        const char* name; // UTF-8
+        std::string text; // empty: no such file is written
         const char* status;
     } cases[] = {
         {"plain.hex", four_bytes, "File loaded: (4)"},
         {"signed.hex", std::string("ORVANE-TARVIN-01 Tarvin OS 2.1\n") + four_bytes,
          "File loaded: Tarvin OS 2.1(4)"},
-        {"unicode.hex", std::string("ORVANE-TARVIN-01 Sonn\xC3\xA9 \xC3\x9Cn\xC3\xAF" "code\n") + four_bytes,
-         "File loaded: Sonn\xC3\xA9 \xC3\x9Cn\xC3\xAF" "code(4)"},
+        {"unicode.hex",
+         std::string("ORVANE-TARVIN-01 Sonn\xC3\xA9 \xC3\x9Cn\xC3\xAF"
+                     "code\n") +
+             four_bytes,
+         "File loaded: Sonn\xC3\xA9 \xC3\x9Cn\xC3\xAF"
+         "code(4)"},
         {"top.hex", ":01FCFD0042C4\n:00000001FF\n", "File loaded: (60670)"},
-        {"F\xC3\xAFrmw\xC3\xA4re.hex", four_bytes, "File loaded: (4)"},  // non-ASCII path
+        {"F\xC3\xAFrmw\xC3\xA4re.hex", four_bytes, "File loaded: (4)"}, // non-ASCII path
         {"raw.bin", "", "File loaded: (4)"},
         {"missing.hex", "", "Error: Can't open file."},
         {"empty-first-line.hex", std::string("\n") + four_bytes, "Error: Can't open file."},
@@ -75,7 +80,8 @@ TEST_F(OpenCommandTest, FailedLoadLeavesNothingToSend)
 {
     MidiCapture& port = AddPort("Instrument");
     StartApp();
-    const struct {
+    const struct
+    {
         const char* name;
         const char* text;
         const char* status;
@@ -121,7 +127,7 @@ TEST_F(OpenCommandTest, UnopenableFileKeepsTheEarlierImage)
     EXPECT_EQ(Status(), "Downloading...");
     ASSERT_TRUE(RunUntil([&] { return App().transfer_state == STATE_IDLE; }, std::chrono::seconds(5)));
     EXPECT_EQ(Status(), "Download complete, sent 4 bytes");
-    EXPECT_TRUE(port.WaitFor(3, std::chrono::seconds(2)));  // header, one data message, trailer
+    EXPECT_TRUE(port.WaitFor(3, std::chrono::seconds(2))); // header, one data message, trailer
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -142,7 +148,7 @@ TEST_F(OpenCommandTest, CancelledDialogChangesNothing)
     EXPECT_EQ(last_file_dialog.directory, "");
     EXPECT_EQ(last_file_dialog.filename, "Tarvin.hex");
     EXPECT_EQ(last_file_dialog.wildcard, "Hex files|*.hex");
-    EXPECT_EQ(last_file_dialog.style, 16);  // wxFD_FILE_MUST_EXIST alone
+    EXPECT_EQ(last_file_dialog.style, 16); // wxFD_FILE_MUST_EXIST alone
 }
 
 // The file picked in the dialog is loaded and reported; the next dialog starts afresh.
@@ -181,7 +187,7 @@ TEST_F(OpenCommandTest, OpenIsDisabledWhileATransferRuns)
     EXPECT_TRUE(file->IsEnabled(wxID_SAVE));
     EXPECT_TRUE(file->IsEnabled(wxID_EXIT));
 
-    Press(App().update_button);  // cancel
+    Press(App().update_button); // cancel
     ASSERT_TRUE(RunUntil([&] { return App().transfer_state == STATE_IDLE; }, std::chrono::seconds(5)));
     EXPECT_EQ(Status(), "Download aborted.");
     EXPECT_TRUE(file->IsEnabled(wxID_OPEN));

@@ -8,7 +8,8 @@ using SettingsTest = UpdaterTest;
 TEST_F(SettingsTest, TimingChoicesSetSizeAndInterval)
 {
     StartApp();
-    const struct {
+    const struct
+    {
         int id;
         int size;
         int interval;
@@ -18,7 +19,7 @@ TEST_F(SettingsTest, TimingChoicesSetSizeAndInterval)
         {801, 64, 150, "One packet of 64 firmware bytes per 150 ms"},
         {702, 128, 150, "One packet of 128 firmware bytes per 150 ms"},
         {803, 128, 500, "One packet of 128 firmware bytes per 500 ms"},
-        {803, 128, 500, "One packet of 128 firmware bytes per 500 ms"},  // already selected
+        {803, 128, 500, "One packet of 128 firmware bytes per 500 ms"}, // already selected
         {703, 256, 500, "One packet of 256 firmware bytes per 500 ms"},
         {802, 256, 250, "One packet of 256 firmware bytes per 250 ms"},
         {701, 64, 250, "One packet of 64 firmware bytes per 250 ms"},

@@ -37,7 +37,7 @@ TEST_F(TransferFaultsTest, RefusedStartLeavesNoPortOpenForTheNextTransfer)
     MidiCapture& first = AddPort("First");
     MidiCapture& second = AddPort("Second");
     StartApp();
-    Load(dir.File("missing.hex"));  // nothing loaded: code 1
+    Load(dir.File("missing.hex")); // nothing loaded: code 1
     PressUpdate();
     EXPECT_EQ(Status(), "Error: Can't open file.");
     EXPECT_FALSE(midi->isPortOpen());
@@ -70,7 +70,7 @@ TEST_F(TransferFaultsTest, NoOutputObject)
     StartApp();
     Load(HexFile("good.hex", 0x1000, Image(8)));
     RtMidiOut* created = midi;
-    midi = nullptr;  // as when no back end could be created at start-up
+    midi = nullptr; // as when no back end could be created at start-up
     PressUpdate();
     midi = created;
     ASSERT_EQ(boxes.size(), 1u);
@@ -85,7 +85,7 @@ TEST_F(TransferFaultsTest, ChosenPortGoneSinceStartUp)
     AddPort("Second");
     StartApp();
     Menu(ID_DEVICE_FIRST + 1);
-    ports.pop_back();  // "Second" leaves
+    ports.pop_back(); // "Second" leaves
     Load(HexFile("good.hex", 0x1000, Image(8)));
     PressUpdate();
     ASSERT_EQ(boxes.size(), 1u);
@@ -103,7 +103,7 @@ TEST_F(TransferFaultsTest, ChosenPortFoundWhereItMoved)
     MidiCapture& third = AddPort("Third");
     StartApp();
     Menu(ID_DEVICE_FIRST + 1);
-    ports.erase(ports.begin());  // "Third" is now the first port
+    ports.erase(ports.begin()); // "Third" is now the first port
     Load(HexFile("good.hex", 0x1000, Image(8)));
     EXPECT_TRUE(CompleteTransfer());
     EXPECT_TRUE(third.WaitFor(3, std::chrono::seconds(2)));

@@ -6,7 +6,8 @@
 #include "tests/support/instrument_process.h"
 #include "transfer/transfer.h"
 
-struct InstrumentCase {
+struct InstrumentCase
+{
     const char* name;
     int length;
     int packet_menu_id;

@@ -73,14 +73,14 @@ TEST_F(TransferStepsTest, WorkedExampleGoesOutByteForByte)
     EXPECT_EQ(App().timer->GetInterval(), 250);
     EXPECT_EQ(App().progress_gauge->GetRange(), 8);
 
-    Tick();  // data
+    Tick(); // data
     EXPECT_EQ(State(), STATE_DATA);
     EXPECT_EQ(App().progress_gauge->GetValue(), 8);
-    Tick();  // nothing left: no message
+    Tick(); // nothing left: no message
     EXPECT_EQ(State(), STATE_TRAILER);
-    Tick();  // trailer
+    Tick(); // trailer
     EXPECT_EQ(State(), STATE_DONE);
-    Tick();  // completion
+    Tick(); // completion
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Firmware Header:\nFirmware Trailer:\n");
 
     EXPECT_EQ(State(), STATE_IDLE);
@@ -92,8 +92,8 @@ TEST_F(TransferStepsTest, WorkedExampleGoesOutByteForByte)
 
     ASSERT_TRUE(port.WaitFor(3, std::chrono::seconds(2)));
     const std::vector<Bytes> expected = {
-        {0xF0, 0x04, 0x05, 0x01, 0x30, 0x30, 0x30, 0x36, 0x30, 0x34, 0x30, 0x35, 0x30, 0x33, 0x30, 0x34,
-         0x30, 0x30, 0x30, 0x38, 0xF7},
+        {0xF0, 0x04, 0x05, 0x01, 0x30, 0x30, 0x30, 0x36, 0x30, 0x34, 0x30,
+         0x35, 0x30, 0x33, 0x30, 0x34, 0x30, 0x30, 0x30, 0x38, 0xF7},
         {0xF0, 0x04, 0x05, 0x02, 0x30, 0x31, 0x30, 0x38, 0x30, 0x31, 0x30, 0x32, 0x30,
          0x33, 0x30, 0x34, 0x30, 0x30, 0x30, 0x38, 0x30, 0x37, 0x30, 0x38, 0xF7},
         {0xF0, 0x04, 0x05, 0x03, 0x30, 0x32, 0x30, 0x32, 0x46, 0x46, 0x44, 0x45, 0xF7},
@@ -105,11 +105,12 @@ TEST_F(TransferStepsTest, WorkedExampleGoesOutByteForByte)
 // Sizes, counts and sequence numbers of the data messages for a few image lengths.
 TEST_F(TransferStepsTest, DataMessagesFollowThePacketSize)
 {
-    struct Case {
+    struct Case
+    {
         int length;
         int packet_menu_id;
         std::vector<int> sizes;
-        std::vector<std::string> counts;  // the count field as sent
+        std::vector<std::string> counts; // the count field as sent
     };
     const Case cases[] = {
         {600, ID_PACKET_FIRST + 2, {256, 256, 88}, {"00", "00", "58"}},
@@ -158,7 +159,7 @@ TEST_F(TransferStepsTest, SequenceNumbersWrapAndRestartWithEachTransfer)
 {
     MidiCapture& port = AddPort("Instrument");
     StartApp();
-    Menu(ID_PACKET_FIRST);  // 64 bytes: 300 data messages
+    Menu(ID_PACKET_FIRST); // 64 bytes: 300 data messages
     Load(HexFile("wrap.hex", 0x1000, Image(300 * 64)));
     for (int transfer = 0; transfer < 2; ++transfer) {
         PressUpdate();
@@ -170,14 +171,16 @@ TEST_F(TransferStepsTest, SequenceNumbersWrapAndRestartWithEachTransfer)
         EXPECT_EQ(std::string(got[255].begin() + 4, got[255].begin() + 6), "FF");
         EXPECT_EQ(std::string(got[256].begin() + 4, got[256].begin() + 6), "00");
         EXPECT_EQ(std::string(got[257].begin() + 4, got[257].begin() + 6), "01");
-        EXPECT_EQ(std::string(got[301].begin() + 3, got[301].begin() + 8), "\x03" "2D02");
+        EXPECT_EQ(std::string(got[301].begin() + 3, got[301].begin() + 8), "\x03"
+                                                                           "2D02");
     }
 }
 
 TEST_F(TransferStepsTest, CancelAbortsUntilTheTrailerHasLeft)
 {
-    struct Case {
-        int ticks_before_cancel;  // after the header
+    struct Case
+    {
+        int ticks_before_cancel; // after the header
         int state_at_cancel;
         bool trailer_sent;
         const char* status;
@@ -185,7 +188,7 @@ TEST_F(TransferStepsTest, CancelAbortsUntilTheTrailerHasLeft)
     const Case cases[] = {
         {0, STATE_DATA, false, "Download aborted."},
         {1, STATE_DATA, false, "Download aborted."},
-        {2, STATE_TRAILER, false, "Download aborted."},  // the port is closed: no trailer
+        {2, STATE_TRAILER, false, "Download aborted."}, // the port is closed: no trailer
         {3, STATE_DONE, true, "Download complete, sent 8 bytes"},
     };
     MidiCapture& port = AddPort("Instrument");
@@ -197,7 +200,7 @@ TEST_F(TransferStepsTest, CancelAbortsUntilTheTrailerHasLeft)
         for (int i = 0; i < c.ticks_before_cancel; ++i)
             Tick();
         ASSERT_EQ(State(), c.state_at_cancel);
-        PressUpdate();  // cancel
+        PressUpdate(); // cancel
         EXPECT_FALSE(PortOpen());
         EXPECT_FALSE(App().updating);
         EXPECT_EQ(App().progress_gauge->GetValue(), 0);
@@ -220,16 +223,16 @@ TEST_F(TransferStepsTest, SettingsChosenDuringATransfer)
     StartApp();
     Load(HexFile("image.hex", 0x1000, Image(600)));
     PressUpdate();
-    Tick();                       // 256 bytes
-    Menu(ID_PACKET_FIRST);        // 64 bytes from the next data message on
-    Menu(ID_INTERVAL_FIRST);      // 150 ms from the next arming on
+    Tick();                  // 256 bytes
+    Menu(ID_PACKET_FIRST);   // 64 bytes from the next data message on
+    Menu(ID_INTERVAL_FIRST); // 150 ms from the next arming on
     EXPECT_EQ(App().timer->GetInterval(), 250);
     Tick();
     EXPECT_EQ(App().timer->GetInterval(), 150);
     EXPECT_EQ(App().progress_gauge->GetValue(), 256 + 64);
     while (State() == STATE_DATA)
         Tick();
-    Tick();  // trailer: the timer keeps the interval of the arming before
+    Tick(); // trailer: the timer keeps the interval of the arming before
     Menu(ID_INTERVAL_FIRST + 2);
     EXPECT_EQ(State(), STATE_DONE);
     EXPECT_EQ(App().timer->GetInterval(), 150);

@@ -23,8 +23,8 @@ class BoxRecorder : public wxModalDialogHook
 public:
     BoxRecorder(std::vector<ShownBox>& boxes, int& file_dialogs, const int& file_answer,
                 const std::string& file_path, ShownFileDialog& last_file_dialog)
-        : boxes_(boxes), file_dialogs_(file_dialogs), file_answer_(file_answer),
-          file_path_(file_path), last_file_dialog_(last_file_dialog)
+        : boxes_(boxes), file_dialogs_(file_dialogs), file_answer_(file_answer), file_path_(file_path),
+          last_file_dialog_(last_file_dialog)
     {
         Register();
     }
@@ -38,9 +38,8 @@ public:
         }
         if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
             ++file_dialogs_;
-            last_file_dialog_ = {files->GetMessage(),  files->GetDirectory(),
-                                 files->GetFilename(), files->GetWildcard(),
-                                 files->GetWindowStyleFlag(), files->GetParent()};
+            last_file_dialog_ = {files->GetMessage(),  files->GetDirectory(),       files->GetFilename(),
+                                 files->GetWildcard(), files->GetWindowStyleFlag(), files->GetParent()};
             if (file_answer_ == wxID_OK && !file_path_.empty())
                 Pick(*files);
             return file_answer_;
@@ -103,7 +102,7 @@ UpdaterTest::~UpdaterTest()
     std::error_code ignored;
     const std::filesystem::path file = DefaultFirmwareFile();
     std::filesystem::remove(file, ignored);
-    std::filesystem::remove(file.parent_path(), ignored);  // only when empty
+    std::filesystem::remove(file.parent_path(), ignored); // only when empty
     close(default_firmware_lock_);
 }
 
@@ -134,8 +133,8 @@ void UpdaterTest::StartApp()
     ASSERT_TRUE(wxEntryStart(argc, argv));
     app_ = dynamic_cast<TarvinLoader*>(wxTheApp);
     ASSERT_NE(app_, nullptr);
-    recorder_ = std::make_unique<BoxRecorder>(boxes, file_dialogs, file_dialog_answer,
-                                              file_dialog_path, last_file_dialog);
+    recorder_ = std::make_unique<BoxRecorder>(boxes, file_dialogs, file_dialog_answer, file_dialog_path,
+                                              last_file_dialog);
     // Start-up reads the default firmware file: never while another test has put one there.
     int lock = -1;
     if (default_firmware_lock_ < 0) {

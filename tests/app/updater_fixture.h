@@ -17,14 +17,16 @@
 class BoxRecorder;
 
 // A message box the application showed (and the recorder answered at once).
-struct ShownBox {
+struct ShownBox
+{
     wxString caption;
     wxString message;
     long style;
 };
 
 // What a file dialog was created with, as the recorder found it.
-struct ShownFileDialog {
+struct ShownFileDialog
+{
     wxString message;
     wxString directory;
     wxString filename;
@@ -90,7 +92,7 @@ protected:
 private:
     TarvinLoader* app_ = nullptr;
     std::unique_ptr<BoxRecorder> recorder_;
-    int default_firmware_lock_ = -1;  // held exclusively while this test's default file exists
+    int default_firmware_lock_ = -1; // held exclusively while this test's default file exists
 };
 
 // The folder of the running test program. Throws std::filesystem::filesystem_error without /proc.

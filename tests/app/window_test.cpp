@@ -41,7 +41,7 @@ TEST_F(WindowTest, FrameIsFixedSizeWithoutCloseBox)
 
     EXPECT_EQ(frame->GetBackgroundColour(), wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     EXPECT_TRUE(frame->UseBgCol());
-    EXPECT_FALSE(frame->InheritsBackgroundColour());  // its own colour, not handed to children
+    EXPECT_FALSE(frame->InheritsBackgroundColour()); // its own colour, not handed to children
 
     wxStatusBar* status = frame->GetStatusBar();
     ASSERT_NE(status, nullptr);
@@ -61,16 +61,15 @@ TEST_F(WindowTest, ControlsInSizerOrder)
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->GetOrientation(), wxVERTICAL);
 
-    struct Row {
+    struct Row
+    {
         wxWindow* control;
         int flags;
     };
     const Row rows[] = {
-        {app.device_label, wxEXPAND | wxALL},
-        {app.settings_label, wxEXPAND | wxALL},
-        {app.update_button, wxALIGN_CENTER | wxALL},
-        {app.exit_button, wxALIGN_CENTER | wxALL},
-        {app.progress_gauge, wxEXPAND | wxALL},  // no bottom alignment: meaningless here
+        {app.device_label, wxEXPAND | wxALL},        {app.settings_label, wxEXPAND | wxALL},
+        {app.update_button, wxALIGN_CENTER | wxALL}, {app.exit_button, wxALIGN_CENTER | wxALL},
+        {app.progress_gauge, wxEXPAND | wxALL}, // no bottom alignment: meaningless here
     };
     const wxSizerItemList& items = sizer->GetChildren();
     ASSERT_EQ(items.size(), WXSIZEOF(rows));

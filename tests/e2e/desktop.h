@@ -24,25 +24,28 @@ testing::AssertionResult PressKeys(const std::string& window, const std::vector<
 // Moves the pointer to (x, y) inside `window` and clicks the first button there.
 testing::AssertionResult ClickAt(const std::string& window, int x, int y);
 
-struct Rgb {
-  unsigned char r = 0, g = 0, b = 0;
-  bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
-  bool operator!=(const Rgb& o) const { return !(*this == o); }
+struct Rgb
+{
+    unsigned char r = 0, g = 0, b = 0;
+    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+    bool operator!=(const Rgb& o) const { return !(*this == o); }
 };
 
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<unsigned char> rgb;  // rows top to bottom, 3 bytes a pixel
-  Rgb At(int x, int y) const;
+struct Picture
+{
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb; // rows top to bottom, 3 bytes a pixel
+    Rgb At(int x, int y) const;
 };
 
 // What `window` shows now; `keep_as`, when given, also gets a PNG copy of it.
 std::optional<Picture> Screenshot(const std::string& window, const std::string& keep_as = "");
 
-struct Point {
-  int x = 0;
-  int y = 0;
+struct Point
+{
+    int x = 0;
+    int y = 0;
 };
 
 // Where to click on the updater's wide Update Firmware button: the only widget that

@@ -23,58 +23,61 @@ Bytes CountingBytes(size_t n, int first, int step);
 std::string HexFileText(const std::string& signature_line, const Bytes& bytes);
 
 // Sets an environment variable for one test, and puts back what was there.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value);
-  ~ScopedEnv();
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, const std::string& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
 
- private:
-  std::string name_;
-  std::optional<std::string> saved_;
+private:
+    std::string name_;
+    std::optional<std::string> saved_;
 };
 
 // The built updater laid out as an installation is (<tree>/bin/tarvin-updater beside
 // <tree>/Firmware/Tarvin.hex), run as its own process on this program's X server and
 // driven only through its window, with the emulated instrument on a private JACK server.
-class UpdaterE2eTest : public ::testing::Test {
- protected:
-  // Writes the default firmware file the updater loads at start-up.
-  void InstallFirmware(const std::string& hex_text);
-  // Starts the updater (the instrument's port must be there already: ports are listed
-  // once) and waits until its window is painted and its Update button found.
-  testing::AssertionResult StartUpdater();
+class UpdaterE2eTest : public ::testing::Test
+{
+protected:
+    // Writes the default firmware file the updater loads at start-up.
+    void InstallFirmware(const std::string& hex_text);
+    // Starts the updater (the instrument's port must be there already: ports are listed
+    // once) and waits until its window is painted and its Update button found.
+    testing::AssertionResult StartUpdater();
 
-  testing::AssertionResult Press(const std::vector<std::string>& keys) { return PressKeys(window_, keys); }
-  // A real click in the middle of the Update Firmware (or Cancel updating) button.
-  testing::AssertionResult ClickUpdateButton() { return ClickAt(window_, button_.x, button_.y); }
-  const std::string& Window() const { return window_; }
+    testing::AssertionResult Press(const std::vector<std::string>& keys) { return PressKeys(window_, keys); }
+    // A real click in the middle of the Update Firmware (or Cancel updating) button.
+    testing::AssertionResult ClickUpdateButton() { return ClickAt(window_, button_.x, button_.y); }
+    const std::string& Window() const { return window_; }
 
-  // Waits until the instrument has printed `n` verdicts; they are all it printed.
-  std::vector<std::string> WaitForVerdicts(size_t n, std::chrono::milliseconds timeout);
-  std::string UpdaterOutput() const { return updater_.Output(); }
-  bool WaitForUpdaterOutput(const std::string& text, std::chrono::milliseconds timeout) {
-    return updater_.WaitForOutput(text, timeout);
-  }
-  // Ctrl+Q, as a user ends the program; its exit status, or nothing if it still runs.
-  std::optional<int> QuitUpdater();
+    // Waits until the instrument has printed `n` verdicts; they are all it printed.
+    std::vector<std::string> WaitForVerdicts(size_t n, std::chrono::milliseconds timeout);
+    std::string UpdaterOutput() const { return updater_.Output(); }
+    bool WaitForUpdaterOutput(const std::string& text, std::chrono::milliseconds timeout)
+    {
+        return updater_.WaitForOutput(text, timeout);
+    }
+    // Ctrl+Q, as a user ends the program; its exit status, or nothing if it still runs.
+    std::optional<int> QuitUpdater();
 
-  // Where screenshots worth keeping go (in the build tree).
-  static std::string ScreenshotPath(const std::string& name);
+    // Where screenshots worth keeping go (in the build tree).
+    static std::string ScreenshotPath(const std::string& name);
 
-  JackServer jack;
-  // Given more --transfers than the test makes, so that its port stays until the updater
-  // has ended its last transfer: the updater looks for the port then.
-  InstrumentProcess instrument;
-  TempDir tree;
-  // What the instrument received in its last passed transfer (its --output).
-  std::string received = tree.File("received.bin");
+    JackServer jack;
+    // Given more --transfers than the test makes, so that its port stays until the updater
+    // has ended its last transfer: the updater looks for the port then.
+    InstrumentProcess instrument;
+    TempDir tree;
+    // What the instrument received in its last passed transfer (its --output).
+    std::string received = tree.File("received.bin");
 
- private:
-  ChildProcess updater_;
-  std::string window_;
-  Point button_;
+private:
+    ChildProcess updater_;
+    std::string window_;
+    Point button_;
 };
 
 // Lines of `text` that are exactly one of `wanted`, in their order.

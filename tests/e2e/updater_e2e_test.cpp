@@ -14,169 +14,181 @@ using namespace std::chrono_literals;
 static const char kSignature[] = "ORVANE-TARVIN-01 End-to-end test image";
 
 // The number in "... after N data messages" of the instrument's incomplete-transfer verdict.
-static int DataMessagesBeforeCut(const std::string& verdict) {
-  const std::string marker = "no trailer after ";
-  const size_t at = verdict.find(marker);
-  return at == std::string::npos ? -1 : std::atoi(verdict.c_str() + at + marker.size());
+static int DataMessagesBeforeCut(const std::string& verdict)
+{
+    const std::string marker = "no trailer after ";
+    const size_t at = verdict.find(marker);
+    return at == std::string::npos ? -1 : std::atoi(verdict.c_str() + at + marker.size());
 }
 
-static double MedianGapMs(const std::string& verdict) {
-  const size_t at = verdict.find("median ");
-  return at == std::string::npos ? -1 : std::atof(verdict.c_str() + at + 7);
+static double MedianGapMs(const std::string& verdict)
+{
+    const size_t at = verdict.find("median ");
+    return at == std::string::npos ? -1 : std::atof(verdict.c_str() + at + 7);
 }
 
-TEST_F(UpdaterE2eTest, CtrlUSendsTheDefaultFileAndTheWindowShowsTheProgress) {
-  // 03 0A 11 18 1F 26 2D 34 ...: 64 records, 4 data messages of 256 bytes.
-  const Bytes file_bytes = CountingBytes(1024, 0x03, 7);
-  ASSERT_TRUE(jack.Start());
-  ASSERT_TRUE(instrument.Start({"--transfers", "2", "--timeout", "60", "--output", received}));
-  InstallFirmware(HexFileText(kSignature, file_bytes));
-  ASSERT_TRUE(StartUpdater());
+TEST_F(UpdaterE2eTest, CtrlUSendsTheDefaultFileAndTheWindowShowsTheProgress)
+{
+    // 03 0A 11 18 1F 26 2D 34 ...: 64 records, 4 data messages of 256 bytes.
+    const Bytes file_bytes = CountingBytes(1024, 0x03, 7);
+    ASSERT_TRUE(jack.Start());
+    ASSERT_TRUE(instrument.Start({"--transfers", "2", "--timeout", "60", "--output", received}));
+    InstallFirmware(HexFileText(kSignature, file_bytes));
+    ASSERT_TRUE(StartUpdater());
 
-  const auto before = Screenshot(Window(), ScreenshotPath("before-update.png"));
-  ASSERT_TRUE(Press({"ctrl+u"}));
+    const auto before = Screenshot(Window(), ScreenshotPath("before-update.png"));
+    ASSERT_TRUE(Press({"ctrl+u"}));
 
-  const std::vector<std::string> verdicts = WaitForVerdicts(1, 20s);
-  ASSERT_EQ(verdicts.size(), 1u) << instrument.Output();
-  EXPECT_EQ(verdicts[0].rfind("PASS: received 1024 bytes in 4 data messages, checksum 0x0240,", 0), 0u)
-      << verdicts[0];
-  // The file's bytes, with the length (0x0400) in place of bytes 4 and 5.
-  Bytes expected = file_bytes;
-  expected[4] = 0x04;
-  expected[5] = 0x00;
-  EXPECT_EQ(ReadFileBytes(received), expected);
+    const std::vector<std::string> verdicts = WaitForVerdicts(1, 20s);
+    ASSERT_EQ(verdicts.size(), 1u) << instrument.Output();
+    EXPECT_EQ(verdicts[0].rfind("PASS: received 1024 bytes in 4 data messages, checksum 0x0240,", 0), 0u)
+        << verdicts[0];
+    // The file's bytes, with the length (0x0400) in place of bytes 4 and 5.
+    Bytes expected = file_bytes;
+    expected[4] = 0x04;
+    expected[5] = 0x00;
+    EXPECT_EQ(ReadFileBytes(received), expected);
 
-  // 64 data records and the end-of-file record; the bytes sent add up to 0x1FDBF, whose
-  // complement ends in 0x0240 (576).
-  const std::vector<std::string> diagnostics{"Read  65 lines.",     "Wrote  1024 bytes.", "Loaded 1024 bytes.",
-                                             "Checksum 576 bytes.", "Firmware Header:",   "Firmware Trailer:"};
-  EXPECT_EQ(LinesAmong(UpdaterOutput(), diagnostics), diagnostics) << UpdaterOutput();
+    // 64 data records and the end-of-file record; the bytes sent add up to 0x1FDBF, whose
+    // complement ends in 0x0240 (576).
+    const std::vector<std::string> diagnostics{"Read  65 lines.",    "Wrote  1024 bytes.",
+                                               "Loaded 1024 bytes.", "Checksum 576 bytes.",
+                                               "Firmware Header:",   "Firmware Trailer:"};
+    EXPECT_EQ(LinesAmong(UpdaterOutput(), diagnostics), diagnostics) << UpdaterOutput();
 
-  // One interval after the trailer the window pauses for 5 s, then shows the outcome.
-  std::this_thread::sleep_for(6500ms);
-  const auto after = Screenshot(Window(), ScreenshotPath("after-update.png"));
-  ASSERT_TRUE(before && after);
-  const auto empty_bar = UniformProgressBar(*before);
-  const auto full_bar = UniformProgressBar(*after);
-  ASSERT_TRUE(empty_bar && full_bar) << "the progress bar is not empty before or not full after the update";
-  EXPECT_NE(*empty_bar, *full_bar);
+    // One interval after the trailer the window pauses for 5 s, then shows the outcome.
+    std::this_thread::sleep_for(6500ms);
+    const auto after = Screenshot(Window(), ScreenshotPath("after-update.png"));
+    ASSERT_TRUE(before && after);
+    const auto empty_bar = UniformProgressBar(*before);
+    const auto full_bar = UniformProgressBar(*after);
+    ASSERT_TRUE(empty_bar && full_bar) << "the progress bar is not empty before or not full after the update";
+    EXPECT_NE(*empty_bar, *full_bar);
 
-  EXPECT_EQ(QuitUpdater(), 0);
+    EXPECT_EQ(QuitUpdater(), 0);
 }
 
-TEST_F(UpdaterE2eTest, AClickDuringTheCompletionPauseStartsNoSecondTransfer) {
-  // 05 12 1F 2C ...: 32 records, 8 data messages of 64 bytes once the Timing menu says so.
-  const Bytes file_bytes = CountingBytes(512, 0x05, 13);
-  ASSERT_TRUE(jack.Start());
-  ASSERT_TRUE(instrument.Start({"--transfers", "3", "--timeout", "60", "--output", received}));
-  InstallFirmware(HexFileText(kSignature, file_bytes));
-  ASSERT_TRUE(StartUpdater());
+TEST_F(UpdaterE2eTest, AClickDuringTheCompletionPauseStartsNoSecondTransfer)
+{
+    // 05 12 1F 2C ...: 32 records, 8 data messages of 64 bytes once the Timing menu says so.
+    const Bytes file_bytes = CountingBytes(512, 0x05, 13);
+    ASSERT_TRUE(jack.Start());
+    ASSERT_TRUE(instrument.Start({"--transfers", "3", "--timeout", "60", "--output", received}));
+    InstallFirmware(HexFileText(kSignature, file_bytes));
+    ASSERT_TRUE(StartUpdater());
 
-  // The fastest settings, chosen from the keyboard: Home is "  64 bytes  (Quarter)" (the
-  // heading above it cannot be chosen), two up from the end "150 ms  (Fast)".
-  ASSERT_TRUE(Press({"alt+t", "Home", "Return"}));
-  ASSERT_TRUE(Press({"alt+t", "End", "Up", "Up", "Return"}));
+    // The fastest settings, chosen from the keyboard: Home is "  64 bytes  (Quarter)" (the
+    // heading above it cannot be chosen), two up from the end "150 ms  (Fast)".
+    ASSERT_TRUE(Press({"alt+t", "Home", "Return"}));
+    ASSERT_TRUE(Press({"alt+t", "End", "Up", "Up", "Return"}));
 
-  // On a loaded machine the menu may still be closing and take the click; a click that
-  // started nothing is safe to repeat.
-  bool started = false;
-  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+    // On a loaded machine the menu may still be closing and take the click; a click that
+    // started nothing is safe to repeat.
+    bool started = false;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        ASSERT_TRUE(ClickUpdateButton());
+        started = WaitForUpdaterOutput("Firmware Header:", 3s);
+    }
+    ASSERT_TRUE(started) << UpdaterOutput();
+    std::vector<std::string> verdicts = WaitForVerdicts(1, 20s);
+    ASSERT_EQ(verdicts.size(), 1u) << instrument.Output();
+    EXPECT_EQ(verdicts[0].rfind("PASS: received 512 bytes in 8 data messages, checksum 0x017C,", 0), 0u)
+        << verdicts[0];
+    EXPECT_LT(MedianGapMs(verdicts[0]), 220) << "not the 150 ms interval: " << verdicts[0];
+
+    // The trailer is in: the completion step blocks the window for 5 s from the next tick.
+    std::this_thread::sleep_for(1500ms);
     ASSERT_TRUE(ClickUpdateButton());
-    started = WaitForUpdaterOutput("Firmware Header:", 3s);
-  }
-  ASSERT_TRUE(started) << UpdaterOutput();
-  std::vector<std::string> verdicts = WaitForVerdicts(1, 20s);
-  ASSERT_EQ(verdicts.size(), 1u) << instrument.Output();
-  EXPECT_EQ(verdicts[0].rfind("PASS: received 512 bytes in 8 data messages, checksum 0x017C,", 0), 0u)
-      << verdicts[0];
-  EXPECT_LT(MedianGapMs(verdicts[0]), 220) << "not the 150 ms interval: " << verdicts[0];
+    std::this_thread::sleep_for(6500ms);
+    EXPECT_EQ(instrument.Verdicts().size(), 1u);
+    EXPECT_EQ(CountLines(UpdaterOutput(), "Firmware Header:"), 1u)
+        << "the click in the pause started a transfer";
 
-  // The trailer is in: the completion step blocks the window for 5 s from the next tick.
-  std::this_thread::sleep_for(1500ms);
-  ASSERT_TRUE(ClickUpdateButton());
-  std::this_thread::sleep_for(6500ms);
-  EXPECT_EQ(instrument.Verdicts().size(), 1u);
-  EXPECT_EQ(CountLines(UpdaterOutput(), "Firmware Header:"), 1u) << "the click in the pause started a transfer";
-
-  // The same click once the window is idle again does start one.
-  ASSERT_TRUE(ClickUpdateButton());
-  verdicts = WaitForVerdicts(2, 20s);
-  ASSERT_EQ(verdicts.size(), 2u) << instrument.Output();
-  EXPECT_EQ(verdicts[1].rfind("PASS: received 512 bytes in 8 data messages, checksum 0x017C,", 0), 0u)
-      << verdicts[1];
-  Bytes expected = file_bytes;
-  expected[4] = 0x02;
-  expected[5] = 0x00;
-  EXPECT_EQ(ReadFileBytes(received), expected);
+    // The same click once the window is idle again does start one.
+    ASSERT_TRUE(ClickUpdateButton());
+    verdicts = WaitForVerdicts(2, 20s);
+    ASSERT_EQ(verdicts.size(), 2u) << instrument.Output();
+    EXPECT_EQ(verdicts[1].rfind("PASS: received 512 bytes in 8 data messages, checksum 0x017C,", 0), 0u)
+        << verdicts[1];
+    Bytes expected = file_bytes;
+    expected[4] = 0x02;
+    expected[5] = 0x00;
+    EXPECT_EQ(ReadFileBytes(received), expected);
 }
 
-TEST_F(UpdaterE2eTest, ASecondPressDuringTheDataCancelsAndTheNextUpdateSucceeds) {
-  // The demonstration image: 4096 bytes of text, 16 data messages, about 4 s at 250 ms.
-  InstallFirmware("");
-  ASSERT_TRUE(RunTool("bash", {TARVIN_SOURCE_DIR "/scripts/make-demo-image.sh", tree.File("Firmware/Tarvin.hex"),
-                               "4096"}));
-  ASSERT_TRUE(jack.Start());
-  ASSERT_TRUE(instrument.Start({"--transfers", "3", "--timeout", "60", "--output", received}));
-  ASSERT_TRUE(StartUpdater());
+TEST_F(UpdaterE2eTest, ASecondPressDuringTheDataCancelsAndTheNextUpdateSucceeds)
+{
+    // The demonstration image: 4096 bytes of text, 16 data messages, about 4 s at 250 ms.
+    InstallFirmware("");
+    ASSERT_TRUE(RunTool(
+        "bash", {TARVIN_SOURCE_DIR "/scripts/make-demo-image.sh", tree.File("Firmware/Tarvin.hex"), "4096"}));
+    ASSERT_TRUE(jack.Start());
+    ASSERT_TRUE(instrument.Start({"--transfers", "3", "--timeout", "60", "--output", received}));
+    ASSERT_TRUE(StartUpdater());
 
-  ASSERT_TRUE(Press({"ctrl+u"}));
-  ASSERT_TRUE(WaitForUpdaterOutput("Firmware Header:", 10s)) << UpdaterOutput();
-  std::this_thread::sleep_for(1200ms);
-  ASSERT_TRUE(ClickUpdateButton());  // the button reads "Cancel updating" now
-  // The next tick aborts; nothing more goes out.
-  std::this_thread::sleep_for(1500ms);
-  EXPECT_EQ(CountLines(UpdaterOutput(), "Firmware Trailer:"), 0u) << UpdaterOutput();
+    ASSERT_TRUE(Press({"ctrl+u"}));
+    ASSERT_TRUE(WaitForUpdaterOutput("Firmware Header:", 10s)) << UpdaterOutput();
+    std::this_thread::sleep_for(1200ms);
+    ASSERT_TRUE(ClickUpdateButton()); // the button reads "Cancel updating" now
+    // The next tick aborts; nothing more goes out.
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(CountLines(UpdaterOutput(), "Firmware Trailer:"), 0u) << UpdaterOutput();
 
-  ASSERT_TRUE(Press({"ctrl+u"}));
-  const std::vector<std::string> verdicts = WaitForVerdicts(2, 20s);
-  ASSERT_EQ(verdicts.size(), 2u) << instrument.Output();
-  EXPECT_EQ(verdicts[0].rfind("FAIL: no trailer after ", 0), 0u) << verdicts[0];
-  const int cut_after = DataMessagesBeforeCut(verdicts[0]);
-  EXPECT_GE(cut_after, 1) << verdicts[0];
-  EXPECT_LT(cut_after, 16) << verdicts[0];
-  EXPECT_EQ(verdicts[1].rfind("PASS: received 4096 bytes in 16 data messages,", 0), 0u) << verdicts[1];
+    ASSERT_TRUE(Press({"ctrl+u"}));
+    const std::vector<std::string> verdicts = WaitForVerdicts(2, 20s);
+    ASSERT_EQ(verdicts.size(), 2u) << instrument.Output();
+    EXPECT_EQ(verdicts[0].rfind("FAIL: no trailer after ", 0), 0u) << verdicts[0];
+    const int cut_after = DataMessagesBeforeCut(verdicts[0]);
+    EXPECT_GE(cut_after, 1) << verdicts[0];
+    EXPECT_LT(cut_after, 16) << verdicts[0];
+    EXPECT_EQ(verdicts[1].rfind("PASS: received 4096 bytes in 16 data messages,", 0), 0u) << verdicts[1];
 
-  const Bytes image = ReadFileBytes(received);
-  ASSERT_EQ(image.size(), 4096u);
-  // 00 00 "TD", the length 0x1000, then the text.
-  EXPECT_EQ(Bytes(image.begin(), image.begin() + 8), (Bytes{0x00, 0x00, 0x54, 0x44, 0x10, 0x00, 0x54, 0x61}));
-  const std::string text(image.begin() + 6, image.end());
-  EXPECT_EQ(text.rfind("Tarvin demonstration image - not firmware - Tarvin", 0), 0u);
+    const Bytes image = ReadFileBytes(received);
+    ASSERT_EQ(image.size(), 4096u);
+    // 00 00 "TD", the length 0x1000, then the text.
+    EXPECT_EQ(Bytes(image.begin(), image.begin() + 8),
+              (Bytes{0x00, 0x00, 0x54, 0x44, 0x10, 0x00, 0x54, 0x61}));
+    const std::string text(image.begin() + 6, image.end());
+    EXPECT_EQ(text.rfind("Tarvin demonstration image - not firmware - Tarvin", 0), 0u);
 
-  const std::string output = UpdaterOutput();
-  EXPECT_EQ(CountLines(output, "Loaded 4096 bytes."), 1u) << output;
-  EXPECT_EQ(CountLines(output, "Firmware Header:"), 2u) << output;
-  EXPECT_EQ(CountLines(output, "Firmware Trailer:"), 1u) << output;
+    const std::string output = UpdaterOutput();
+    EXPECT_EQ(CountLines(output, "Loaded 4096 bytes."), 1u) << output;
+    EXPECT_EQ(CountLines(output, "Firmware Header:"), 2u) << output;
+    EXPECT_EQ(CountLines(output, "Firmware Trailer:"), 1u) << output;
 }
 
 // Where no MIDI port can be had: a JACK server with none, or no MIDI service at all.
-class UpdaterE2eNoPortTest : public UpdaterE2eTest, public ::testing::WithParamInterface<bool> {};
+class UpdaterE2eNoPortTest : public UpdaterE2eTest, public ::testing::WithParamInterface<bool>
+{
+};
 
-TEST_P(UpdaterE2eNoPortTest, UpdateShowsTheOpenErrorBoxAndSendsNothing) {
-  std::optional<ScopedEnv> no_server, no_start;
-  if (GetParam()) {
-    ASSERT_TRUE(jack.Start());
-  } else {
-    no_server.emplace("JACK_DEFAULT_SERVER", "tarvin-test-absent-" + std::to_string(getpid()));
-    no_start.emplace("JACK_NO_START_SERVER", "1");
-  }
-  InstallFirmware(HexFileText(kSignature, CountingBytes(64, 0x01, 1)));
-  ASSERT_TRUE(StartUpdater());
+TEST_P(UpdaterE2eNoPortTest, UpdateShowsTheOpenErrorBoxAndSendsNothing)
+{
+    std::optional<ScopedEnv> no_server, no_start;
+    if (GetParam()) {
+        ASSERT_TRUE(jack.Start());
+    } else {
+        no_server.emplace("JACK_DEFAULT_SERVER", "tarvin-test-absent-" + std::to_string(getpid()));
+        no_start.emplace("JACK_NO_START_SERVER", "1");
+    }
+    InstallFirmware(HexFileText(kSignature, CountingBytes(64, 0x01, 1)));
+    ASSERT_TRUE(StartUpdater());
 
-  ASSERT_TRUE(Press({"ctrl+u"}));
-  const auto box = FindWindow("Could not open MIDI output device", 10s);
-  ASSERT_TRUE(box) << UpdaterOutput();
-  EXPECT_EQ(CountLines(UpdaterOutput(), "Firmware Header:"), 0u);
+    ASSERT_TRUE(Press({"ctrl+u"}));
+    const auto box = FindWindow("Could not open MIDI output device", 10s);
+    ASSERT_TRUE(box) << UpdaterOutput();
+    EXPECT_EQ(CountLines(UpdaterOutput(), "Firmware Header:"), 0u);
 
-  // OK closes the box; the updater is idle and ends normally.
-  ASSERT_TRUE(PressKeys(*box, {"Return"}));
-  for (int i = 0; i < 50 && WindowShown("Could not open MIDI output device"); ++i) std::this_thread::sleep_for(100ms);
-  EXPECT_FALSE(WindowShown("Could not open MIDI output device"));
-  EXPECT_EQ(QuitUpdater(), 0);
-  EXPECT_EQ(CountLines(UpdaterOutput(), "Firmware Header:"), 0u);
+    // OK closes the box; the updater is idle and ends normally.
+    ASSERT_TRUE(PressKeys(*box, {"Return"}));
+    for (int i = 0; i < 50 && WindowShown("Could not open MIDI output device"); ++i)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(WindowShown("Could not open MIDI output device"));
+    EXPECT_EQ(QuitUpdater(), 0);
+    EXPECT_EQ(CountLines(UpdaterOutput(), "Firmware Header:"), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Services, UpdaterE2eNoPortTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "JackServerWithoutMidiPorts" : "NoMidiServiceAtAll";
+                             return info.param ? "JackServerWithoutMidiPorts" : "NoMidiServiceAtAll";
                          });

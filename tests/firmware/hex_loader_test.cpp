@@ -30,18 +30,17 @@ TEST_F(HexLoader, WorkedExampleSendsLengthBytesAndItsChecksum)
     EXPECT_EQ(fw->checksum, 0xFFFFFFDEu);
     EXPECT_EQ(fw->description, "");
     EXPECT_EQ(Sent(), kExampleSent);
-    EXPECT_EQ(console,
-              ":00000001FF\n"
-              "Can't write type = 1\n"
-              "  num_bytes = 0\n"
-              "  address   = 0\n"
-              "  type      = 1\n"
-              "Lowest Address  = 4096\n"
-              "Highest Address = 4103\n"
-              "Read  2 lines.\n"
-              "Wrote  8 bytes.\n"
-              "Loaded 8 bytes.\n"
-              "Checksum 65502 bytes.\n");
+    EXPECT_EQ(console, ":00000001FF\n"
+                       "Can't write type = 1\n"
+                       "  num_bytes = 0\n"
+                       "  address   = 0\n"
+                       "  type      = 1\n"
+                       "Lowest Address  = 4096\n"
+                       "Highest Address = 4103\n"
+                       "Read  2 lines.\n"
+                       "Wrote  8 bytes.\n"
+                       "Loaded 8 bytes.\n"
+                       "Checksum 65502 bytes.\n");
 }
 
 // 0x1000..0x1007 from the example, 09 0A at 0x1008: ten bytes.
@@ -144,16 +143,15 @@ struct WindowCase
     const char* name;
     std::string text;
     int error_code;
-    int length;            // when loaded
-    const char* console;   // a line the load prints
+    int length;          // when loaded
+    const char* console; // a line the load prints
 };
 
 TEST_F(HexLoader, AddressWindowIs0x1000To0xFCFD)
 {
     const WindowCase cases[] = {
         {"byte at 0x0FFF", ":010FFF00AA47\n", 2, 0, "Record on line 1 stores address 4095"},
-        {"record from 0x0FFF into the window", ":020FFF00AABB8B\n", 2, 0,
-         "Address out of range < 0x1000"},
+        {"record from 0x0FFF into the window", ":020FFF00AABB8B\n", 2, 0, "Address out of range < 0x1000"},
         {"byte at 0x1000", ":01100000AA45\n", 0, 1, "Checksum 65365 bytes."},
         {"byte at 0xFCFD", ":01FCFD00AA5C\n", 0, 60670, "Checksum 64875 bytes."},
         {"byte at 0xFCFE", ":01FCFE00AA5B\n", 3, 0, "Record on line 1 stores address 64766"},
@@ -213,26 +211,45 @@ struct ExtendedCase
 
 TEST_F(HexLoader, ExtendedAddressRecordsMoveTheData)
 {
-    const char* data_at_0 = ":020000001122CB\n";   // 11 22 at offset 0
+    const char* data_at_0 = ":020000001122CB\n"; // 11 22 at offset 0
     const ExtendedCase cases[] = {
         {"linear base 0", std::string(":020000040000FA\n") + kExample + "\n", 0, kExampleSent,
          "Can't write type = 4"},
-        {"segment 0x0100 puts offset 0 at 0x1000", std::string(":020000020100FB\n") + data_at_0, 0,
-         {0x11, 0x22}, "Can't write type = 2"},
-        {"segment 0x00F0 puts it at 0x0F00", std::string(":0200000200F00C\n") + data_at_0, 2, {},
+        {"segment 0x0100 puts offset 0 at 0x1000",
+         std::string(":020000020100FB\n") + data_at_0,
+         0,
+         {0x11, 0x22},
+         "Can't write type = 2"},
+        {"segment 0x00F0 puts it at 0x0F00",
+         std::string(":0200000200F00C\n") + data_at_0,
+         2,
+         {},
          "Record on line 2 stores address 3840"},
-        {"segment 0xF000 puts it at 0xF0000", std::string(":02000002F0000C\n") + data_at_0, 3, {},
+        {"segment 0xF000 puts it at 0xF0000",
+         std::string(":02000002F0000C\n") + data_at_0,
+         3,
+         {},
          "Record on line 2 stores address 983040"},
-        {"linear 0x0001 puts it at 0x10000", std::string(":020000040001F9\n") + data_at_0, 3, {},
+        {"linear 0x0001 puts it at 0x10000",
+         std::string(":020000040001F9\n") + data_at_0,
+         3,
+         {},
          "Record on line 2 stores address 65536"},
         {"a later record moves the base back",
-         ":020000020100FB\n:020010001122BB\n:020000040000FA\n:02100000DEAD63\n", 0,
+         ":020000020100FB\n:020010001122BB\n:020000040000FA\n:02100000DEAD63\n",
+         0,
          {0xDE, 0xAD, 0, 0, 0x00, 0x12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x11, 0x22},
          "Read  4 lines."},
-        {"segment record with one byte", std::string(":0100000201FC\n") + kExample + "\n", 4, {},
+        {"segment record with one byte",
+         std::string(":0100000201FC\n") + kExample + "\n",
+         4,
+         {},
          "Bad record on line 1: extended address record without 2 data bytes"},
-        {"linear record with three bytes", std::string(":03000004000000F9\n") + kExample + "\n", 4,
-         {}, "Bad record on line 1: extended address record without 2 data bytes"},
+        {"linear record with three bytes",
+         std::string(":03000004000000F9\n") + kExample + "\n",
+         4,
+         {},
+         "Bad record on line 1: extended address record without 2 data bytes"},
     };
     for (const ExtendedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,36 +266,35 @@ TEST_F(HexLoader, OtherRecordTypesAreReportedAndSkipped)
 {
     ASSERT_TRUE(Load(Lines({":020000020000FC", kExample, ":0400000300001000E9", ":0400000500001000E7"})));
     EXPECT_EQ(Sent(), kExampleSent);
-    EXPECT_EQ(console,
-              ":020000020000FC\n"
-              "Can't write type = 2\n"
-              "  num_bytes = 2\n"
-              "  address   = 0\n"
-              "  type      = 2\n"
-              ":0400000300001000E9\n"
-              "Can't write type = 3\n"
-              "  num_bytes = 4\n"
-              "  address   = 0\n"
-              "  type      = 3\n"
-              ":0400000500001000E7\n"
-              "Can't write type = 5\n"
-              "  num_bytes = 4\n"
-              "  address   = 0\n"
-              "  type      = 5\n"
-              "Lowest Address  = 4096\n"
-              "Highest Address = 4103\n"
-              "Read  4 lines.\n"
-              "Wrote  8 bytes.\n"
-              "Loaded 8 bytes.\n"
-              "Checksum 65502 bytes.\n");
+    EXPECT_EQ(console, ":020000020000FC\n"
+                       "Can't write type = 2\n"
+                       "  num_bytes = 2\n"
+                       "  address   = 0\n"
+                       "  type      = 2\n"
+                       ":0400000300001000E9\n"
+                       "Can't write type = 3\n"
+                       "  num_bytes = 4\n"
+                       "  address   = 0\n"
+                       "  type      = 3\n"
+                       ":0400000500001000E7\n"
+                       "Can't write type = 5\n"
+                       "  num_bytes = 4\n"
+                       "  address   = 0\n"
+                       "  type      = 5\n"
+                       "Lowest Address  = 4096\n"
+                       "Highest Address = 4103\n"
+                       "Read  4 lines.\n"
+                       "Wrote  8 bytes.\n"
+                       "Loaded 8 bytes.\n"
+                       "Checksum 65502 bytes.\n");
 }
 
 TEST_F(HexLoader, EndOfFileRecordStopsReading)
 {
     const char* const after[] = {
-        ":012000009946\n",            // would move the end to 0x2000
-        ":0120000099FF\n",            // bad checksum
-        "\x1A",                       // DOS end-of-file mark
+        ":012000009946\n", // would move the end to 0x2000
+        ":0120000099FF\n", // bad checksum
+        "\x1A",            // DOS end-of-file mark
         "garbage that is no record\n",
     };
     for (const char* rest : after) {
@@ -359,7 +375,7 @@ struct RefusedCase
     const char* name;
     std::string text;
     int error_code;
-    const char* console;   // a line the load prints
+    const char* console; // a line the load prints
 };
 
 static std::string Repeat(char c, size_t n)
@@ -411,8 +427,7 @@ TEST_F(HexLoader, RefusedFiles)
          "Bad record on line 2: the line is longer than any record"},
         // Nothing to send.
         {"end-of-file record only", ":00000001FF\n", 5, "No firmware data in file"},
-        {"extended address and end of file", ":020000040000FA\n:00000001FF\n", 5,
-         "No firmware data in file"},
+        {"extended address and end of file", ":020000040000FA\n:00000001FF\n", 5, "No firmware data in file"},
         {"data record without bytes", ":00100000F0\n", 5, "Highest Address = 0"},
         {"only the byte at 0xFCFF", ":01FCFF00AA5A\n", 5, "No firmware data in file"},
         {"signature line only", sig, 5, "No firmware data in file"},
@@ -429,12 +444,13 @@ TEST_F(HexLoader, RefusedFiles)
          "Can't read from file"},
         // Intel HEX behind a first line that is not ours must not go out as raw bytes.
         {"another device's signature before records",
-         "ORVANE-TARVIN-02 other model\n" + [] {
-             std::string records;
-             for (int i = 0; i < 300; ++i)
-                 records += std::string(kExample) + "\n";
-             return records;
-         }(),
+         "ORVANE-TARVIN-02 other model\n" +
+             [] {
+                 std::string records;
+                 for (int i = 0; i < 300; ++i)
+                     records += std::string(kExample) + "\n";
+                 return records;
+             }(),
          4, "Bad record on line 2: an Intel HEX record in a file that does not begin like Intel HEX"},
         // Raw binary past the window.
         {"binary reaching 0xFCFE", BinaryOf(0xFCFF), 3, "Address out of range > 0xFCFE"},
@@ -523,12 +539,11 @@ TEST_F(HexLoader, RawBinaryFileSendsFrom0x1000ToItsLastByte)
     EXPECT_EQ(fw->hdr_byte_1, 0x03);
     EXPECT_EQ(fw->hdr_byte_2, 0x04);
     EXPECT_EQ(Sent(), kExampleSent);
-    EXPECT_EQ(console,
-              "Loaded 4104 bytes.\n"
-              "Read  0 lines.\n"
-              "Wrote  0 bytes.\n"
-              "Loaded 8 bytes.\n"
-              "Checksum 65502 bytes.\n");
+    EXPECT_EQ(console, "Loaded 4104 bytes.\n"
+                       "Read  0 lines.\n"
+                       "Wrote  0 bytes.\n"
+                       "Loaded 8 bytes.\n"
+                       "Checksum 65502 bytes.\n");
 
     fw = std::make_unique<Firmware>();
     ASSERT_TRUE(Load(BinaryOf(0xFCFE), "largest.bin"));

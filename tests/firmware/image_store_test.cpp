@@ -72,7 +72,7 @@ TEST(FirmwareImage, RestartAfterAFinishedTransferBeginsAt0x1000Again)
     auto fw = TenBytes();
     unsigned char dest[256];
     ASSERT_EQ(fw->get_bytes(dest, 256), 10);
-    fw->start_address = 0x2000;   // whatever a transfer left there
+    fw->start_address = 0x2000; // whatever a transfer left there
     fw->Restart();
     EXPECT_EQ(fw->start_address, 0x1000);
     EXPECT_EQ(fw->position, 0);

@@ -22,9 +22,8 @@ TEST(HexDigits, Values)
         int digits;
         int value;
     } cases[] = {
-        {"1A", 2, 26},   {"1a", 2, 26},       {"FF", 2, 255},  {"ff", 2, 255},
-        {"FCFD", 4, 64765}, {"fcfd", 4, 64765}, {"G1", 2, 1},    {"1G", 2, 16},
-        {"123", 2, 18},  {"", 0, 0},
+        {"1A", 2, 26},      {"1a", 2, 26}, {"FF", 2, 255}, {"ff", 2, 255}, {"FCFD", 4, 64765},
+        {"fcfd", 4, 64765}, {"G1", 2, 1},  {"1G", 2, 16},  {"123", 2, 18}, {"", 0, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(hextoint(c.text, c.digits), c.value) << c.text;

@@ -17,21 +17,21 @@
 
 #include "firmware/Firmware.h"
 
-#define CHECK(condition)                                                               \
-    do {                                                                               \
-        if (!(condition)) {                                                            \
-            std::fprintf(stderr, "broken rule: %s (line %d)\n", #condition, __LINE__); \
-            std::abort();                                                              \
-        }                                                                              \
+#define CHECK(condition)                                                                                     \
+    do {                                                                                                     \
+        if (!(condition)) {                                                                                  \
+            std::fprintf(stderr, "broken rule: %s (line %d)\n", #condition, __LINE__);                       \
+            std::abort();                                                                                    \
+        }                                                                                                    \
     } while (0)
 
 // What a load of the file must come to.
 struct Outcome
 {
-    int code = 0;                      // error_code; 0 when it loads
+    int code = 0; // error_code; 0 when it loads
     bool hex = false;
     std::string description;
-    std::vector<unsigned char> image;  // when it loads
+    std::vector<unsigned char> image; // when it loads
     int32_t highest = -1;
 };
 
@@ -95,7 +95,7 @@ static void Expect(const uint8_t* data, size_t size, Outcome& out)
             lines.back() += c;
     }
     if (!lines.empty() && lines.back().empty())
-        lines.pop_back();   // after the last LF: the end, not a line
+        lines.pop_back(); // after the last LF: the end, not a line
 
     if (lines.empty() || lines[0].empty() || lines[0].size() > 521) {
         out.code = 1;
@@ -201,8 +201,7 @@ static void RemoveInput()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    const std::string pattern =
-        (std::filesystem::temp_directory_path() / "hex_loader_fuzz.XXXXXX").string();
+    const std::string pattern = (std::filesystem::temp_directory_path() / "hex_loader_fuzz.XXXXXX").string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = mkstemp(name.data());

@@ -6,19 +6,22 @@
 #include <vector>
 
 // Bytes written out as hex text, "F0 04 05 ...".
-inline std::vector<unsigned char> Bytes(const std::string& hex_text) {
-  std::vector<unsigned char> bytes;
-  std::istringstream in(hex_text);
-  for (std::string pair; in >> pair;) bytes.push_back(static_cast<unsigned char>(std::strtoul(pair.c_str(), nullptr, 16)));
-  return bytes;
+inline std::vector<unsigned char> Bytes(const std::string& hex_text)
+{
+    std::vector<unsigned char> bytes;
+    std::istringstream in(hex_text);
+    for (std::string pair; in >> pair;)
+        bytes.push_back(static_cast<unsigned char>(std::strtoul(pair.c_str(), nullptr, 16)));
+    return bytes;
 }
 
 // A message whose body is given as the ASCII characters that go on the wire.
-inline std::vector<unsigned char> Message(unsigned char command, const std::string& body) {
-  std::vector<unsigned char> m{0xF0, 0x04, 0x05, command};
-  m.insert(m.end(), body.begin(), body.end());
-  m.push_back(0xF7);
-  return m;
+inline std::vector<unsigned char> Message(unsigned char command, const std::string& body)
+{
+    std::vector<unsigned char> m{0xF0, 0x04, 0x05, command};
+    m.insert(m.end(), body.begin(), body.end());
+    m.push_back(0xF7);
+    return m;
 }
 
 // The three messages that carry the eight-byte image 01 02 03 04 00 08 07 08

@@ -5,19 +5,20 @@
 
 // A fresh folder under the system's temp folder, removed with everything in it
 // when the object goes.
-class TempDir {
- public:
-  TempDir();  // aborts the test program if no folder can be made
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
+class TempDir
+{
+public:
+    TempDir(); // aborts the test program if no folder can be made
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
 
-  const std::string& Path() const { return path_; }
-  // Path of `name` inside the folder; nothing is created.
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& Path() const { return path_; }
+    // Path of `name` inside the folder; nothing is created.
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
 
- private:
-  std::string path_;
+private:
+    std::string path_;
 };
 
 // The whole file; empty if it cannot be read.

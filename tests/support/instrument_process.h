@@ -12,23 +12,24 @@
 // The emulated instrument (tarvin-instrument) run on the current JACK server.
 // Start returns once its input port can be seen, so that an updater started next
 // finds it in the port list it reads once at start-up.
-class InstrumentProcess {
- public:
-  static constexpr const char* kDefaultPort = "Tarvin Bootloader (emulated)";
+class InstrumentProcess
+{
+public:
+    static constexpr const char* kDefaultPort = "Tarvin Bootloader (emulated)";
 
-  // `args` are the instrument's own options; a "--port NAME" among them is followed.
-  testing::AssertionResult Start(const std::vector<std::string>& args = {},
-                                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // `args` are the instrument's own options; a "--port NAME" among them is followed.
+    testing::AssertionResult Start(const std::vector<std::string>& args = {},
+                                   std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
-  // "Client:Port", as the MIDI library lists it on JACK.
-  const std::string& JackPortName() const { return jack_port_; }
-  std::optional<int> WaitExit(std::chrono::milliseconds timeout) { return process_.WaitExit(timeout); }
-  std::string Output() const { return process_.Output(); }
-  // The PASS and FAIL lines printed so far, in order.
-  std::vector<std::string> Verdicts() const;
-  ChildProcess& Process() { return process_; }
+    // "Client:Port", as the MIDI library lists it on JACK.
+    const std::string& JackPortName() const { return jack_port_; }
+    std::optional<int> WaitExit(std::chrono::milliseconds timeout) { return process_.WaitExit(timeout); }
+    std::string Output() const { return process_.Output(); }
+    // The PASS and FAIL lines printed so far, in order.
+    std::vector<std::string> Verdicts() const;
+    ChildProcess& Process() { return process_; }
 
- private:
-  ChildProcess process_;
-  std::string jack_port_;
+private:
+    ChildProcess process_;
+    std::string jack_port_;
 };

@@ -10,44 +10,52 @@
 #include <filesystem>
 #include <thread>
 
-static void Silent(const char*) {}
+static void Silent(const char*)
+{}
 
 // A short-lived client on the current server, with libjack's complaints about a
 // server that is not there (yet) kept off the test's output.
-class ProbeClient {
- public:
-  explicit ProbeClient(const char* server_name) {
-    saved_error_ = jack_error_callback;
-    saved_info_ = jack_info_callback;
-    jack_set_error_function(Silent);
-    jack_set_info_function(Silent);
-    jack_status_t status;
-    const int options = JackNoStartServer | (server_name ? JackServerName : 0);
-    client_ = jack_client_open("tarvin-test-probe", static_cast<jack_options_t>(options), &status, server_name);
-  }
-  ~ProbeClient() {
-    if (client_) jack_client_close(client_);
-    jack_set_error_function(saved_error_);
-    jack_set_info_function(saved_info_);
-  }
-  jack_client_t* get() const { return client_; }
+class ProbeClient
+{
+public:
+    explicit ProbeClient(const char* server_name)
+    {
+        saved_error_ = jack_error_callback;
+        saved_info_ = jack_info_callback;
+        jack_set_error_function(Silent);
+        jack_set_info_function(Silent);
+        jack_status_t status;
+        const int options = JackNoStartServer | (server_name ? JackServerName : 0);
+        client_ =
+            jack_client_open("tarvin-test-probe", static_cast<jack_options_t>(options), &status, server_name);
+    }
+    ~ProbeClient()
+    {
+        if (client_)
+            jack_client_close(client_);
+        jack_set_error_function(saved_error_);
+        jack_set_info_function(saved_info_);
+    }
+    jack_client_t* get() const { return client_; }
 
- private:
-  jack_client_t* client_ = nullptr;
-  void (*saved_error_)(const char*) = nullptr;
-  void (*saved_info_)(const char*) = nullptr;
+private:
+    jack_client_t* client_ = nullptr;
+    void (*saved_error_)(const char*) = nullptr;
+    void (*saved_info_)(const char*) = nullptr;
 };
 
-static std::optional<std::string> GetEnv(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? std::optional<std::string>(value) : std::nullopt;
+static std::optional<std::string> GetEnv(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
-static void RestoreEnv(const char* name, const std::optional<std::string>& value) {
-  if (value)
-    setenv(name, value->c_str(), 1);
-  else
-    unsetenv(name);
+static void RestoreEnv(const char* name, const std::optional<std::string>& value)
+{
+    if (value)
+        setenv(name, value->c_str(), 1);
+    else
+        unsetenv(name);
 }
 
 // libjack keeps a machine-wide registry of running servers with room for eight.
@@ -55,120 +63,146 @@ static void RestoreEnv(const char* name, const std::optional<std::string>& value
 // keeps its slot until a server of the same name starts again; enough of those and
 // no server starts at all. Starting one under the name and stopping it cleanly
 // frees the slot.
-static void ReclaimServerName(const std::string& name) {
-  ChildProcess jackd;
-  if (!jackd.Start("jackd", {"-n", name, "-r", "-d", "dummy"})) return;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (jackd.Running() && std::chrono::steady_clock::now() < deadline && !ProbeClient(name.c_str()).get()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  jackd.Stop(std::chrono::seconds(5));
+static void ReclaimServerName(const std::string& name)
+{
+    ChildProcess jackd;
+    if (!jackd.Start("jackd", {"-n", name, "-r", "-d", "dummy"}))
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (jackd.Running() && std::chrono::steady_clock::now() < deadline &&
+           !ProbeClient(name.c_str()).get()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    jackd.Stop(std::chrono::seconds(5));
 }
 
 // Slots left by test servers ("tarvin-test-PID-N") whose test program is gone.
-static void ReclaimOrphanedNames() {
-  const std::string registry = ReadFileText("/dev/shm/jack-shm-registry");
-  const std::string marker = ":tarvin-test-";
-  for (size_t at = registry.find(marker); at != std::string::npos; at = registry.find(marker, at + 1)) {
-    const size_t begin = at + 1;
-    const size_t end = registry.find(':', begin);
-    if (end == std::string::npos || end - begin > 64) continue;
-    const std::string name = registry.substr(begin, end - begin);
-    const pid_t owner = static_cast<pid_t>(std::strtol(name.c_str() + marker.size() - 1, nullptr, 10));
-    if (owner > 0 && owner != getpid() && kill(owner, 0) != 0 && errno == ESRCH) ReclaimServerName(name);
-  }
+static void ReclaimOrphanedNames()
+{
+    const std::string registry = ReadFileText("/dev/shm/jack-shm-registry");
+    const std::string marker = ":tarvin-test-";
+    for (size_t at = registry.find(marker); at != std::string::npos; at = registry.find(marker, at + 1)) {
+        const size_t begin = at + 1;
+        const size_t end = registry.find(':', begin);
+        if (end == std::string::npos || end - begin > 64)
+            continue;
+        const std::string name = registry.substr(begin, end - begin);
+        const pid_t owner = static_cast<pid_t>(std::strtol(name.c_str() + marker.size() - 1, nullptr, 10));
+        if (owner > 0 && owner != getpid() && kill(owner, 0) != 0 && errno == ESRCH)
+            ReclaimServerName(name);
+    }
 }
 
-JackServer::~JackServer() {
-  Stop();
-  if (reclaim_) ReclaimServerName(name_);
-  // A killed server leaves its semaphores and socket behind; the name is ours alone.
-  if (!name_.empty()) {
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ignored)) {
-      if (entry.path().filename().string().find("_" + name_ + "_") != std::string::npos) {
-        std::filesystem::remove(entry.path(), ignored);
-      }
+JackServer::~JackServer()
+{
+    Stop();
+    if (reclaim_)
+        ReclaimServerName(name_);
+    // A killed server leaves its semaphores and socket behind; the name is ours alone.
+    if (!name_.empty()) {
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ignored)) {
+            if (entry.path().filename().string().find("_" + name_ + "_") != std::string::npos) {
+                std::filesystem::remove(entry.path(), ignored);
+            }
+        }
     }
-  }
-  if (env_set_) {
-    RestoreEnv("JACK_DEFAULT_SERVER", saved_server_);
-    RestoreEnv("JACK_NO_START_SERVER", saved_no_start_);
-  }
+    if (env_set_) {
+        RestoreEnv("JACK_DEFAULT_SERVER", saved_server_);
+        RestoreEnv("JACK_NO_START_SERVER", saved_no_start_);
+    }
 }
 
 testing::AssertionResult JackServer::Start(const std::vector<std::string>& driver_args,
-                                           std::chrono::milliseconds timeout) {
-  if (process_.Pid() > 0) return testing::AssertionFailure() << "JackServer already started";
-  ReclaimOrphanedNames();
-  static std::atomic<int> counter{0};
-  name_ = "tarvin-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+                                           std::chrono::milliseconds timeout)
+{
+    if (process_.Pid() > 0)
+        return testing::AssertionFailure() << "JackServer already started";
+    ReclaimOrphanedNames();
+    static std::atomic<int> counter{0};
+    name_ = "tarvin-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
 
-  std::vector<std::string> args{"-n", name_, "-r", "-d", "dummy"};
-  args.insert(args.end(), driver_args.begin(), driver_args.end());
-  if (auto started = process_.Start("jackd", args); !started) return started;
+    std::vector<std::string> args{"-n", name_, "-r", "-d", "dummy"};
+    args.insert(args.end(), driver_args.begin(), driver_args.end());
+    if (auto started = process_.Start("jackd", args); !started)
+        return started;
 
-  if (!env_set_) {
-    saved_server_ = GetEnv("JACK_DEFAULT_SERVER");
-    saved_no_start_ = GetEnv("JACK_NO_START_SERVER");
-    env_set_ = true;
-  }
-  setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
-  setenv("JACK_NO_START_SERVER", "1", 1);
-
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    if (ProbeClient(name_.c_str()).get()) return testing::AssertionSuccess();
-    if (!process_.Running()) {
-      return testing::AssertionFailure() << "jackd " << name_ << " exited with status "
-                                         << process_.WaitExit(std::chrono::milliseconds(0)).value_or(-1)
-                                         << "; its log:\n" << Log();
+    if (!env_set_) {
+        saved_server_ = GetEnv("JACK_DEFAULT_SERVER");
+        saved_no_start_ = GetEnv("JACK_NO_START_SERVER");
+        env_set_ = true;
     }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      const std::string log = Log();
-      process_.Kill();
-      return testing::AssertionFailure() << "jackd " << name_ << " took no client within " << timeout.count()
-                                         << " ms; its log:\n" << log;
+    setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
+    setenv("JACK_NO_START_SERVER", "1", 1);
+
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (ProbeClient(name_.c_str()).get())
+            return testing::AssertionSuccess();
+        if (!process_.Running()) {
+            return testing::AssertionFailure()
+                   << "jackd " << name_ << " exited with status "
+                   << process_.WaitExit(std::chrono::milliseconds(0)).value_or(-1) << "; its log:\n"
+                   << Log();
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            const std::string log = Log();
+            process_.Kill();
+            return testing::AssertionFailure()
+                   << "jackd " << name_ << " took no client within " << timeout.count() << " ms; its log:\n"
+                   << log;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
 }
 
-void JackServer::Stop() {
-  if (process_.Pid() <= 0) return;
-  // A clean exit unregisters the server; anything else leaves its slot taken.
-  if (process_.Stop(std::chrono::seconds(5)) != 0) reclaim_ = true;
+void JackServer::Stop()
+{
+    if (process_.Pid() <= 0)
+        return;
+    // A clean exit unregisters the server; anything else leaves its slot taken.
+    if (process_.Stop(std::chrono::seconds(5)) != 0)
+        reclaim_ = true;
 }
 
-void JackServer::Kill() {
-  process_.Kill();
-  reclaim_ = true;
+void JackServer::Kill()
+{
+    process_.Kill();
+    reclaim_ = true;
 }
 
-bool JackServer::Running() { return process_.Running(); }
+bool JackServer::Running()
+{
+    return process_.Running();
+}
 
-std::vector<std::string> JackPortsNamed(const std::string& port_name) {
-  std::vector<std::string> found;
-  ProbeClient probe(nullptr);
-  if (!probe.get()) return found;
-  const char** ports = jack_get_ports(probe.get(), nullptr, nullptr, 0);
-  for (const char** p = ports; p && *p; ++p) {
-    const std::string full = *p;
-    const size_t colon = full.find(':');
-    if (colon != std::string::npos && full.compare(colon + 1, std::string::npos, port_name) == 0) {
-      found.push_back(full);
+std::vector<std::string> JackPortsNamed(const std::string& port_name)
+{
+    std::vector<std::string> found;
+    ProbeClient probe(nullptr);
+    if (!probe.get())
+        return found;
+    const char** ports = jack_get_ports(probe.get(), nullptr, nullptr, 0);
+    for (const char** p = ports; p && *p; ++p) {
+        const std::string full = *p;
+        const size_t colon = full.find(':');
+        if (colon != std::string::npos && full.compare(colon + 1, std::string::npos, port_name) == 0) {
+            found.push_back(full);
+        }
     }
-  }
-  jack_free(ports);
-  return found;
+    jack_free(ports);
+    return found;
 }
 
-std::string WaitForJackPort(const std::string& port_name, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    std::vector<std::string> found = JackPortsNamed(port_name);
-    if (!found.empty()) return found.front();
-    if (std::chrono::steady_clock::now() >= deadline) return "";
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+std::string WaitForJackPort(const std::string& port_name, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        std::vector<std::string> found = JackPortsNamed(port_name);
+        if (!found.empty())
+            return found.front();
+        if (std::chrono::steady_clock::now() >= deadline)
+            return "";
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }

@@ -13,35 +13,36 @@
 // While it lives, JACK_DEFAULT_SERVER names it, so the MIDI library and libjack in
 // this process and in the programs it starts all meet there, and
 // JACK_NO_START_SERVER keeps them from starting a server of their own.
-class JackServer {
- public:
-  JackServer() = default;
-  ~JackServer();  // stops the server and restores the two variables
-  JackServer(const JackServer&) = delete;
-  JackServer& operator=(const JackServer&) = delete;
+class JackServer
+{
+public:
+    JackServer() = default;
+    ~JackServer(); // stops the server and restores the two variables
+    JackServer(const JackServer&) = delete;
+    JackServer& operator=(const JackServer&) = delete;
 
-  // Runs `jackd -n NAME -r -d dummy DRIVER_ARGS...` (e.g. {"-r", "192000", "-p", "256"})
-  // and waits, up to `timeout`, until a client can connect.
-  testing::AssertionResult Start(const std::vector<std::string>& driver_args = {},
-                                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
-  // SIGTERM, SIGKILL if it lingers, reaped. Safe to call more than once.
-  void Stop();
-  // SIGKILL at once, as if it crashed under a running transfer. The destructor
-  // then briefly reruns a server of the same name, to free the name's slot in
-  // libjack's registry of servers (eight at most on a machine).
-  void Kill();
-  bool Running();
+    // Runs `jackd -n NAME -r -d dummy DRIVER_ARGS...` (e.g. {"-r", "192000", "-p", "256"})
+    // and waits, up to `timeout`, until a client can connect.
+    testing::AssertionResult Start(const std::vector<std::string>& driver_args = {},
+                                   std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // SIGTERM, SIGKILL if it lingers, reaped. Safe to call more than once.
+    void Stop();
+    // SIGKILL at once, as if it crashed under a running transfer. The destructor
+    // then briefly reruns a server of the same name, to free the name's slot in
+    // libjack's registry of servers (eight at most on a machine).
+    void Kill();
+    bool Running();
 
-  const std::string& Name() const { return name_; }
-  std::string Log() const { return process_.Output(); }
+    const std::string& Name() const { return name_; }
+    std::string Log() const { return process_.Output(); }
 
- private:
-  ChildProcess process_;
-  std::string name_;
-  std::optional<std::string> saved_server_;
-  std::optional<std::string> saved_no_start_;
-  bool env_set_ = false;
-  bool reclaim_ = false;  // it died without unregistering from libjack's registry
+private:
+    ChildProcess process_;
+    std::string name_;
+    std::optional<std::string> saved_server_;
+    std::optional<std::string> saved_no_start_;
+    bool env_set_ = false;
+    bool reclaim_ = false; // it died without unregistering from libjack's registry
 };
 
 // Full names ("Client:Port") of the ports on the current server whose own name is

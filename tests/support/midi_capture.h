@@ -11,7 +11,8 @@ class RtMidiIn;
 class MidiCapture
 {
 public:
-    struct Message {
+    struct Message
+    {
         std::vector<unsigned char> bytes;
         std::chrono::steady_clock::time_point at;
     };
@@ -20,7 +21,7 @@ public:
     explicit MidiCapture(const std::string& port_name);
     ~MidiCapture();
 
-    std::vector<Message> Take();           // everything received so far, and forgets it
+    std::vector<Message> Take(); // everything received so far, and forgets it
     size_t Count();
     // Waits until at least n messages are in, or the timeout passes; true if they are.
     bool WaitFor(size_t n, std::chrono::milliseconds timeout);

@@ -26,8 +26,8 @@ XvfbServer::XvfbServer()
         dup2(null, 2);
         const std::string fd = std::to_string(fds[1]);
         // -displayfd lets the server pick a free display and tell us which.
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+               "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);

@@ -6,7 +6,7 @@
 class XvfbServer
 {
 public:
-    XvfbServer();   // aborts the test program when Xvfb cannot start
+    XvfbServer(); // aborts the test program when Xvfb cannot start
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;

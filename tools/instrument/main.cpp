@@ -15,143 +15,164 @@ using Clock = std::chrono::steady_clock;
 
 static volatile std::sig_atomic_t stop_requested = 0;
 
-static void OnStopSignal(int) { stop_requested = 1; }
-
-static void Say(const std::string& line) {
-  std::fputs((line + "\n").c_str(), stdout);
-  std::fflush(stdout);
+static void OnStopSignal(int)
+{
+    stop_requested = 1;
 }
 
-struct Options {
-  int transfers = 1;
-  double timeout_s = 120;
-  double idle_timeout_s = 10;
-  std::string port = "Tarvin Bootloader (emulated)";
-  std::string output;
-  std::string gaps;
+static void Say(const std::string& line)
+{
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+struct Options
+{
+    int transfers = 1;
+    double timeout_s = 120;
+    double idle_timeout_s = 10;
+    std::string port = "Tarvin Bootloader (emulated)";
+    std::string output;
+    std::string gaps;
 };
 
 static const char kUsage[] =
     "usage: tarvin-instrument [--transfers N] [--timeout SECONDS] [--idle-timeout SECONDS]\n"
     "                         [--port NAME] [--output FILE] [--gaps FILE]\n";
 
-static bool ParseOptions(int argc, char** argv, Options* o) {
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (i + 1 >= argc) return false;
-    std::string value = argv[++i];
-    char* end = nullptr;
-    if (arg == "--transfers") {
-      o->transfers = static_cast<int>(std::strtol(value.c_str(), &end, 10));
-      if (*end || o->transfers < 1) return false;
-    } else if (arg == "--timeout" || arg == "--idle-timeout") {
-      double seconds = std::strtod(value.c_str(), &end);
-      if (*end || !(seconds > 0)) return false;
-      (arg == "--timeout" ? o->timeout_s : o->idle_timeout_s) = seconds;
-    } else if (arg == "--port") {
-      o->port = value;
-    } else if (arg == "--output") {
-      o->output = value;
-    } else if (arg == "--gaps") {
-      o->gaps = value;
-    } else {
-      return false;
+static bool ParseOptions(int argc, char** argv, Options* o)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (i + 1 >= argc)
+            return false;
+        std::string value = argv[++i];
+        char* end = nullptr;
+        if (arg == "--transfers") {
+            o->transfers = static_cast<int>(std::strtol(value.c_str(), &end, 10));
+            if (*end || o->transfers < 1)
+                return false;
+        } else if (arg == "--timeout" || arg == "--idle-timeout") {
+            double seconds = std::strtod(value.c_str(), &end);
+            if (*end || !(seconds > 0))
+                return false;
+            (arg == "--timeout" ? o->timeout_s : o->idle_timeout_s) = seconds;
+        } else if (arg == "--port") {
+            o->port = value;
+        } else if (arg == "--output") {
+            o->output = value;
+        } else if (arg == "--gaps") {
+            o->gaps = value;
+        } else {
+            return false;
+        }
     }
-  }
-  return true;
+    return true;
 }
 
-static std::string SecondsText(double s) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g s", s);
-  return text;
+static std::string SecondsText(double s)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", s);
+    return text;
 }
 
-static Clock::duration Seconds(double s) {
-  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
+static Clock::duration Seconds(double s)
+{
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
 }
 
-int main(int argc, char** argv) {
-  Options options;
-  if (!ParseOptions(argc, argv, &options)) {
-    std::fputs(kUsage, stderr);
-    return 3;
-  }
-  std::signal(SIGTERM, OnStopSignal);
-  std::signal(SIGINT, OnStopSignal);
-
-  std::ofstream gaps_file;
-  if (!options.gaps.empty()) {
-    gaps_file.open(options.gaps, std::ios::trunc);
-    if (!gaps_file) {
-      Say("error: cannot write " + options.gaps);
-      return 3;
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!ParseOptions(argc, argv, &options)) {
+        std::fputs(kUsage, stderr);
+        return 3;
     }
-  }
+    std::signal(SIGTERM, OnStopSignal);
+    std::signal(SIGINT, OnStopSignal);
 
-  MidiReceiver receiver;
-  std::string api, error;
-  if (!receiver.Open(options.port, &api, &error)) {
-    Say("error: cannot open MIDI input port '" + options.port + "': " + error);
-    return 3;
-  }
-  Say("info: listening on " + api + " port '" + options.port + "' for " + std::to_string(options.transfers) +
-      " transfer(s)");
-
-  SysexVerifier verifier;
-  int judged = 0, failed = 0;
-  bool gave_up = false;
-  Clock::time_point waiting_since = Clock::now(), last_message = waiting_since;
-
-  auto report = [&](const FeedResult& r) {
-    for (const std::string& note : r.notes) Say("info: " + note);
-    for (const TransferVerdict& v : r.verdicts) {
-      Say(v.line);
-      ++judged;
-      if (!v.pass) ++failed;
-      if (v.pass) Say("info: header to trailer " + std::to_string(v.span_ms) + " ms");
-      for (double gap : v.gaps_ms) gaps_file << gap << "\n";
-      gaps_file.flush();
-      if (v.pass && !options.output.empty()) {
-        std::ofstream out(options.output, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(v.image.data()), static_cast<std::streamsize>(v.image.size()));
-        Say(out ? "info: wrote " + std::to_string(v.image.size()) + " bytes to " + options.output
-                : "info: cannot write " + options.output);
-        if (!out) ++failed;
-      }
-      waiting_since = Clock::now();
+    std::ofstream gaps_file;
+    if (!options.gaps.empty()) {
+        gaps_file.open(options.gaps, std::ios::trunc);
+        if (!gaps_file) {
+            Say("error: cannot write " + options.gaps);
+            return 3;
+        }
     }
-  };
 
-  while (judged < options.transfers && !stop_requested) {
-    const Clock::time_point now = Clock::now();
-    const bool in_transfer = verifier.InTransfer();
-    const Clock::time_point deadline = in_transfer ? last_message + Seconds(options.idle_timeout_s)
-                                                   : waiting_since + Seconds(options.timeout_s);
-    if (now >= deadline) {
-      if (!in_transfer) {
-        Say("TIMEOUT: no header within " + SecondsText(options.timeout_s) + "; judged " +
-            std::to_string(judged) + " of " + std::to_string(options.transfers) + " transfer(s)");
-        gave_up = true;
-        break;
-      }
-      Say("info: silent for " + SecondsText(options.idle_timeout_s) + " in the middle of a transfer");
-      report(verifier.Finish());
-      continue;
+    MidiReceiver receiver;
+    std::string api, error;
+    if (!receiver.Open(options.port, &api, &error)) {
+        Say("error: cannot open MIDI input port '" + options.port + "': " + error);
+        return 3;
     }
-    ReceivedMessage m;
-    // Short slices, so a stop signal is seen promptly.
-    if (!receiver.Pop(&m, std::min(deadline, now + std::chrono::milliseconds(100)))) continue;
-    last_message = m.arrival;
-    report(verifier.Feed(m.bytes, m.arrival));
-  }
-  if (stop_requested) {
-    Say("info: stopped by a signal");
-    report(verifier.Finish());
-  }
-  receiver.Close();
+    Say("info: listening on " + api + " port '" + options.port + "' for " +
+        std::to_string(options.transfers) + " transfer(s)");
 
-  if (failed > 0) return 1;
-  if (gave_up || judged < options.transfers) return 2;
-  return 0;
+    SysexVerifier verifier;
+    int judged = 0, failed = 0;
+    bool gave_up = false;
+    Clock::time_point waiting_since = Clock::now(), last_message = waiting_since;
+
+    auto report = [&](const FeedResult& r) {
+        for (const std::string& note : r.notes)
+            Say("info: " + note);
+        for (const TransferVerdict& v : r.verdicts) {
+            Say(v.line);
+            ++judged;
+            if (!v.pass)
+                ++failed;
+            if (v.pass)
+                Say("info: header to trailer " + std::to_string(v.span_ms) + " ms");
+            for (double gap : v.gaps_ms)
+                gaps_file << gap << "\n";
+            gaps_file.flush();
+            if (v.pass && !options.output.empty()) {
+                std::ofstream out(options.output, std::ios::binary | std::ios::trunc);
+                out.write(reinterpret_cast<const char*>(v.image.data()),
+                          static_cast<std::streamsize>(v.image.size()));
+                Say(out ? "info: wrote " + std::to_string(v.image.size()) + " bytes to " + options.output
+                        : "info: cannot write " + options.output);
+                if (!out)
+                    ++failed;
+            }
+            waiting_since = Clock::now();
+        }
+    };
+
+    while (judged < options.transfers && !stop_requested) {
+        const Clock::time_point now = Clock::now();
+        const bool in_transfer = verifier.InTransfer();
+        const Clock::time_point deadline = in_transfer ? last_message + Seconds(options.idle_timeout_s)
+                                                       : waiting_since + Seconds(options.timeout_s);
+        if (now >= deadline) {
+            if (!in_transfer) {
+                Say("TIMEOUT: no header within " + SecondsText(options.timeout_s) + "; judged " +
+                    std::to_string(judged) + " of " + std::to_string(options.transfers) + " transfer(s)");
+                gave_up = true;
+                break;
+            }
+            Say("info: silent for " + SecondsText(options.idle_timeout_s) + " in the middle of a transfer");
+            report(verifier.Finish());
+            continue;
+        }
+        ReceivedMessage m;
+        // Short slices, so a stop signal is seen promptly.
+        if (!receiver.Pop(&m, std::min(deadline, now + std::chrono::milliseconds(100))))
+            continue;
+        last_message = m.arrival;
+        report(verifier.Feed(m.bytes, m.arrival));
+    }
+    if (stop_requested) {
+        Say("info: stopped by a signal");
+        report(verifier.Finish());
+    }
+    receiver.Close();
+
+    if (failed > 0)
+        return 1;
+    if (gave_up || judged < options.transfers)
+        return 2;
+    return 0;
 }
