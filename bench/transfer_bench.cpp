@@ -17,6 +17,7 @@
 #include "app/ids.h"
 #include "firmware/Firmware.h"
 #include "tests/support/files.h"
+#include "tests/support/hex_text.h"
 #include "tests/support/instrument_process.h"
 #include "tests/support/jack_server.h"
 #include "tests/support/xvfb_server.h"
@@ -58,25 +59,11 @@ static double Percentile(std::vector<double> values, double p)
 
 static std::string LargestImage(const TempDir& dir)
 {
-    std::string text;
-    for (int address = 0x1000; address <= 0xFCFD; address += 16) {
-        const int n = std::min(16, 0xFCFD - address + 1);
-        unsigned sum = n + (address >> 8) + (address & 0xFF);
-        char field[16];
-        snprintf(field, sizeof field, ":%02X%04X00", n, address);
-        text += field;
-        for (int i = 0; i < n; ++i) {
-            const unsigned b = (address + i) * 13 & 0xFF;
-            snprintf(field, sizeof field, "%02X", b);
-            text += field;
-            sum += b;
-        }
-        snprintf(field, sizeof field, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
-        text += field;
-    }
-    text += ":00000001FF\n";
+    std::vector<unsigned char> bytes(0xFCFD - 0x1000 + 1);
+    for (size_t k = 0; k < bytes.size(); ++k)
+        bytes[k] = static_cast<unsigned char>((0x1000 + k) * 13);
     const std::string path = dir.File("largest.hex");
-    std::ofstream(path) << text;
+    std::ofstream(path) << HexFileText("", bytes);
     return path;
 }
 

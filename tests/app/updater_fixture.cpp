@@ -15,6 +15,7 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
+#include "tests/support/hex_text.h"
 #include "transfer/transfer.h"
 
 // Answers every modal dialog at once, as a user would, and keeps what the boxes said.
@@ -221,25 +222,8 @@ void UpdaterTest::Tick()
 std::string UpdaterTest::HexFile(const std::string& name, int address,
                                  const std::vector<unsigned char>& bytes)
 {
-    std::string text;
-    for (size_t at = 0; at < bytes.size(); at += 16) {
-        const size_t n = std::min<size_t>(16, bytes.size() - at);
-        const int a = address + int(at);
-        unsigned sum = unsigned(n) + (a >> 8) + (a & 0xFF);
-        char line[64];
-        snprintf(line, sizeof line, ":%02X%04X00", unsigned(n), unsigned(a));
-        text += line;
-        for (size_t i = 0; i < n; ++i) {
-            snprintf(line, sizeof line, "%02X", bytes[at + i]);
-            text += line;
-            sum += bytes[at + i];
-        }
-        snprintf(line, sizeof line, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
-        text += line;
-    }
-    text += ":00000001FF\n";
     const std::string path = dir.File(name);
-    std::ofstream(path) << text;
+    std::ofstream(path) << HexFileText("", bytes, address);
     return path;
 }
 

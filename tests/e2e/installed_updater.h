@@ -10,6 +10,7 @@
 #include "tests/e2e/desktop.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
+#include "tests/support/hex_text.h"
 #include "tests/support/instrument_process.h"
 #include "tests/support/jack_server.h"
 
@@ -18,9 +19,6 @@ using Bytes = std::vector<unsigned char>;
 // n bytes that count up by `step` from `first`, modulo 256: easy to tell apart and to
 // write out by hand.
 Bytes CountingBytes(size_t n, int first, int step);
-// Intel HEX text: the signature line, then the bytes in 16-byte data records from
-// 0x1000 on, then the end-of-file record.
-std::string HexFileText(const std::string& signature_line, const Bytes& bytes);
 
 // Sets an environment variable for one test, and puts back what was there.
 class ScopedEnv

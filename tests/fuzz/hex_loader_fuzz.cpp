@@ -101,6 +101,8 @@ static void Expect(const uint8_t* data, size_t size, Outcome& out)
         out.code = 1;
         return;
     }
+    if (lines[0].compare(0, 3, "\xEF\xBB\xBF") == 0)
+        lines[0].erase(0, 3); // a byte order mark is not part of the line
     size_t n = 0;
     const bool signed_file = lines[0].compare(0, 16, "ORVANE-TARVIN-01") == 0;
     if (signed_file) {
@@ -134,7 +136,15 @@ static void Expect(const uint8_t* data, size_t size, Outcome& out)
         }
         // Raw binary: file byte k at address k, sent from 0x1000 to the last.
         const size_t read = std::min(size, size_t(0x20000));
-        if (read - 1 > 0xFCFD)
+        // Text with an Intel HEX record on a line of its own is refused, not sent raw.
+        bool holds_record = false;
+        for (size_t at = 0; at + 9 <= read && !holds_record; ++at)
+            holds_record =
+                (at == 0 || data[at - 1] == '\n') && data[at] == ':' &&
+                std::all_of(data + at + 1, data + at + 9, [](uint8_t c) { return Digit(char(c)) >= 0; });
+        if (holds_record)
+            out.code = 4;
+        else if (read - 1 > 0xFCFD)
             out.code = 3;
         else if (read - 1 < 0x1000)
             out.code = 5;
