@@ -142,18 +142,15 @@ static int FindPort(RtMidiOut* out, int index, const std::string& name)
 {
     const unsigned count = out->getPortCount();
     ThrowIfReported(false);
-    if (index >= 0 && unsigned(index) < count && out->getPortName(index) == name) {
-        error_pending = false;
-        return index;
-    }
-    for (unsigned i = 0; i < count; ++i) {
-        if (out->getPortName(i) == name) {
-            error_pending = false;
-            return int(i);
-        }
-    }
+    int found = -1;
+    if (index >= 0 && unsigned(index) < count && out->getPortName(index) == name)
+        found = index;
+    for (unsigned i = 0; i < count && found < 0; ++i)
+        if (out->getPortName(i) == name)
+            found = int(i);
+    // A name that cannot be read is no match; the library's word on it is not a failure here.
     error_pending = false;
-    return -1;
+    return found;
 }
 
 void OpenMidiOutput(RtMidiOut*& out, int index, const std::string& name, const std::string& port_name)
