@@ -75,7 +75,8 @@ int main(int argc, char** argv)
     const std::string period = argc > 2 ? argv[2] : "256";
     XvfbServer display;
     JackServer jack;
-    if (!jack.Start({"-r", rate, "-p", period})) {
+    // JACK's usual mode, as on a musician's machine: a late client loses its output.
+    if (!jack.Start({"-r", rate, "-p", period}, std::chrono::seconds(10), JackServer::LateClients::Drop)) {
         fprintf(stderr, "cannot start jackd\n");
         return 1;
     }

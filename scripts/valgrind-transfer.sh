@@ -21,19 +21,13 @@ rm -rf "$logs"
 mkdir -p "$logs"
 test_case="Images/TransferInstrumentTest.InstrumentVerifiesTheImage/LargestAtQuarterPackets"
 
-# Under valgrind the programs' JACK callbacks miss the real-time deadline now and then,
-# and a JACK server in its usual mode then drops what a late client wrote. The test's
-# servers run here in synchronous mode (-S), which waits for a late client instead:
-# JACK's timing is not what this run is about.
-real_jackd="$(command -v jackd)"
-mkdir -p "$logs/bin"
-printf '#!/bin/sh\nexec "%s" -S "$@"\n' "$real_jackd" >"$logs/bin/jackd"
-chmod +x "$logs/bin/jackd"
+# Under valgrind the programs' JACK callbacks miss the real-time deadline now and then;
+# the test's JACK servers wait for a late client instead of dropping what it wrote.
 
 status=0
 # GLib's own allocator hides its blocks from memcheck; plain malloc shows them.
 # --fair-sched: valgrind runs one thread at a time; JACK's thread gets its turn promptly.
-PATH="$logs/bin:$PATH" G_SLICE=always-malloc G_DEBUG=gc-friendly \
+G_SLICE=always-malloc G_DEBUG=gc-friendly \
 valgrind --tool=memcheck --error-exitcode=99 --fair-sched=yes --track-origins=yes --leak-check=no \
   --num-callers=40 --trace-children=yes --child-silent-after-fork=yes \
   --trace-children-skip='*/jackd,*/Xvfb' \

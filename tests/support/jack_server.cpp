@@ -114,7 +114,7 @@ JackServer::~JackServer()
 }
 
 testing::AssertionResult JackServer::Start(const std::vector<std::string>& driver_args,
-                                           std::chrono::milliseconds timeout)
+                                           std::chrono::milliseconds timeout, LateClients late_clients)
 {
     if (process_.Pid() > 0)
         return testing::AssertionFailure() << "JackServer already started";
@@ -122,7 +122,10 @@ testing::AssertionResult JackServer::Start(const std::vector<std::string>& drive
     static std::atomic<int> counter{0};
     name_ = "tarvin-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
 
-    std::vector<std::string> args{"-n", name_, "-r", "-d", "dummy"};
+    std::vector<std::string> args{"-n", name_, "-r"};
+    if (late_clients == LateClients::Wait)
+        args.push_back("-S");
+    args.insert(args.end(), {"-d", "dummy"});
     args.insert(args.end(), driver_args.begin(), driver_args.end());
     if (auto started = process_.Start("jackd", args); !started)
         return started;

@@ -21,10 +21,21 @@ public:
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
 
-    // Runs `jackd -n NAME -r -d dummy DRIVER_ARGS...` (e.g. {"-r", "192000", "-p", "256"})
+    // What the server does with a client that misses a period's deadline.
+    enum class LateClients
+    {
+        // Synchronous mode (-S): the period waits for it. Tests check every byte, and on a
+        // loaded or instrumented run a late client would otherwise lose what it wrote.
+        Wait,
+        // JACK's usual mode: the period goes on and the client's output for it is lost.
+        Drop,
+    };
+
+    // Runs `jackd -n NAME -r [-S] -d dummy DRIVER_ARGS...` (e.g. {"-r", "192000", "-p", "256"})
     // and waits, up to `timeout`, until a client can connect.
     testing::AssertionResult Start(const std::vector<std::string>& driver_args = {},
-                                   std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                                   std::chrono::milliseconds timeout = std::chrono::seconds(10),
+                                   LateClients late_clients = LateClients::Wait);
     // SIGTERM, SIGKILL if it lingers, reaped. Safe to call more than once.
     void Stop();
     // SIGKILL at once, as if it crashed under a running transfer. The destructor
