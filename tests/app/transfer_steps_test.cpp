@@ -181,15 +181,16 @@ TEST_F(TransferStepsTest, CancelAbortsUntilTheTrailerHasLeft)
     struct Case
     {
         int ticks_before_cancel; // after the header
+        size_t messages_sent;    // by then
         int state_at_cancel;
         bool trailer_sent;
         const char* status;
     };
     const Case cases[] = {
-        {0, STATE_DATA, false, "Download aborted."},
-        {1, STATE_DATA, false, "Download aborted."},
-        {2, STATE_TRAILER, false, "Download aborted."}, // the port is closed: no trailer
-        {3, STATE_DONE, true, "Download complete, sent 8 bytes"},
+        {0, 1, STATE_DATA, false, "Download aborted."},
+        {1, 2, STATE_DATA, false, "Download aborted."},
+        {2, 2, STATE_TRAILER, false, "Download aborted."}, // the port is closed: no trailer
+        {3, 3, STATE_DONE, true, "Download complete, sent 8 bytes"},
     };
     MidiCapture& port = AddPort("Instrument");
     StartApp();
@@ -200,6 +201,9 @@ TEST_F(TransferStepsTest, CancelAbortsUntilTheTrailerHasLeft)
         for (int i = 0; i < c.ticks_before_cancel; ++i)
             Tick();
         ASSERT_EQ(State(), c.state_at_cancel);
+        // A port closed within the period its last message was written in may drop it;
+        // that message is not what this test is about.
+        ASSERT_TRUE(port.WaitFor(c.messages_sent, std::chrono::seconds(2)));
         PressUpdate(); // cancel
         EXPECT_FALSE(PortOpen());
         EXPECT_FALSE(App().updating);
@@ -212,7 +216,7 @@ TEST_F(TransferStepsTest, CancelAbortsUntilTheTrailerHasLeft)
         EXPECT_EQ(Status(), c.status);
         port.WaitFor(100, std::chrono::milliseconds(100));
         const std::vector<Bytes> got = Received(port);
-        ASSERT_FALSE(got.empty());
+        ASSERT_EQ(got.size(), c.messages_sent);
         EXPECT_EQ(got.back()[3] == 0x03, c.trailer_sent);
     }
 }

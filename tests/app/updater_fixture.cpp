@@ -109,6 +109,9 @@ UpdaterTest::~UpdaterTest()
 
 void UpdaterTest::TearDown()
 {
+    // A lost message or a refused client is often explained only in the server's log.
+    if (HasFailure())
+        std::cout << "JACK server " << jack.Name() << " said:\n" << jack.Log() << std::endl;
     if (!app_)
         return;
     app_->timer->Stop();

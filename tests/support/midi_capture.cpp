@@ -44,13 +44,22 @@ size_t MidiCapture::Count()
     return messages_.size();
 }
 
-bool MidiCapture::WaitFor(size_t n, std::chrono::milliseconds timeout)
+testing::AssertionResult MidiCapture::WaitFor(size_t n, std::chrono::milliseconds timeout)
 {
     const auto until = std::chrono::steady_clock::now() + timeout;
     while (Count() < n) {
-        if (std::chrono::steady_clock::now() >= until)
-            return false;
+        if (std::chrono::steady_clock::now() >= until) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            testing::AssertionResult failure = testing::AssertionFailure();
+            failure << messages_.size() << " of " << n << " messages came within " << timeout.count()
+                    << " ms; command and sequence of each:";
+            for (const Message& m : messages_) {
+                if (m.bytes.size() >= 6)
+                    failure << ' ' << int(m.bytes[3]) << ':' << char(m.bytes[4]) << char(m.bytes[5]);
+            }
+            return failure;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return true;
+    return testing::AssertionSuccess();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -23,8 +25,9 @@ public:
 
     std::vector<Message> Take(); // everything received so far, and forgets it
     size_t Count();
-    // Waits until at least n messages are in, or the timeout passes; true if they are.
-    bool WaitFor(size_t n, std::chrono::milliseconds timeout);
+    // Waits until at least n messages are in, or the timeout passes; a failure says how
+    // many came and the sequence fields seen, so a lost message shows which one it was.
+    testing::AssertionResult WaitFor(size_t n, std::chrono::milliseconds timeout);
 
     // For the library's callback.
     void Receive(std::vector<unsigned char>* bytes);
