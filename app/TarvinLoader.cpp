@@ -2,7 +2,8 @@
 
 #include "app/ids.h"
 #include "firmware/Firmware.h"
-#include "transfer/transfer.h"
+
+#include <iostream>
 
 wxBEGIN_EVENT_TABLE(TarvinLoader, wxApp) EVT_MENU(ID_OPEN, TarvinLoader::OnOpen)
     EVT_MENU(ID_UPDATE_FIRMWARE, TarvinLoader::OnUpdateFirmware) EVT_MENU(ID_ABOUT, TarvinLoader::OnAbout)
@@ -11,16 +12,15 @@ wxBEGIN_EVENT_TABLE(TarvinLoader, wxApp) EVT_MENU(ID_OPEN, TarvinLoader::OnOpen)
                 EVT_MENU_RANGE(ID_DEVICE_FIRST, ID_DEVICE_LAST, TarvinLoader::OnDevice)
                     EVT_MENU_RANGE(ID_PACKET_FIRST, ID_PACKET_LAST, TarvinLoader::OnPacket)
                         EVT_MENU_RANGE(ID_INTERVAL_FIRST, ID_INTERVAL_LAST, TarvinLoader::OnTiming)
-                            EVT_TIMER(wxID_ANY, TarvinLoader::OnTimer) wxEND_EVENT_TABLE()
+                            EVT_TIMER(ID_COMPLETION_PAUSE, TarvinLoader::OnCompletionPause)
+                                EVT_TIMER(wxID_ANY, TarvinLoader::OnTimer) wxEND_EVENT_TABLE()
 
                                 bool TarvinLoader::OnInit()
 {
-    transfer_state = STATE_IDLE;
     device_index = 0;
-    updating = false;
-    sequence = 0;
-    discarding_input = false;
+    engine.packets.console = &std::cout;
     timer = new wxTimer(this, wxID_ANY);
+    pause_timer = new wxTimer(this, ID_COMPLETION_PAUSE);
     firmware = new Firmware();
 
     BuildMainWindow();
@@ -42,16 +42,11 @@ int TarvinLoader::OnExit()
     // The MIDI output stays: JACK's thread may still use it (see transfer/midi_output.h).
     delete timer;
     timer = nullptr;
+    delete pause_timer;
+    pause_timer = nullptr;
     delete firmware;
     firmware = nullptr;
     return wxApp::OnExit();
-}
-
-int TarvinLoader::FilterEvent(wxEvent& event)
-{
-    if (discarding_input && event.GetEventCategory() == wxEVT_CATEGORY_USER_INPUT)
-        return Event_Ignore;
-    return Event_Skip;
 }
 
 void TarvinLoader::OnExit(wxCommandEvent&)

@@ -5,7 +5,13 @@
 
 #include <wx/wx.h>
 
+#include "transfer/transfer.h"
+
 class Firmware;
+class MidiOutput;
+
+// The window's one MIDI output; null when no back end could be made at start-up.
+extern MidiOutput* midi;
 
 // The application: its one window, the transfer settings and the transfer in progress.
 class TarvinLoader : public wxApp
@@ -14,8 +20,9 @@ public:
     bool OnInit() override;
     // Frees what OnInit made for the life of the application.
     int OnExit() override;
-    // Drops user input while `discarding_input` is set (see the completion step).
-    int FilterEvent(wxEvent& event) override;
+
+    // The transfer itself; the window drives it with `timer` and shows what it reports.
+    TransferEngine engine;
 
     wxStaticText* device_label;
     wxStaticText* settings_label;
@@ -28,15 +35,21 @@ public:
     wxMenu* device_menu;
     wxMenu* timing_menu;
     wxTimer* timer;
-    int transfer_state;
-    bool updating;
-    int sequence;
+    // The engine's, read-only here.
+    const int& transfer_state = engine.state();
+    const bool& updating = engine.updating();
+    const int& sequence = engine.packets.sequence;
 
     // Port names (UTF-8) in the order the MIDI library listed them at start-up;
     // device_index names one of them.
     std::vector<std::string> device_names;
     wxMenu* file_menu;
-    bool discarding_input;
+    // Runs out the completion pause; the window keeps its busy form meanwhile.
+    wxTimer* pause_timer;
+
+    // From the start of a transfer until the window shows its outcome, the completion
+    // pause included.
+    bool Busy() const;
 
     // Handlers.
     void OnOpen(wxCommandEvent& event);
@@ -47,6 +60,7 @@ public:
     void OnPacket(wxCommandEvent& event);
     void OnTiming(wxCommandEvent& event);
     void OnTimer(wxTimerEvent& event);
+    void OnCompletionPause(wxTimerEvent& event);
 
     // Loads path into the image and reports the outcome in the status line.
     void LoadFirmwareFile(const wxString& path);
@@ -61,7 +75,7 @@ public:
     void send_firmware_trailer();                          // throws RtMidiError (packet_send)
 
     // Transfer.
-    void ProcessFirmwareEvent(int event); // throws RtMidiError from a start that cannot send
+    void ProcessFirmwareEvent(int event);
     void DisableControls();
     void EnableControls();
 
@@ -72,10 +86,11 @@ private:
     void AppendDevices(const std::vector<std::string>& names, size_t max_ports);
     void LoadDefaultFirmware();
     void SetStatus(const wxString& text);
-    // After a MIDI failure: port closed, timer stopped, "Download aborted.", idle form.
-    void ReturnToIdle();
-    void CloseQuietly();
-    void DiscardInputOfPause();
+    // What a step of the engine means for the window; caption heads a failure's box.
+    void ShowStep(const TransferStep& step, const char* caption);
+    void EndCompletionPause();
+
+    wxString completion_text;
 
     wxDECLARE_EVENT_TABLE();
 };

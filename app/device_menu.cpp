@@ -5,13 +5,15 @@
 
 #include <iostream>
 
+MidiOutput* midi = nullptr;
+
 void TarvinLoader::ListDevices()
 {
     const size_t max_ports = ID_DEVICE_LAST - ID_DEVICE_FIRST + 1;
     std::vector<std::string> names;
     try {
-        midi = CreateMidiOutput("RtMidi Output Client");
-        ListMidiOutputs(midi, names);
+        midi = new MidiOutput("RtMidi Output Client");
+        midi->ListPorts(names);
     } catch (RtMidiError& error) {
         // What was listed before the failure still goes into the menu.
         AppendDevices(names, max_ports);

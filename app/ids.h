@@ -23,4 +23,6 @@ enum
     ID_INTERVAL_LAST = 803,
 
     ID_HELP_LINE_BASE = 900,
+
+    ID_COMPLETION_PAUSE = 1000, // the timer that runs out the completion pause
 };

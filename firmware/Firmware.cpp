@@ -20,19 +20,25 @@ void Firmware::Restart()
 
 int Firmware::get_bytes(unsigned char* dest, int max)
 {
-    if (position >= length || max <= 0)
+    const int n = bytes_at(position, dest, max);
+    position += n;
+    return n;
+}
+
+int Firmware::bytes_at(int32_t offset, unsigned char* dest, int max) const
+{
+    if (offset < 0 || offset >= length || max <= 0)
         return 0;
     int n = max;
-    if (length - position < n)
-        n = length - position;
-    const int32_t from = start_address + position;
+    if (length - offset < n)
+        n = length - offset;
+    const int32_t from = start_address + offset;
     // Never read outside the image, whatever the fields were set to.
     if (from < 0 || from >= FIRMWARE_BUFFER_SIZE)
         return 0;
     if (n > FIRMWARE_BUFFER_SIZE - from)
         n = FIRMWARE_BUFFER_SIZE - from;
     std::memcpy(dest, image + from, n);
-    position += n;
     return n;
 }
 

@@ -57,6 +57,9 @@ public:
     void Restart();
     // Copies the next run of at most max bytes to send into dest; returns the count.
     int get_bytes(unsigned char* dest, int max);
+    // Copies at most max bytes of the send range from offset on into dest; returns the
+    // count. Leaves position alone, so several transfers can read one image at once.
+    int bytes_at(int32_t offset, unsigned char* dest, int max) const;
 
     // Buffered reading of `file`.
     int FillBuffer(int empty);

@@ -1,82 +1,81 @@
 #include "transfer/packet.h"
 
-#include "app/TarvinLoader.h"
 #include "firmware/Firmware.h"
-#include "transfer/midi_output.h"
 
-#include <iostream>
+#include <ostream>
 
 int PKT_DATA_SIZE = 256;
 int INTERVAL = 250;
-// Sized once for the largest message at the start-up packet size; grows if ever needed.
-std::vector<unsigned char> pkt_buffer(PKT_DATA_SIZE * 2 + 7, 0);
 const char hexascii[17] = "0123456789ABCDEF";
 
-void TarvinLoader::packet_init()
+PacketEncoder::PacketEncoder()
 {
-    pkt_buffer.clear();
+    // The longest message: a full data message, 2 x 256 + 9 bytes.
+    buffer.reserve(MAX_PACKET_DATA_SIZE * 2 + 9);
 }
 
-void TarvinLoader::packet_add(unsigned char b)
+void PacketEncoder::Init()
 {
-    pkt_buffer.push_back(b);
+    buffer.clear();
 }
 
-void TarvinLoader::packet_add_data(unsigned char b)
+void PacketEncoder::Add(unsigned char b)
 {
-    packet_add(hexascii[(b >> 4) & 0x0F]);
-    packet_add(hexascii[b & 0x0F]);
+    buffer.push_back(b);
 }
 
-void TarvinLoader::packet_send()
+void PacketEncoder::AddData(unsigned char b)
 {
-    SendMidiMessage(midi, pkt_buffer);
+    Add(hexascii[(b >> 4) & 0x0F]);
+    Add(hexascii[b & 0x0F]);
 }
 
 // Frame, command and the sequence number that every message opens with.
-static void begin_packet(TarvinLoader& app, unsigned char command)
+void PacketEncoder::Begin(unsigned char command)
 {
-    app.packet_init();
-    app.packet_add(SYSEX_START);
-    app.packet_add(SYSEX_ID_1);
-    app.packet_add(SYSEX_ID_2);
-    app.packet_add(command);
-    app.packet_add_data(app.sequence++ & 0xFF);
+    Init();
+    Add(SYSEX_START);
+    Add(SYSEX_ID_1);
+    Add(SYSEX_ID_2);
+    Add(command);
+    AddData(sequence++ & 0xFF);
 }
 
-void TarvinLoader::send_firmware_header()
+const std::vector<unsigned char>& PacketEncoder::Header(const Firmware& image)
 {
     sequence = 0;
-    begin_packet(*this, CMD_HEADER);
-    packet_add_data(6);
-    packet_add_data(SYSEX_ID_1);
-    packet_add_data(SYSEX_ID_2);
-    packet_add_data(firmware->hdr_byte_1 & 0xFF);
-    packet_add_data(firmware->hdr_byte_2 & 0xFF);
-    packet_add_data((firmware->length >> 8) & 0xFF);
-    packet_add_data(firmware->length & 0xFF);
-    packet_add(SYSEX_END);
-    std::cout << "Firmware Header:" << std::endl;
-    packet_send();
+    Begin(CMD_HEADER);
+    AddData(6);
+    AddData(SYSEX_ID_1);
+    AddData(SYSEX_ID_2);
+    AddData(image.hdr_byte_1 & 0xFF);
+    AddData(image.hdr_byte_2 & 0xFF);
+    AddData((image.length >> 8) & 0xFF);
+    AddData(image.length & 0xFF);
+    Add(SYSEX_END);
+    if (console)
+        *console << "Firmware Header:" << std::endl;
+    return buffer;
 }
 
-void TarvinLoader::send_firmware_data(int len, unsigned char* data)
+const std::vector<unsigned char>& PacketEncoder::Data(const unsigned char* data, int len)
 {
-    begin_packet(*this, CMD_DATA);
-    packet_add_data(len & 0xFF);
+    Begin(CMD_DATA);
+    AddData(len & 0xFF);
     for (int i = 0; i < len; ++i)
-        packet_add_data(data[i]);
-    packet_add(SYSEX_END);
-    packet_send();
+        AddData(data[i]);
+    Add(SYSEX_END);
+    return buffer;
 }
 
-void TarvinLoader::send_firmware_trailer()
+const std::vector<unsigned char>& PacketEncoder::Trailer(const Firmware& image)
 {
-    begin_packet(*this, CMD_TRAILER);
-    packet_add_data(2);
-    packet_add_data((firmware->checksum >> 8) & 0xFF);
-    packet_add_data(firmware->checksum & 0xFF);
-    packet_add(SYSEX_END);
-    std::cout << "Firmware Trailer:" << std::endl;
-    packet_send();
+    Begin(CMD_TRAILER);
+    AddData(2);
+    AddData((image.checksum >> 8) & 0xFF);
+    AddData(image.checksum & 0xFF);
+    Add(SYSEX_END);
+    if (console)
+        *console << "Firmware Trailer:" << std::endl;
+    return buffer;
 }

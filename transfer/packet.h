@@ -1,12 +1,14 @@
 #pragma once
 
+#include <iosfwd>
 #include <vector>
 
-// The one message under construction, and after sending, the one last sent.
-extern std::vector<unsigned char> pkt_buffer;
+class Firmware;
+
 extern const char hexascii[17];
 
-// Transfer settings, written by the settings handlers only.
+// The window's transfer settings, written by its settings handlers only; each of its
+// steps hands them to the engine.
 extern int PKT_DATA_SIZE;
 extern int INTERVAL;
 
@@ -19,4 +21,37 @@ enum
     CMD_HEADER = 0x01,
     CMD_DATA = 0x02,
     CMD_TRAILER = 0x03,
+};
+
+// Image bytes one data message carries at most: its count field is one byte (256 goes out as "00").
+constexpr int MAX_PACKET_DATA_SIZE = 256;
+
+// Builds the firmware messages: frame, command, sequence number and a hex-ASCII payload.
+// Nothing here throws (apart from std::bad_alloc).
+class PacketEncoder
+{
+public:
+    PacketEncoder();
+
+    // The message under construction, and once built, the one last built.
+    std::vector<unsigned char> buffer;
+    // Counts the messages of a transfer; the header restarts it and only its low 8 bits go out.
+    int sequence = 0;
+    // Where "Firmware Header:" and "Firmware Trailer:" go once their message is built; null: nowhere.
+    std::ostream* console = nullptr;
+
+    // Empties the buffer, keeping its storage.
+    void Init();
+    void Add(unsigned char b);
+    // Two hex digits, high nibble first.
+    void AddData(unsigned char b);
+
+    // Each builds one whole message in the buffer and returns it.
+    const std::vector<unsigned char>& Header(const Firmware& image);
+    // len is 1 to MAX_PACKET_DATA_SIZE.
+    const std::vector<unsigned char>& Data(const unsigned char* data, int len);
+    const std::vector<unsigned char>& Trailer(const Firmware& image);
+
+private:
+    void Begin(unsigned char command);
 };

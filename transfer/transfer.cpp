@@ -1,175 +1,152 @@
 #include "transfer/transfer.h"
 
-#include "app/TarvinLoader.h"
 #include "firmware/Firmware.h"
-#include "firmware/load_status.h"
-#include "transfer/midi_output.h"
-#include "transfer/packet.h"
+#include "transfer/transfer_output.h"
 
-#include <wx/evtloop.h>
+#include <RtMidi.h>
 
-#include <vector>
+#include <algorithm>
 
 int completion_pause_seconds = 5;
 
-static const char* const open_caption = "Could not open MIDI output device";
-static const char* const send_caption = "Could not send to MIDI output device";
-
-void TarvinLoader::OnUpdateFirmware(wxCommandEvent&)
+TransferStep TransferEngine::Start(const Firmware& image, TransferOutput& output)
 {
-    progress_gauge->SetRange(firmware->length);
-    if (transfer_state != STATE_IDLE) {
-        updating = false;
-        try {
-            CloseMidiOutput(midi);
-        } catch (RtMidiError&) {
-            // The next tick aborts the transfer either way.
-        }
-        progress_gauge->SetValue(0);
-        return;
+    if (state_ != STATE_IDLE)
+        return Report(STEP_NONE);
+    image_ = &image;
+    output_ = &output;
+    position_ = 0;
+    messages_sent_ = 0;
+    armed_ms_ = -1;
+    if (!image.loaded) {
+        // The port was opened for this transfer; the next one may choose another.
+        CloseQuietly();
+        return Report(STEP_REFUSED);
     }
-    if (!midi) {
-        wxMessageBox("No MIDI output is available.", open_caption, wxICON_ERROR);
-        return;
-    }
-    const std::string name = device_index >= 0 && size_t(device_index) < device_names.size()
-                                 ? device_names[device_index]
-                                 : std::string();
+    updating_ = true;
     try {
-        OpenMidiOutput(midi, device_index, name, "RtMidi Output");
-        firmware->Restart();
-        ProcessFirmwareEvent(EVENT_START);
-        // A start refused for want of an image must not leave the port open for the next one.
-        if (transfer_state == STATE_IDLE)
-            CloseMidiOutput(midi);
+        output.Send(packets.Header(image));
     } catch (RtMidiError& error) {
-        if (updating)
-            ReturnToIdle();
-        else if (midi->isPortOpen())
-            CloseQuietly();
-        wxMessageBox(wxString::FromUTF8(error.getMessage()), open_caption, wxICON_ERROR);
+        return Fail(error.getMessage());
     }
+    ++messages_sent_;
+    state_ = STATE_DATA;
+    Arm();
+    return Report(STEP_SENT, CMD_HEADER);
 }
 
-void TarvinLoader::OnTimer(wxTimerEvent&)
+TransferStep TransferEngine::Tick()
 {
-    timer->Stop();
     try {
-        ProcessFirmwareEvent(EVENT_TICK);
+        switch (state_) {
+        case STATE_DATA:
+        case STATE_TRAILER:
+            // A cancel before the trailer left aborts: the port is already closed.
+            if (!updating_) {
+                state_ = STATE_IDLE;
+                armed_ms_ = -1;
+                return Report(STEP_CANCELLED);
+            }
+            if (state_ == STATE_TRAILER) {
+                output_->Send(packets.Trailer(*image_));
+                ++messages_sent_;
+                state_ = STATE_DONE;
+                // The delay before the last step stays as it was armed.
+                return Report(STEP_SENT, CMD_TRAILER);
+            }
+            if (int n = image_->bytes_at(position_, chunk_, PacketSize()); n > 0) {
+                position_ += n;
+                output_->Send(packets.Data(chunk_, n));
+                ++messages_sent_;
+                Arm();
+                return Report(STEP_SENT, CMD_DATA);
+            }
+            state_ = STATE_TRAILER;
+            Arm();
+            return Report(STEP_WAITED);
+        case STATE_DONE:
+            // The destination was there when the trailer left; an instrument may well restart
+            // and vanish once it has it, so its absence now says nothing about the transfer.
+            output_->Close();
+            state_ = STATE_IDLE;
+            updating_ = false;
+            armed_ms_ = -1;
+            return Report(STEP_FINISHED);
+        default:
+            return Report(STEP_NONE);
+        }
     } catch (RtMidiError& error) {
-        ReturnToIdle();
-        wxMessageBox(wxString::FromUTF8(error.getMessage()), send_caption, wxICON_ERROR);
+        return Fail(error.getMessage());
     }
 }
 
-void TarvinLoader::ProcessFirmwareEvent(int event)
+bool TransferEngine::Cancel()
 {
-    const int size = PKT_DATA_SIZE;
-    std::vector<unsigned char> buffer(size);
-
-    if (event == EVENT_START && transfer_state == STATE_IDLE) {
-        if (!firmware->loaded) {
-            if (const char* text = LoadErrorText(firmware->error_code))
-                SetStatus(text);
-            return;
-        }
-        updating = true;
-        DisableControls();
-        SetStatus("Downloading...");
-        send_firmware_header();
-        transfer_state = STATE_DATA;
-        timer->Start(INTERVAL, false);
-        return;
-    }
-    if (event != EVENT_TICK)
-        return;
-
-    switch (transfer_state) {
-    case STATE_DATA:
-    case STATE_TRAILER:
-        // A cancel before the trailer left aborts: the port is already closed.
-        if (!updating) {
-            timer->Stop();
-            SetStatus("Download aborted.");
-            EnableControls();
-            transfer_state = STATE_IDLE;
-            return;
-        }
-        if (transfer_state == STATE_TRAILER) {
-            send_firmware_trailer();
-            transfer_state = STATE_DONE;
-            timer->Start(-1, false);
-            return;
-        }
-        if (int n = firmware->get_bytes(buffer.data(), size); n > 0) {
-            send_firmware_data(n, buffer.data());
-            progress_gauge->SetValue(firmware->position);
-        } else {
-            transfer_state = STATE_TRAILER;
-        }
-        timer->Start(INTERVAL, false);
-        return;
-    case STATE_DONE: {
-        // The destination was there when the trailer left; an instrument may well restart
-        // and vanish once it has it, so its absence now says nothing about the transfer.
-        CloseMidiOutput(midi);
-        transfer_state = STATE_IDLE;
-        const wxString text = wxString::Format("Download complete, sent %d bytes", int(firmware->length));
-        wxSleep(completion_pause_seconds);
-        SetStatus(text);
-        EnableControls();
-        timer->Stop();
-        updating = false;
-        DiscardInputOfPause();
-        return;
-    }
-    default:
-        return;
-    }
-}
-
-void TarvinLoader::DisableControls()
-{
-    exit_button->Enable(false);
-    update_button->SetLabel("Cancel updating");
-    // The image must stay as it is from header to trailer.
-    file_menu->Enable(wxID_OPEN, false);
-}
-
-void TarvinLoader::EnableControls()
-{
-    exit_button->Enable(true);
-    update_button->SetLabel("Update Firmware");
-    file_menu->Enable(wxID_OPEN, true);
-}
-
-void TarvinLoader::ReturnToIdle()
-{
-    timer->Stop();
+    if (state_ == STATE_IDLE)
+        return false;
+    updating_ = false;
+    // The next tick ends the transfer whatever the close said.
     CloseQuietly();
-    transfer_state = STATE_IDLE;
-    updating = false;
-    SetStatus("Download aborted.");
-    EnableControls();
+    return state_ != STATE_DONE;
 }
 
-void TarvinLoader::CloseQuietly()
+TransferStep TransferEngine::Fail(const std::string& error)
+{
+    CloseQuietly();
+    state_ = STATE_IDLE;
+    updating_ = false;
+    armed_ms_ = -1;
+    TransferStep step = Report(STEP_FAILED);
+    step.error = error;
+    return step;
+}
+
+void TransferEngine::CloseQuietly()
 {
     try {
-        CloseMidiOutput(midi);
+        output_->Close();
     } catch (RtMidiError&) {
-        // Already failing; the user is told about the first error.
+        // Already ending; the first error is the one to tell.
     }
 }
 
-// Clicks and keys that piled up while the pause blocked the window were meant for the
-// busy form (a Cancel); delivered now, they would start a transfer nobody asked for.
-void TarvinLoader::DiscardInputOfPause()
+int TransferEngine::Arm()
 {
-    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-    if (!loop)
-        return;
-    discarding_input = true;
-    loop->YieldFor(wxEVT_CATEGORY_ALL);
-    discarding_input = false;
+    armed_ms_ = std::max(0, settings.interval_ms);
+    return armed_ms_;
+}
+
+int TransferEngine::PacketSize() const
+{
+    return std::clamp(settings.packet_size, 1, MAX_PACKET_DATA_SIZE);
+}
+
+int TransferEngine::MessagesLeft() const
+{
+    switch (state_) {
+    case STATE_DATA: {
+        const int32_t left = std::max<int32_t>(0, image_->length - position_);
+        const int size = PacketSize();
+        return int((left + size - 1) / size) + 1;
+    }
+    case STATE_TRAILER:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+TransferStep TransferEngine::Report(TransferOutcome outcome, int command) const
+{
+    TransferStep step;
+    step.outcome = outcome;
+    step.command = command;
+    if (image_) {
+        step.bytes_sent = position_;
+        step.length = image_->length;
+    }
+    step.message = messages_sent_;
+    step.messages = messages_sent_ + MessagesLeft();
+    step.next_delay_ms = state_ == STATE_IDLE ? -1 : armed_ms_;
+    return step;
 }

@@ -1,11 +1,19 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
+#include "transfer/packet.h"
+
+class Firmware;
+class TransferOutput;
+
 enum
 {
     STATE_IDLE = 0,
-    STATE_DATA = 1,
-    STATE_TRAILER = 2,
-    STATE_DONE = 3,
+    STATE_DATA = 1,    // header sent; each tick sends the next data message
+    STATE_TRAILER = 2, // the image is exhausted; the next tick sends the trailer
+    STATE_DONE = 3,    // the trailer is sent; the next tick closes the port
 };
 
 enum
@@ -14,5 +22,87 @@ enum
     EVENT_TICK = 1,
 };
 
-// Seconds the completion step blocks before reporting; tests may shorten it.
+// Seconds from the step that closes the port to the report of a completed transfer (the
+// bootloader is still writing flash); tests may shorten it.
 extern int completion_pause_seconds;
+
+// What a transfer is sent with. A driver may change them at any time: the packet size
+// counts from the next data message, the interval from the next delay a step reports
+// (the trailer's step repeats the delay before it).
+struct TransferSettings
+{
+    int packet_size = 256; // image bytes per data message; outside 1 to 256 it is brought inside
+    int interval_ms = 250; // from one step to the next
+};
+
+// What one step did.
+enum TransferOutcome
+{
+    STEP_NONE,      // the event means nothing in this state
+    STEP_REFUSED,   // no image loaded (its error_code says why); nothing sent, port closed
+    STEP_SENT,      // a message left: header, data or trailer (`command`)
+    STEP_WAITED,    // the image is exhausted: nothing sent, the trailer comes next
+    STEP_FINISHED,  // the trailer had left and the port is closed: the transfer is complete
+    STEP_CANCELLED, // a cancel came before the trailer left: no trailer, port closed
+    STEP_FAILED,    // the output failed (`error`); port closed, nothing more is sent
+};
+
+// The report of one step, for whoever drives the engine.
+struct TransferStep
+{
+    TransferOutcome outcome = STEP_NONE;
+    int command = 0;        // CMD_HEADER, CMD_DATA or CMD_TRAILER when a message left, else 0
+    int32_t bytes_sent = 0; // image bytes handed out so far
+    int32_t length = 0;     // image bytes in all
+    int message = 0;        // messages handed out so far, the header included
+    int messages = 0;       // messages of the whole transfer, at the packet size now chosen
+    int next_delay_ms = -1; // Tick is due this long after this step; -1: none, the transfer is over
+    std::string error;      // STEP_FAILED: the output's own words
+};
+
+// One firmware transfer, one step at a time, with no timer and no window of its own: the
+// driver calls Start, then Tick each time the last step's next_delay_ms has passed, and
+// shows what the steps report. Several engines may send one image at once, each to its
+// own output; the image is only read.
+// Nothing here throws (apart from std::bad_alloc): an RtMidiError from the output ends the
+// transfer with the port closed, reported as STEP_FAILED.
+class TransferEngine
+{
+public:
+    TransferSettings settings;
+    // Builds the messages; its console (none by default) gets the header and trailer lines.
+    PacketEncoder packets;
+
+    // EVENT_START: sends the header of `image` through `output`, whose port the driver has
+    // just opened. Both must live, unchanged, until a step reports the transfer over.
+    // Does nothing (STEP_NONE) while a transfer runs.
+    TransferStep Start(const Firmware& image, TransferOutput& output);
+    // EVENT_TICK: the next step of the running transfer; STEP_NONE when none runs.
+    TransferStep Tick();
+    // The user's cancel: closes the port at once, and the next Tick ends the transfer.
+    // True when that ends it aborted; false when none runs, or when the trailer has left
+    // and it completes (STATE_DONE).
+    bool Cancel();
+
+    // Read-only views, valid for the engine's life.
+    const int& state() const { return state_; }
+    // Set from the start until a cancel or the end.
+    const bool& updating() const { return updating_; }
+
+private:
+    TransferStep Report(TransferOutcome outcome, int command = 0) const;
+    TransferStep Fail(const std::string& error);
+    int Arm();
+    int PacketSize() const;
+    int MessagesLeft() const;
+    void CloseQuietly();
+
+    int state_ = STATE_IDLE;
+    bool updating_ = false;
+    const Firmware* image_ = nullptr;
+    TransferOutput* output_ = nullptr;
+    int32_t position_ = 0; // the engine's own, so that others may read the same image
+    int messages_sent_ = 0;
+    int armed_ms_ = -1; // the delay of the last step that armed one
+    unsigned char chunk_[MAX_PACKET_DATA_SIZE];
+};

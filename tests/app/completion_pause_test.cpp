@@ -1,22 +1,98 @@
-// A press made while the completion pause blocks the window is meant for the busy form
-// (a Cancel); it must not start a second transfer once the window is idle again.
+// The pause between the close of the port and "Download complete": the window keeps
+// going (it repaints, its timers run), keeps its busy form, and a press meant for that
+// form starts nothing.
 #include "tests/app/updater_fixture.h"
 
 #include <cstdlib>
 #include <thread>
 
+#include "app/ids.h"
+#include "transfer/midi_output.h"
 #include "transfer/transfer.h"
 
-using CompletionPauseTest = UpdaterTest;
+class CompletionPauseTest : public UpdaterTest
+{
+protected:
+    bool BusyForm()
+    {
+        return App().update_button->GetLabel() == "Cancel updating" && !App().exit_button->IsEnabled() &&
+               !App().file_menu->IsEnabled(wxID_OPEN);
+    }
+    bool IdleForm()
+    {
+        return App().update_button->GetLabel() == "Update Firmware" && App().exit_button->IsEnabled() &&
+               App().file_menu->IsEnabled(wxID_OPEN);
+    }
+    void ShowWindow()
+    {
+        ASSERT_TRUE(RunUntil([&] { return App().main_frame->IsShownOnScreen(); }, std::chrono::seconds(5)));
+        RunFor(std::chrono::milliseconds(300));
+    }
+};
 
-TEST_F(CompletionPauseTest, PressDuringThePauseIsDiscarded)
+TEST_F(CompletionPauseTest, ShippedPauseKeepsTheWindowGoingAndIgnoresPresses)
+{
+    MidiCapture& port = AddPort("Instrument");
+    StartApp();
+    completion_pause_seconds = shipped_pause_seconds;
+    EXPECT_EQ(shipped_pause_seconds, 5);
+    Load(HexFile("small.hex", 0x1000, std::vector<unsigned char>(8, 0x11)));
+    ShowWindow();
+    PressUpdate();
+    while (App().transfer_state != STATE_DONE)
+        Tick();
+    ASSERT_TRUE(port.WaitFor(3, std::chrono::seconds(2)));
+
+    // The step that closes the port starts the pause.
+    const auto start = std::chrono::steady_clock::now();
+    App().timer->Notify();
+    EXPECT_EQ(App().transfer_state, STATE_IDLE);
+    EXPECT_FALSE(midi->isPortOpen());
+    EXPECT_EQ(Status(), "Downloading...");
+    EXPECT_TRUE(BusyForm());
+
+    int paints = 0;
+    App().main_frame->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        ++paints;
+        event.Skip();
+    });
+    int ticks = 0;
+    wxTimer probe;
+    probe.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { ++ticks; });
+    probe.Start(100);
+    App().main_frame->Refresh();
+    RunFor(std::chrono::seconds(1));
+    EXPECT_GT(paints, 0);
+    EXPECT_GT(ticks, 0);
+    EXPECT_EQ(Status(), "Downloading...");
+
+    // Button, menu item (and so its accelerator) and Open: none starts anything.
+    PressUpdate();
+    Menu(ID_UPDATE_FIRMWARE);
+    Menu(ID_OPEN);
+    EXPECT_EQ(App().transfer_state, STATE_IDLE);
+    EXPECT_EQ(file_dialogs, 0);
+    EXPECT_EQ(App().progress_gauge->GetValue(), 8);
+    EXPECT_EQ(Status(), "Downloading...");
+    EXPECT_TRUE(BusyForm());
+
+    ASSERT_TRUE(RunUntil([&] { return Status() != "Downloading..."; }, std::chrono::seconds(10)));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(Status(), "Download complete, sent 8 bytes");
+    EXPECT_TRUE(IdleForm());
+    EXPECT_EQ(App().progress_gauge->GetValue(), 8);
+    probe.Stop();
+    port.WaitFor(4, std::chrono::milliseconds(300));
+    EXPECT_EQ(port.Count(), 3u); // header, data, trailer: one transfer only
+}
+
+TEST_F(CompletionPauseTest, RealClickDuringThePauseStartsNothing)
 {
     MidiCapture& port = AddPort("Instrument");
     StartApp();
     completion_pause_seconds = 2;
     Load(HexFile("small.hex", 0x1000, std::vector<unsigned char>(8, 0x11)));
-    ASSERT_TRUE(RunUntil([&] { return App().main_frame->IsShownOnScreen(); }, std::chrono::seconds(5)));
-    RunFor(std::chrono::milliseconds(300));
+    ShowWindow();
 
     wxButton* button = App().update_button;
     const wxPoint centre =
@@ -28,12 +104,12 @@ TEST_F(CompletionPauseTest, PressDuringThePauseIsDiscarded)
     ASSERT_EQ(system(click.c_str()), 0);
     ASSERT_TRUE(RunUntil([&] { return App().transfer_state == STATE_DONE; }, std::chrono::seconds(5)));
 
-    // The next tick blocks in the pause; a second real click lands in the middle of it.
+    // The next tick starts the pause; a second real click lands in the middle of it.
     std::thread clicker([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(App().timer->GetInterval() + 1000));
         EXPECT_EQ(system(click.c_str()), 0);
     });
-    ASSERT_TRUE(RunUntil([&] { return App().transfer_state == STATE_IDLE; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(RunUntil([&] { return Status() != "Downloading..."; }, std::chrono::seconds(5)));
     clicker.join();
     EXPECT_EQ(Status(), "Download complete, sent 8 bytes");
 

@@ -69,7 +69,7 @@ TEST_F(TransferFaultsTest, NoOutputObject)
     AddPort("Instrument");
     StartApp();
     Load(HexFile("good.hex", 0x1000, Image(8)));
-    RtMidiOut* created = midi;
+    MidiOutput* created = midi;
     midi = nullptr; // as when no back end could be created at start-up
     PressUpdate();
     midi = created;

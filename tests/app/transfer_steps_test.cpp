@@ -184,13 +184,14 @@ TEST_F(TransferStepsTest, CancelAbortsUntilTheTrailerHasLeft)
         size_t messages_sent;    // by then
         int state_at_cancel;
         bool trailer_sent;
+        int gauge_after_cancel; // a press after the trailer left leaves the bar as it is
         const char* status;
     };
     const Case cases[] = {
-        {0, 1, STATE_DATA, false, "Download aborted."},
-        {1, 2, STATE_DATA, false, "Download aborted."},
-        {2, 2, STATE_TRAILER, false, "Download aborted."}, // the port is closed: no trailer
-        {3, 3, STATE_DONE, true, "Download complete, sent 8 bytes"},
+        {0, 1, STATE_DATA, false, 0, "Download aborted."},
+        {1, 2, STATE_DATA, false, 0, "Download aborted."},
+        {2, 2, STATE_TRAILER, false, 0, "Download aborted."}, // the port is closed: no trailer
+        {3, 3, STATE_DONE, true, 8, "Download complete, sent 8 bytes"},
     };
     MidiCapture& port = AddPort("Instrument");
     StartApp();
@@ -207,13 +208,14 @@ TEST_F(TransferStepsTest, CancelAbortsUntilTheTrailerHasLeft)
         PressUpdate(); // cancel
         EXPECT_FALSE(PortOpen());
         EXPECT_FALSE(App().updating);
-        EXPECT_EQ(App().progress_gauge->GetValue(), 0);
+        EXPECT_EQ(App().progress_gauge->GetValue(), c.gauge_after_cancel);
         EXPECT_EQ(State(), c.state_at_cancel);
         EXPECT_EQ(Status(), "Downloading...");
         Tick();
         EXPECT_EQ(State(), STATE_IDLE);
         EXPECT_TRUE(IdleForm());
         EXPECT_EQ(Status(), c.status);
+        EXPECT_EQ(App().progress_gauge->GetValue(), c.gauge_after_cancel);
         port.WaitFor(100, std::chrono::milliseconds(100));
         const std::vector<Bytes> got = Received(port);
         ASSERT_EQ(got.size(), c.messages_sent);
@@ -288,21 +290,4 @@ TEST_F(TransferStepsTest, GaugeFollowsTheBytesHandedOut)
     EXPECT_EQ(App().progress_gauge->GetRange(), 100);
     Tick();
     EXPECT_EQ(App().progress_gauge->GetValue(), 100);
-}
-
-TEST_F(TransferStepsTest, ShippedCompletionPauseIsFiveSeconds)
-{
-    AddPort("Instrument");
-    StartApp();
-    completion_pause_seconds = shipped_pause_seconds;
-    Load(HexFile("eight.hex", 0x1000, Image(8)));
-    PressUpdate();
-    while (State() != STATE_DONE)
-        Tick();
-    const auto start = std::chrono::steady_clock::now();
-    Tick();
-    const auto paused = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(shipped_pause_seconds, 5);
-    EXPECT_GE(paused, std::chrono::seconds(5));
-    EXPECT_EQ(Status(), "Download complete, sent 8 bytes");
 }

@@ -1,7 +1,6 @@
 #include "app/TarvinLoader.h"
 #include "firmware/Firmware.h"
 #include "firmware/load_status.h"
-#include "transfer/transfer.h"
 
 #include <wx/filedlg.h>
 
@@ -9,7 +8,7 @@ void TarvinLoader::OnOpen(wxCommandEvent&)
 {
     // The image must stay as it is from header to trailer; the menu item is disabled then
     // too, but an accelerator or a queued command could still get here.
-    if (transfer_state != STATE_IDLE)
+    if (Busy())
         return;
     wxFileDialog dialog(main_frame, "Open hex file", "", "Tarvin.hex", "Hex files|*.hex",
                         wxFD_FILE_MUST_EXIST);

@@ -1,0 +1,128 @@
+// The window's side of a transfer: the Update command, the pacing timer, the controls'
+// busy and idle forms, the status line, the gauge and the completion pause.
+#include "app/TarvinLoader.h"
+
+#include "firmware/Firmware.h"
+#include "firmware/load_status.h"
+#include "transfer/midi_output.h"
+
+static const char* const open_caption = "Could not open MIDI output device";
+static const char* const send_caption = "Could not send to MIDI output device";
+
+bool TarvinLoader::Busy() const
+{
+    return transfer_state != STATE_IDLE || pause_timer->IsRunning();
+}
+
+void TarvinLoader::OnUpdateFirmware(wxCommandEvent&)
+{
+    progress_gauge->SetRange(firmware->length);
+    if (Busy()) {
+        // Once the trailer has left, a press changes nothing: the transfer completes.
+        if (engine.Cancel())
+            progress_gauge->SetValue(0);
+        return;
+    }
+    if (!midi) {
+        wxMessageBox("No MIDI output is available.", open_caption, wxICON_ERROR);
+        return;
+    }
+    const std::string name = device_index >= 0 && size_t(device_index) < device_names.size()
+                                 ? device_names[device_index]
+                                 : std::string();
+    try {
+        midi->Open(device_index, name, "RtMidi Output");
+    } catch (RtMidiError& error) {
+        wxMessageBox(wxString::FromUTF8(error.getMessage()), open_caption, wxICON_ERROR);
+        return;
+    }
+    ProcessFirmwareEvent(EVENT_START);
+}
+
+void TarvinLoader::OnTimer(wxTimerEvent&)
+{
+    timer->Stop();
+    ProcessFirmwareEvent(EVENT_TICK);
+}
+
+void TarvinLoader::ProcessFirmwareEvent(int event)
+{
+    // Read at every step: a new size counts from the next data message, a new interval
+    // from the next arming.
+    engine.settings.packet_size = PKT_DATA_SIZE;
+    engine.settings.interval_ms = INTERVAL;
+    if (event == EVENT_START && midi)
+        ShowStep(engine.Start(*firmware, *midi), open_caption);
+    else if (event == EVENT_TICK)
+        ShowStep(engine.Tick(), send_caption);
+}
+
+void TarvinLoader::ShowStep(const TransferStep& step, const char* caption)
+{
+    if (step.outcome == STEP_NONE)
+        return;
+    if (step.next_delay_ms >= 0)
+        timer->Start(step.next_delay_ms, false);
+    else
+        timer->Stop();
+    switch (step.outcome) {
+    case STEP_REFUSED:
+        if (const char* text = LoadErrorText(firmware->error_code))
+            SetStatus(text);
+        return;
+    case STEP_SENT:
+        if (step.command == CMD_HEADER) {
+            DisableControls();
+            SetStatus("Downloading...");
+        } else if (step.command == CMD_DATA) {
+            progress_gauge->SetValue(step.bytes_sent);
+        }
+        return;
+    case STEP_FINISHED:
+        // The status keeps "Downloading..." and the controls their busy form until the
+        // pause, counted from the close, is over; the window goes on meanwhile.
+        completion_text = wxString::Format("Download complete, sent %d bytes", int(step.length));
+        if (completion_pause_seconds > 0)
+            pause_timer->StartOnce(completion_pause_seconds * 1000);
+        else
+            EndCompletionPause();
+        return;
+    case STEP_CANCELLED:
+        SetStatus("Download aborted.");
+        EnableControls();
+        return;
+    case STEP_FAILED:
+        SetStatus("Download aborted.");
+        EnableControls();
+        wxMessageBox(wxString::FromUTF8(step.error), caption, wxICON_ERROR);
+        return;
+    default:
+        return;
+    }
+}
+
+void TarvinLoader::OnCompletionPause(wxTimerEvent&)
+{
+    EndCompletionPause();
+}
+
+void TarvinLoader::EndCompletionPause()
+{
+    SetStatus(completion_text);
+    EnableControls();
+}
+
+void TarvinLoader::DisableControls()
+{
+    exit_button->Enable(false);
+    update_button->SetLabel("Cancel updating");
+    // The image must stay as it is from header to trailer.
+    file_menu->Enable(wxID_OPEN, false);
+}
+
+void TarvinLoader::EnableControls()
+{
+    exit_button->Enable(true);
+    update_button->SetLabel("Update Firmware");
+    file_menu->Enable(wxID_OPEN, true);
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <RtMidi.h>
+
+#include "firmware/Firmware.h"
+#include "transfer/transfer.h"
+#include "transfer/transfer_output.h"
+
+// Messages as they go on the wire.
+using WireBytes = std::vector<unsigned char>;
+
+// An output that keeps what it is handed, and fails where a test says.
+class RecordingOutput : public TransferOutput
+{
+public:
+    std::vector<WireBytes> sent;
+    int closes = 0;       // close calls, failed ones included
+    int fail_on_send = 0; // the n-th message (from 1) throws; 0: none does
+    bool fail_on_close = false;
+    // When set, what the console held at each message handed over.
+    const std::ostringstream* console = nullptr;
+    std::vector<std::string> console_at_send;
+
+    void Send(const WireBytes& message) override
+    {
+        if (console)
+            console_at_send.push_back(console->str());
+        if (int(sent.size()) + 1 == fail_on_send)
+            throw RtMidiError("The output failed at message " + std::to_string(fail_on_send) + ".",
+                              RtMidiError::DRIVER_ERROR);
+        sent.push_back(message);
+    }
+    void Close() override
+    {
+        ++closes;
+        if (fail_on_close)
+            throw RtMidiError("The output failed to close.", RtMidiError::DRIVER_ERROR);
+    }
+};
+
+// An image as a load leaves it: `bytes` from 0x1000 on.
+inline std::unique_ptr<Firmware> LoadedImage(const WireBytes& bytes, uint32_t checksum = 0x5A3C,
+                                             int hdr_byte_1 = 0, int hdr_byte_2 = 0)
+{
+    auto image = std::make_unique<Firmware>();
+    std::copy(bytes.begin(), bytes.end(), image->image + FIRMWARE_START);
+    image->start_address = FIRMWARE_START;
+    image->length = int32_t(bytes.size());
+    image->checksum = checksum;
+    image->hdr_byte_1 = hdr_byte_1;
+    image->hdr_byte_2 = hdr_byte_2;
+    image->loaded = true;
+    return image;
+}
+
+// n bytes whose byte k is k's low byte.
+inline WireBytes Counting(int n)
+{
+    WireBytes bytes(n);
+    for (int k = 0; k < n; ++k)
+        bytes[k] = static_cast<unsigned char>(k);
+    return bytes;
+}
+
+// The reports of a whole transfer: the start's, then each tick's up to the one that ends it.
+inline std::vector<TransferStep> RunTransfer(TransferEngine& engine, const Firmware& image,
+                                             TransferOutput& output, int limit = 2000)
+{
+    std::vector<TransferStep> steps{engine.Start(image, output)};
+    while (steps.back().next_delay_ms >= 0 && int(steps.size()) < limit)
+        steps.push_back(engine.Tick());
+    return steps;
+}
+
+// The characters of a message between its command byte and its payload: sequence and count.
+inline std::string SequenceAndCount(const WireBytes& message)
+{
+    return message.size() < 8 ? std::string() : std::string(message.begin() + 4, message.begin() + 8);
+}
+
+// The values of a message's hex-ASCII payload, read apart from the encoder.
+inline WireBytes Payload(const WireBytes& message)
+{
+    auto digit = [](unsigned char c) { return c <= '9' ? c - '0' : c - 'A' + 10; };
+    WireBytes values;
+    for (size_t i = 8; i + 2 < message.size(); i += 2)
+        values.push_back(static_cast<unsigned char>(digit(message[i]) * 16 + digit(message[i + 1])));
+    return values;
+}
