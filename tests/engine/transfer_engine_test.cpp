@@ -288,11 +288,11 @@ TEST(TransferEngine, OutputFailureAtEachStep)
 
 TEST(TransferEngine, RefusedStartSendsNothingAndClosesThePort)
 {
-    Firmware nothing_loaded;
-    nothing_loaded.error_code = LOAD_CANT_OPEN;
+    const auto nothing_loaded = std::make_unique<Firmware>();
+    nothing_loaded->error_code = LOAD_CANT_OPEN;
     RecordingOutput output;
     TransferEngine engine;
-    const TransferStep step = engine.Start(nothing_loaded, output);
+    const TransferStep step = engine.Start(*nothing_loaded, output);
     EXPECT_EQ(step.outcome, STEP_REFUSED);
     EXPECT_EQ(step.next_delay_ms, -1);
     EXPECT_TRUE(output.sent.empty());
