@@ -38,7 +38,7 @@ struct TransferSettings
 // What one step did.
 enum TransferOutcome
 {
-    STEP_NONE,      // the event means nothing in this state
+    STEP_NONE,      // the event means nothing in this state; a running transfer keeps its pace
     STEP_REFUSED,   // no image loaded (its error_code says why); nothing sent, port closed
     STEP_SENT,      // a message left: header, data or trailer (`command`)
     STEP_WAITED,    // the image is exhausted: nothing sent, the trailer comes next
