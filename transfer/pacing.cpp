@@ -1,0 +1,66 @@
+#include "transfer/pacing.h"
+
+// The choices the user has; the warning names the nearest ones that a cable carries.
+static const int packet_sizes[] = {64, 128, 256};
+static const int intervals[] = {150, 250, 500};
+
+// 5-pin DIN MIDI: 31,250 baud, a start and a stop bit around each byte.
+static const long long cable_bits_per_second = 31250;
+static const long long bits_per_byte = 10;
+
+long DataMessageCount(long length, int packet_size)
+{
+    if (length <= 0 || packet_size <= 0)
+        return 0;
+    return (length + packet_size - 1) / packet_size;
+}
+
+long long NominalTransferMs(long length, int packet_size, int interval_ms)
+{
+    return (DataMessageCount(length, packet_size) + 2) * static_cast<long long>(interval_ms);
+}
+
+std::string DurationText(long long ms)
+{
+    if (ms < 500)
+        return "less than 1 s";
+    const long long seconds = (ms + 500) / 1000;
+    if (seconds < 60)
+        return "about " + std::to_string(seconds) + " s";
+    return "about " + std::to_string(seconds / 60) + " min " + std::to_string(seconds % 60) + " s";
+}
+
+int DataMessageWireBytes(int packet_size)
+{
+    // F0, two id bytes, command, sequence and count as two hex digits each, the data as
+    // two hex digits a byte, F7.
+    return 2 * packet_size + 9;
+}
+
+bool TooFastForMidiCable(int packet_size, int interval_ms)
+{
+    // Compared in bits, with no rounding: wire time = bytes x 10 / 31,250 s.
+    const long long wire_bits = DataMessageWireBytes(packet_size) * bits_per_byte * 1000;
+    return wire_bits > interval_ms * cable_bits_per_second;
+}
+
+std::string MidiCableWarning(int packet_size, int interval_ms)
+{
+    if (!TooFastForMidiCable(packet_size, interval_ms))
+        return "";
+    std::string choices;
+    for (int interval : intervals)
+        if (interval > interval_ms && !TooFastForMidiCable(packet_size, interval)) {
+            choices = std::to_string(interval) + " ms";
+            break;
+        }
+    for (int i = int(sizeof packet_sizes / sizeof packet_sizes[0]) - 1; i >= 0; --i)
+        if (packet_sizes[i] < packet_size && !TooFastForMidiCable(packet_sizes[i], interval_ms)) {
+            choices += (choices.empty() ? "" : " or ") + std::to_string(packet_sizes[i]) + "-byte packets";
+            break;
+        }
+    std::string text = "Suits a USB connection only: too fast for a 5-pin MIDI cable.";
+    if (!choices.empty())
+        text += " Over a MIDI cable, choose " + choices + ".";
+    return text;
+}

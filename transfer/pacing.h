@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+// How long a transfer takes at given settings, and whether a 5-pin MIDI cable keeps up
+// with them. No toolkit here: the window and the command line say the same.
+
+// Data messages an image of `length` bytes takes: length / packet_size, rounded up.
+long DataMessageCount(long length, int packet_size);
+
+// Nominal time of a whole transfer in milliseconds: one interval for the header and for
+// each data message, one more for the tick that finds the image exhausted, before the
+// trailer leaves: (D + 2) x interval.
+long long NominalTransferMs(long length, int packet_size, int interval_ms);
+
+// "about 8 s", "about 1 min 0 s", "about 7 min 55 s" (to the nearest second);
+// "less than 1 s" below half a second.
+std::string DurationText(long long ms);
+
+// Bytes a full data message of packet_size firmware bytes takes on the wire.
+int DataMessageWireBytes(int packet_size);
+
+// Whether a full data message takes longer on a 5-pin DIN MIDI cable (31,250 baud,
+// 10 bits a byte) than the interval, so that messages would pile up in the interface.
+bool TooFastForMidiCable(int packet_size, int interval_ms);
+
+// The plain-words note for settings a MIDI cable cannot carry, naming what to choose
+// instead; empty when the cable keeps up.
+std::string MidiCableWarning(int packet_size, int interval_ms);
