@@ -9,11 +9,12 @@ wxBEGIN_EVENT_TABLE(TarvinLoader, wxApp) EVT_MENU(ID_OPEN, TarvinLoader::OnOpen)
         EVT_MENU(ID_EXIT, TarvinLoader::OnExit) EVT_BUTTON(ID_UPDATE_FIRMWARE, TarvinLoader::OnUpdateFirmware)
             EVT_BUTTON(ID_EXIT_BUTTON, TarvinLoader::OnExit)
                 EVT_MENU_RANGE(ID_DEVICE_FIRST, ID_DEVICE_LAST, TarvinLoader::OnDevice)
-                    EVT_MENU_RANGE(ID_PACKET_FIRST, ID_PACKET_LAST, TarvinLoader::OnPacket)
-                        EVT_MENU_RANGE(ID_INTERVAL_FIRST, ID_INTERVAL_LAST, TarvinLoader::OnTiming)
-                            EVT_TIMER(wxID_ANY, TarvinLoader::OnTimer) wxEND_EVENT_TABLE()
+                    EVT_MENU(ID_RESCAN_PORTS, TarvinLoader::OnRescanPorts)
+                        EVT_MENU_RANGE(ID_PACKET_FIRST, ID_PACKET_LAST, TarvinLoader::OnPacket)
+                            EVT_MENU_RANGE(ID_INTERVAL_FIRST, ID_INTERVAL_LAST, TarvinLoader::OnTiming)
+                                EVT_TIMER(wxID_ANY, TarvinLoader::OnTimer) wxEND_EVENT_TABLE()
 
-                                bool TarvinLoader::OnInit()
+                                    bool TarvinLoader::OnInit()
 {
     transfer_state = STATE_IDLE;
     device_index = 0;
@@ -33,7 +34,13 @@ wxBEGIN_EVENT_TABLE(TarvinLoader, wxApp) EVT_MENU(ID_OPEN, TarvinLoader::OnOpen)
     wxCommandEvent timing(wxEVT_MENU, ID_INTERVAL_FIRST + 1);
     OnTiming(timing);
 
-    LoadDefaultFirmware();
+    // A file named on the command line ("Open With") is loaded, and reported, in place of the default.
+    const wxString file = FileArgument();
+    if (file.empty())
+        LoadDefaultFirmware();
+    else
+        LoadFirmwareFile(file);
+    ShowEstimate();
     return true;
 }
 
@@ -54,13 +61,8 @@ int TarvinLoader::FilterEvent(wxEvent& event)
     return Event_Skip;
 }
 
-void TarvinLoader::OnExit(wxCommandEvent&)
-{
-    main_frame->Destroy();
-    wxExit();
-}
-
 void TarvinLoader::SetStatus(const wxString& text)
 {
-    main_frame->SetStatusText(text, 0);
+    if (main_frame)
+        main_frame->SetStatusText(text, 0);
 }
