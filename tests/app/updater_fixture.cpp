@@ -34,8 +34,8 @@ public:
     int Enter(wxDialog* dialog) override
     {
         if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
-            boxes_.push_back({box->GetTitle(), box->GetMessage(), box->GetMessageDialogStyle(), box->GetYesLabel(),
-                              box->GetNoLabel()});
+            boxes_.push_back({box->GetTitle(), box->GetMessage(), box->GetMessageDialogStyle(),
+                              box->GetYesLabel(), box->GetNoLabel()});
             if (box_answers_.empty())
                 return wxID_OK;
             const int answer = box_answers_.front();
