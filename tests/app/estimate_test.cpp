@@ -67,8 +67,8 @@ TEST_F(EstimateTest, WireNoteOnlyWhenACableCannotKeepUp)
             // Wrapped to the window's width.
             wxString text = App().wire_note->GetLabel();
             text.Replace("\n", " ");
-            EXPECT_EQ(text, "Suits a USB connection only: too fast for a 5-pin MIDI cable. "
-                            "Over a MIDI cable, choose 250 ms or 128-byte packets.");
+            EXPECT_EQ(text, "USB only: too fast for a 5-pin MIDI cable. "
+                            "For a MIDI cable, choose 250 ms or 128-byte packets.");
         }
         // Everything still fits in the fixed window.
         const int bottom = App().progress_gauge->GetRect().GetBottom();
