@@ -5,17 +5,24 @@
 
 #include <iostream>
 
-wxBEGIN_EVENT_TABLE(TarvinLoader, wxApp) EVT_MENU(ID_OPEN, TarvinLoader::OnOpen)
-    EVT_MENU(ID_UPDATE_FIRMWARE, TarvinLoader::OnUpdateFirmware) EVT_MENU(ID_ABOUT, TarvinLoader::OnAbout)
-        EVT_MENU(ID_EXIT, TarvinLoader::OnExit) EVT_BUTTON(ID_UPDATE_FIRMWARE, TarvinLoader::OnUpdateFirmware)
-            EVT_BUTTON(ID_EXIT_BUTTON, TarvinLoader::OnExit)
-                EVT_MENU_RANGE(ID_DEVICE_FIRST, ID_DEVICE_LAST, TarvinLoader::OnDevice)
-                    EVT_MENU_RANGE(ID_PACKET_FIRST, ID_PACKET_LAST, TarvinLoader::OnPacket)
-                        EVT_MENU_RANGE(ID_INTERVAL_FIRST, ID_INTERVAL_LAST, TarvinLoader::OnTiming)
-                            EVT_TIMER(ID_COMPLETION_PAUSE, TarvinLoader::OnCompletionPause)
-                                EVT_TIMER(wxID_ANY, TarvinLoader::OnTimer) wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(TarvinLoader, wxApp)
+    EVT_MENU(ID_OPEN, TarvinLoader::OnOpen)
+    EVT_MENU(ID_UPDATE_FIRMWARE, TarvinLoader::OnUpdateFirmware)
+    EVT_MENU(ID_ABOUT, TarvinLoader::OnAbout)
+    EVT_MENU(ID_EXIT, TarvinLoader::OnExit)
+    EVT_BUTTON(ID_UPDATE_FIRMWARE, TarvinLoader::OnUpdateFirmware)
+    EVT_BUTTON(ID_EXIT_BUTTON, TarvinLoader::OnExit)
+    EVT_MENU_RANGE(ID_DEVICE_FIRST, ID_DEVICE_LAST, TarvinLoader::OnDevice)
+    EVT_MENU(ID_RESCAN_PORTS, TarvinLoader::OnRescanPorts)
+    EVT_MENU_RANGE(ID_PACKET_FIRST, ID_PACKET_LAST, TarvinLoader::OnPacket)
+    EVT_MENU_RANGE(ID_INTERVAL_FIRST, ID_INTERVAL_LAST, TarvinLoader::OnTiming)
+    EVT_TIMER(ID_COMPLETION_PAUSE, TarvinLoader::OnCompletionPause)
+    EVT_TIMER(wxID_ANY, TarvinLoader::OnTimer)
+wxEND_EVENT_TABLE()
+// clang-format on
 
-                                bool TarvinLoader::OnInit()
+bool TarvinLoader::OnInit()
 {
     device_index = 0;
     engine.packets.console = &std::cout;
@@ -33,7 +40,13 @@ wxBEGIN_EVENT_TABLE(TarvinLoader, wxApp) EVT_MENU(ID_OPEN, TarvinLoader::OnOpen)
     wxCommandEvent timing(wxEVT_MENU, ID_INTERVAL_FIRST + 1);
     OnTiming(timing);
 
-    LoadDefaultFirmware();
+    // A file named on the command line ("Open With") is loaded, and reported, in place of the default.
+    const wxString file = FileArgument();
+    if (file.empty())
+        LoadDefaultFirmware();
+    else
+        LoadFirmwareFile(file);
+    ShowEstimate();
     return true;
 }
 
@@ -49,13 +62,8 @@ int TarvinLoader::OnExit()
     return wxApp::OnExit();
 }
 
-void TarvinLoader::OnExit(wxCommandEvent&)
-{
-    main_frame->Destroy();
-    wxExit();
-}
-
 void TarvinLoader::SetStatus(const wxString& text)
 {
-    main_frame->SetStatusText(text, 0);
+    if (main_frame)
+        main_frame->SetStatusText(text, 0);
 }

@@ -46,6 +46,8 @@ public:
     wxMenu* file_menu;
     // Runs out the completion pause; the window keeps its busy form meanwhile.
     wxTimer* pause_timer;
+    // Under settings_label, shown only while the settings outrun a 5-pin MIDI cable.
+    wxStaticText* wire_note;
 
     // From the start of a transfer until the window shows its outcome, the completion
     // pause included.
@@ -61,6 +63,14 @@ public:
     void OnTiming(wxCommandEvent& event);
     void OnTimer(wxTimerEvent& event);
     void OnCompletionPause(wxTimerEvent& event);
+    void OnRescanPorts(wxCommandEvent& event);
+    // The window manager's close; bound on main_frame, which handles it before the application could.
+    void OnClose(wxCloseEvent& event);
+    // main_frame going away, by Exit or from outside (bound on main_frame).
+    void OnFrameDestroyed(wxWindowDestroyEvent& event);
+
+    // Loads files dropped on the window as File > Open loads one; false when refused.
+    bool OpenDroppedFiles(const wxArrayString& files);
 
     // Loads path into the image and reports the outcome in the status line.
     void LoadFirmwareFile(const wxString& path);
@@ -83,12 +93,27 @@ private:
     void BuildMainWindow();
     void BuildMenus();
     void ListDevices();
-    void AppendDevices(const std::vector<std::string>& names, size_t max_ports);
+    // Puts the ports at the top of the Device menu (at most 99) and into device_names.
+    void InsertDevices(const std::vector<std::string>& names);
+    void InsertNoDevicesItem();
+    void RemoveDevices();
     void LoadDefaultFirmware();
+    // The file named on the command line, or empty.
+    wxString FileArgument() const;
     void SetStatus(const wxString& text);
     // What a step of the engine means for the window; caption heads a failure's box.
     void ShowStep(const TransferStep& step, const char* caption);
     void EndCompletionPause();
+    // Status field 1: how long an update of the loaded image takes at the chosen settings.
+    void ShowEstimate();
+    void ShowWireNote();
+    // Asks before a quit would cut a transfer short; true when the program may end.
+    bool MayQuit();
+    // Ends a running transfer for good: no trailer, port closed, no further tick.
+    void AbandonTransfer();
+    void EndProgram();
+    // The window is gone, by Exit or from outside: the program cannot go on.
+    void FrameGone();
 
     wxString completion_text;
 

@@ -2,39 +2,106 @@
 
 #include "app/ids.h"
 #include "transfer/midi_output.h"
+#include "transfer/transfer.h"
 
+#include <algorithm>
 #include <iostream>
 
 MidiOutput* midi = nullptr;
 
+static const size_t max_ports = ID_DEVICE_LAST - ID_DEVICE_FIRST + 1;
+
 void TarvinLoader::ListDevices()
 {
-    const size_t max_ports = ID_DEVICE_LAST - ID_DEVICE_FIRST + 1;
     std::vector<std::string> names;
+    wxString failure;
     try {
         midi = new MidiOutput("RtMidi Output Client");
         midi->ListPorts(names);
     } catch (RtMidiError& error) {
-        // What was listed before the failure still goes into the menu.
-        AppendDevices(names, max_ports);
-        wxMessageBox(wxString::FromUTF8(error.getMessage()), "Could not enumerate MIDI devices",
-                     wxICON_ERROR);
-        return;
+        failure = wxString::FromUTF8(error.getMessage());
     }
-    AppendDevices(names, max_ports);
-    if (names.empty()) {
-        device_menu->Append(ID_DEVICE_FIRST, "(No devices found)", "", wxITEM_NORMAL);
-        device_menu->Enable(ID_DEVICE_FIRST, false);
-    }
+    // What was listed before a failure still goes into the menu.
+    InsertDevices(names);
+    if (names.empty() && failure.empty())
+        InsertNoDevicesItem();
+    device_menu->AppendSeparator();
+    device_menu->Append(ID_RESCAN_PORTS, "Rescan MIDI Ports\tF5", "", wxITEM_NORMAL);
+    if (!failure.empty())
+        wxMessageBox(failure, "Could not enumerate MIDI devices", wxICON_ERROR);
 }
 
-void TarvinLoader::AppendDevices(const std::vector<std::string>& names, size_t max_ports)
+void TarvinLoader::InsertDevices(const std::vector<std::string>& names)
 {
+    device_names.clear();
     for (size_t i = 0; i < names.size() && i < max_ports; ++i) {
-        device_menu->Append(ID_DEVICE_FIRST + int(i), wxString::FromUTF8(names[i]), "", wxITEM_RADIO);
+        device_menu->Insert(i, ID_DEVICE_FIRST + int(i), wxString::FromUTF8(names[i]), "", wxITEM_RADIO);
         device_names.push_back(names[i]);
     }
     if (names.size() > max_ports)
         std::cout << "Only the first " << max_ports << " of " << names.size()
                   << " MIDI output ports are listed." << std::endl;
+}
+
+void TarvinLoader::InsertNoDevicesItem()
+{
+    device_menu->Insert(0, ID_DEVICE_FIRST, "(No devices found)", "", wxITEM_NORMAL);
+    device_menu->Enable(ID_DEVICE_FIRST, false);
+}
+
+void TarvinLoader::RemoveDevices()
+{
+    for (int id = ID_DEVICE_FIRST; id <= ID_DEVICE_LAST; ++id)
+        if (device_menu->FindChildItem(id))
+            device_menu->Destroy(id);
+}
+
+// Ports come and go after start-up: an instrument in bootloader mode often has a USB
+// port of its own that appears only then.
+void TarvinLoader::OnRescanPorts(wxCommandEvent&)
+{
+    // The running transfer keeps its port, and device_index must keep naming it.
+    if (Busy()) {
+        SetStatus("Ports cannot be rescanned during an update.");
+        return;
+    }
+    std::vector<std::string> names;
+    try {
+        if (!midi)
+            midi = new MidiOutput("RtMidi Output Client");
+        midi->ListPorts(names);
+    } catch (RtMidiError& error) {
+        // The menu stays as it was: a list cut short would lose ports that are there.
+        wxMessageBox(wxString::FromUTF8(error.getMessage()), "Could not enumerate MIDI devices",
+                     wxICON_ERROR);
+        return;
+    }
+
+    const std::string chosen =
+        device_index >= 0 && size_t(device_index) < device_names.size() ? device_names[device_index] : "";
+    RemoveDevices();
+    InsertDevices(names);
+    int index = 0;
+    const auto found = std::find(device_names.begin(), device_names.end(), chosen);
+    const bool lost = !chosen.empty() && found == device_names.end();
+    if (device_names.empty())
+        InsertNoDevicesItem();
+    else if (!lost && !chosen.empty())
+        index = int(found - device_names.begin());
+    if (!device_names.empty())
+        device_menu->Check(ID_DEVICE_FIRST + index, true);
+    wxCommandEvent choice(wxEVT_MENU, ID_DEVICE_FIRST + index);
+    OnDevice(choice);
+
+    const wxString chosen_text = wxString::FromUTF8(chosen);
+    if (lost && device_names.empty())
+        SetStatus("MIDI port \"" + chosen_text + "\" is gone; no MIDI port is found.");
+    else if (lost)
+        SetStatus("MIDI port \"" + chosen_text + "\" is gone; \"" + wxString::FromUTF8(device_names[0]) +
+                  "\" is chosen.");
+    else if (names.empty())
+        SetStatus("No MIDI port is found.");
+    else
+        SetStatus(wxString::Format(names.size() == 1 ? "Found %zu MIDI port." : "Found %zu MIDI ports.",
+                                   names.size()));
 }

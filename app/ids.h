@@ -13,6 +13,7 @@ enum
 
     ID_DEVICE_FIRST = 501,
     ID_DEVICE_LAST = 599,
+    ID_RESCAN_PORTS = 600, // Device menu, below the ports; outside their range
 
     ID_PACKET_HEADING = 700,
     ID_PACKET_FIRST = 701,

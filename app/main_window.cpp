@@ -3,6 +3,11 @@
 #include "app/ids.h"
 #include "firmware/Firmware.h"
 
+#include "app/file_drop.h"
+#include "app/window_gone.h"
+
+#include <algorithm>
+
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
 
@@ -42,6 +47,10 @@ void TarvinLoader::BuildMainWindow()
 
     sizer->Add(device_label, 0, wxEXPAND | wxALL, 10);
     sizer->Add(settings_label, 0, wxEXPAND | wxALL, 10);
+    // Hidden unless the settings outrun a MIDI cable; then it sits right under them.
+    wire_note = new wxStaticText(main_frame, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0);
+    sizer->Add(wire_note, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    sizer->Hide(wire_note);
     sizer->Add(update_button, 0, wxALIGN_CENTER | wxALL, 10);
     sizer->Add(exit_button, 0, wxALIGN_CENTER | wxALL, 10);
     // Bottom alignment means nothing in a vertical sizer, and wxWidgets 3.2 rejects it.
@@ -49,8 +58,20 @@ void TarvinLoader::BuildMainWindow()
     main_frame->SetSizer(sizer);
 
     main_frame->SetOwnBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
-    main_frame->CreateStatusBar(1, wxSTB_DEFAULT_STYLE, 0);
+    // Field 0 is the status line; field 1 tells how long an update takes.
+    wxStatusBar* status = main_frame->CreateStatusBar(2, wxSTB_DEFAULT_STYLE, 0);
+    const int estimate_width =
+        std::max(status->GetTextExtent("No firmware loaded").x, status->GetTextExtent("about 99 min 59 s").x);
+    const int widths[] = {-1, estimate_width + 20};
+    status->SetStatusWidths(2, widths);
     main_frame->SetStatusText("Ready", 0);
+
+    // The frame has no close box, yet a window manager can still ask it to close.
+    main_frame->Bind(wxEVT_CLOSE_WINDOW, &TarvinLoader::OnClose, this);
+    main_frame->Bind(wxEVT_DESTROY, &TarvinLoader::OnFrameDestroyed, this);
+    WatchForWindowGone(
+        main_frame, [](void* app) { static_cast<TarvinLoader*>(app)->FrameGone(); }, this);
+    main_frame->SetDropTarget(new FirmwareDropTarget(*this));
 }
 
 void TarvinLoader::BuildMenus()

@@ -20,7 +20,9 @@ void TarvinLoader::OnOpen(wxCommandEvent&)
 void TarvinLoader::LoadFirmwareFile(const wxString& path)
 {
     // UTF-8, as the loader decodes it, whatever the locale.
-    if (!firmware->LoadHexFile(path.utf8_str())) {
+    const bool loaded = firmware->LoadHexFile(path.utf8_str());
+    ShowEstimate();
+    if (!loaded) {
         if (const char* text = LoadErrorText(firmware->error_code))
             SetStatus(text);
         return;

@@ -1,6 +1,8 @@
 #include "app/TarvinLoader.h"
 
 #include "app/ids.h"
+#include "firmware/Firmware.h"
+#include "transfer/pacing.h"
 #include "transfer/packet.h"
 
 static const int packet_sizes[] = {64, 128, 256};
@@ -24,10 +26,32 @@ void TarvinLoader::OnPacket(wxCommandEvent& event)
 {
     PKT_DATA_SIZE = packet_sizes[event.GetId() - ID_PACKET_FIRST];
     settings_label->SetLabel(SettingsText());
+    ShowWireNote();
+    ShowEstimate();
 }
 
 void TarvinLoader::OnTiming(wxCommandEvent& event)
 {
     INTERVAL = intervals[event.GetId() - ID_INTERVAL_FIRST];
     settings_label->SetLabel(SettingsText());
+    ShowWireNote();
+    ShowEstimate();
+}
+
+void TarvinLoader::ShowEstimate()
+{
+    const wxString text =
+        firmware->loaded
+            ? wxString(DurationText(NominalTransferMs(firmware->length, PKT_DATA_SIZE, INTERVAL)))
+            : wxString("No firmware loaded");
+    main_frame->SetStatusText(text, 1);
+}
+
+void TarvinLoader::ShowWireNote()
+{
+    const wxString text = MidiCableWarning(PKT_DATA_SIZE, INTERVAL);
+    wire_note->SetLabel(text);
+    wire_note->Wrap(main_frame->GetClientSize().GetWidth() - 20);
+    main_frame->GetSizer()->Show(wire_note, !text.empty());
+    main_frame->Layout();
 }

@@ -6,3 +6,5 @@ set(folder "${root}${CPACK_PACKAGING_INSTALL_PREFIX}")
 file(COPY "${folder}/share/applications/tarvin-updater.desktop" DESTINATION "${root}/usr/share/applications")
 file(COPY "${folder}/share/icons/hicolor/scalable/apps/tarvin-updater.svg"
      DESTINATION "${root}/usr/share/icons/hicolor/scalable/apps")
+# The file type of .hex files; the system's shared-mime-info trigger takes it in.
+file(COPY "${folder}/share/mime/packages/tarvin-updater.xml" DESTINATION "${root}/usr/share/mime/packages")

@@ -59,8 +59,8 @@ std::string MidiCableWarning(int packet_size, int interval_ms)
             choices += (choices.empty() ? "" : " or ") + std::to_string(packet_sizes[i]) + "-byte packets";
             break;
         }
-    std::string text = "Suits a USB connection only: too fast for a 5-pin MIDI cable.";
+    std::string text = "USB only: too fast for a 5-pin MIDI cable.";
     if (!choices.empty())
-        text += " Over a MIDI cable, choose " + choices + ".";
+        text += " For a MIDI cable, choose " + choices + ".";
     return text;
 }

@@ -148,6 +148,14 @@ TEST_F(MenusTest, HelpMenu)
 
 using DeviceMenuTest = UpdaterTest;
 
+// The ports, then what always follows them.
+static std::vector<MenuRow> DeviceRows(std::vector<MenuRow> ports)
+{
+    ports.push_back(separator);
+    ports.push_back({600, "Rescan MIDI Ports\tF5", wxITEM_NORMAL, true, false});
+    return ports;
+}
+
 // JACK lists a port as "Client:Port"; each capture port is a client of its own name.
 TEST_F(DeviceMenuTest, OneRadioItemPerPortFirstSelected)
 {
@@ -155,11 +163,15 @@ TEST_F(DeviceMenuTest, OneRadioItemPerPortFirstSelected)
     AddPort("Beta");
     AddPort("Gamma");
     StartApp();
-    ExpectMenu(App().device_menu, {
+    ExpectMenu(App().device_menu, DeviceRows({
                                       {501, "Alpha:Alpha", wxITEM_RADIO, true, true},
                                       {502, "Beta:Beta", wxITEM_RADIO, true, false},
                                       {503, "Gamma:Gamma", wxITEM_RADIO, true, false},
-                                  });
+                                  }));
+    std::unique_ptr<wxAcceleratorEntry> accel(App().device_menu->FindItem(600)->GetAccel());
+    ASSERT_NE(accel, nullptr);
+    EXPECT_EQ(accel->GetFlags(), wxACCEL_NORMAL);
+    EXPECT_EQ(accel->GetKeyCode(), WXK_F5);
     EXPECT_EQ(App().device_index, 0);
     EXPECT_EQ(App().device_label->GetLabel(), "Device: Alpha:Alpha");
     EXPECT_TRUE(boxes.empty());
@@ -168,7 +180,7 @@ TEST_F(DeviceMenuTest, OneRadioItemPerPortFirstSelected)
 TEST_F(DeviceMenuTest, NoPortGivesOneDisabledItem)
 {
     StartApp();
-    ExpectMenu(App().device_menu, {{501, "(No devices found)", wxITEM_NORMAL, false, false}});
+    ExpectMenu(App().device_menu, DeviceRows({{501, "(No devices found)", wxITEM_NORMAL, false, false}}));
     EXPECT_EQ(App().device_index, 0);
     EXPECT_EQ(App().device_label->GetLabel(), "Device: (No devices found)");
     EXPECT_TRUE(boxes.empty());
@@ -186,7 +198,7 @@ TEST_F(DeviceMenuTest, NonAsciiPortNameDecodedFromUtf8)
     const char* full = "Synth\xC3\xA9 \xC3\x9Cn\xC3\xAF"
                        "code:Synth\xC3\xA9 \xC3\x9Cn\xC3\xAF"
                        "code";
-    ExpectMenu(App().device_menu, {{501, full, wxITEM_RADIO, true, true}});
+    ExpectMenu(App().device_menu, DeviceRows({{501, full, wxITEM_RADIO, true, true}}));
     EXPECT_EQ(App().device_label->GetLabel(), "Device: " + wxString::FromUTF8(full));
     EXPECT_EQ(App().device_label->GetLabel().length(), 8u + 29u); // characters, not bytes
 }
@@ -209,7 +221,7 @@ TEST_F(DeviceMenuTest, PortsBeyondTheNinetyNinthAreNotListed)
     jack_client_close(client);
 
     wxMenu* devices = App().device_menu;
-    ASSERT_EQ(devices->GetMenuItemCount(), 99u);
+    ASSERT_EQ(devices->GetMenuItemCount(), 99u + 2u); // and the separator and Rescan
     EXPECT_EQ(devices->FindItemByPosition(0)->GetId(), 501);
     EXPECT_EQ(devices->FindItemByPosition(0)->GetItemLabel(), "Many:port 001");
     EXPECT_TRUE(devices->IsChecked(501));

@@ -22,10 +22,10 @@
 class BoxRecorder : public wxModalDialogHook
 {
 public:
-    BoxRecorder(std::vector<ShownBox>& boxes, int& file_dialogs, const int& file_answer,
-                const std::string& file_path, ShownFileDialog& last_file_dialog)
-        : boxes_(boxes), file_dialogs_(file_dialogs), file_answer_(file_answer), file_path_(file_path),
-          last_file_dialog_(last_file_dialog)
+    BoxRecorder(std::vector<ShownBox>& boxes, std::deque<int>& box_answers, int& file_dialogs,
+                const int& file_answer, const std::string& file_path, ShownFileDialog& last_file_dialog)
+        : boxes_(boxes), box_answers_(box_answers), file_dialogs_(file_dialogs), file_answer_(file_answer),
+          file_path_(file_path), last_file_dialog_(last_file_dialog)
     {
         Register();
     }
@@ -34,8 +34,13 @@ public:
     int Enter(wxDialog* dialog) override
     {
         if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
-            boxes_.push_back({box->GetTitle(), box->GetMessage(), box->GetMessageDialogStyle()});
-            return wxID_OK;
+            boxes_.push_back({box->GetTitle(), box->GetMessage(), box->GetMessageDialogStyle(),
+                              box->GetYesLabel(), box->GetNoLabel()});
+            if (box_answers_.empty())
+                return wxID_OK;
+            const int answer = box_answers_.front();
+            box_answers_.pop_front();
+            return answer;
         }
         if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
             ++file_dialogs_;
@@ -63,6 +68,7 @@ private:
     }
 
     std::vector<ShownBox>& boxes_;
+    std::deque<int>& box_answers_;
     int& file_dialogs_;
     const int& file_answer_;
     const std::string& file_path_;
@@ -114,7 +120,8 @@ void UpdaterTest::TearDown()
         std::cout << "JACK server " << jack.Name() << " said:\n" << jack.Log() << std::endl;
     if (!app_)
         return;
-    app_->timer->Stop();
+    if (app_->timer)
+        app_->timer->Stop();
     if (app_->main_frame)
         app_->main_frame->Destroy();
     wxTheApp->ProcessPendingEvents();
@@ -129,16 +136,24 @@ MidiCapture& UpdaterTest::AddPort(const std::string& name)
     return *ports.back();
 }
 
-void UpdaterTest::StartApp()
+void UpdaterTest::StartApp(const std::vector<std::string>& args)
 {
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
-    ASSERT_TRUE(wxEntryStart(argc, argv));
+    // The toolkit keeps argv for the life of the application: one per test program run.
+    static std::vector<std::string> strings;
+    static std::vector<char*> argv;
+    static int argc;
+    strings = {"app_tests"};
+    strings.insert(strings.end(), args.begin(), args.end());
+    argv.clear();
+    for (std::string& s : strings)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+    argc = int(strings.size());
+    ASSERT_TRUE(wxEntryStart(argc, argv.data()));
     app_ = dynamic_cast<TarvinLoader*>(wxTheApp);
     ASSERT_NE(app_, nullptr);
-    recorder_ = std::make_unique<BoxRecorder>(boxes, file_dialogs, file_dialog_answer, file_dialog_path,
-                                              last_file_dialog);
+    recorder_ = std::make_unique<BoxRecorder>(boxes, box_answers, file_dialogs, file_dialog_answer,
+                                              file_dialog_path, last_file_dialog);
     // Start-up reads the default firmware file: never while another test has put one there.
     int lock = -1;
     if (default_firmware_lock_ < 0) {
@@ -182,6 +197,20 @@ void UpdaterTest::RunFor(std::chrono::milliseconds time)
 {
     const auto until = std::chrono::steady_clock::now() + time;
     RunUntil([&] { return std::chrono::steady_clock::now() >= until; }, time + std::chrono::seconds(1));
+}
+
+bool UpdaterTest::RunMainLoopToItsEnd(std::chrono::milliseconds timeout)
+{
+    bool ended_by_app = true;
+    wxTimer guard;
+    guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        ended_by_app = false;
+        wxTheApp->ExitMainLoop();
+    });
+    guard.StartOnce(int(timeout.count()));
+    app_->MainLoop();
+    guard.Stop();
+    return ended_by_app;
 }
 
 wxString UpdaterTest::Status()

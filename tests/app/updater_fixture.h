@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +23,9 @@ struct ShownBox
     wxString caption;
     wxString message;
     long style;
+    // The labels of a box that asks (wxYES_NO), as the user reads them.
+    wxString yes_label;
+    wxString no_label;
 };
 
 // What a file dialog was created with, as the recorder found it.
@@ -46,14 +50,18 @@ protected:
 
     // A port in this process that records what it receives; call before StartApp.
     MidiCapture& AddPort(const std::string& name);
-    // Builds the application as the toolkit would and runs its OnInit.
-    void StartApp();
+    // Builds the application as the toolkit would, with these command-line arguments
+    // after the program's name, and runs its OnInit.
+    void StartApp(const std::vector<std::string>& args = {});
     TarvinLoader& App() { return *app_; }
 
     // Runs the event loop until done() holds; false on timeout.
     bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
     // Runs the event loop for a while.
     void RunFor(std::chrono::milliseconds time);
+    // Runs the application's own main loop, as the program does, until the application ends
+    // it; false when it still ran after the timeout (it is then ended here).
+    bool RunMainLoopToItsEnd(std::chrono::milliseconds timeout);
 
     wxString Status();
     // Sends a menu command or a button press as the toolkit would deliver it.
@@ -79,6 +87,8 @@ protected:
     static const int shipped_pause_seconds;
 
     std::vector<ShownBox> boxes;
+    // How the user answers the next boxes, in turn (wxID_YES, wxID_NO, ...); wxID_OK once none is left.
+    std::deque<int> box_answers;
     int file_dialog_answer = wxID_CANCEL;
     int file_dialogs = 0;
     // With wxID_OK: the file the user picks in the dialog (empty: none).

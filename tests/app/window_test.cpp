@@ -45,7 +45,7 @@ TEST_F(WindowTest, FrameIsFixedSizeWithoutCloseBox)
 
     wxStatusBar* status = frame->GetStatusBar();
     ASSERT_NE(status, nullptr);
-    EXPECT_EQ(status->GetFieldsCount(), 1);
+    EXPECT_EQ(status->GetFieldsCount(), 2); // the second tells how long an update takes
     EXPECT_EQ(status->GetId(), 0);
     EXPECT_EQ(status->GetStatusText(0), "Ready");
 }
@@ -67,8 +67,11 @@ TEST_F(WindowTest, ControlsInSizerOrder)
         int flags;
     };
     const Row rows[] = {
-        {app.device_label, wxEXPAND | wxALL},        {app.settings_label, wxEXPAND | wxALL},
-        {app.update_button, wxALIGN_CENTER | wxALL}, {app.exit_button, wxALIGN_CENTER | wxALL},
+        {app.device_label, wxEXPAND | wxALL},
+        {app.settings_label, wxEXPAND | wxALL},
+        {app.wire_note, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM}, // shown only when a cable cannot keep up
+        {app.update_button, wxALIGN_CENTER | wxALL},
+        {app.exit_button, wxALIGN_CENTER | wxALL},
         {app.progress_gauge, wxEXPAND | wxALL}, // no bottom alignment: meaningless here
     };
     const wxSizerItemList& items = sizer->GetChildren();
@@ -81,6 +84,7 @@ TEST_F(WindowTest, ControlsInSizerOrder)
         EXPECT_EQ(item->GetFlag(), rows[i].flags);
         EXPECT_EQ(item->GetBorder(), 10);
         EXPECT_EQ(rows[i].control->GetParent(), app.main_frame);
+        EXPECT_EQ(item->IsShown(), rows[i].control != app.wire_note);
         ++i;
     }
 

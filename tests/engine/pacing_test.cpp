@@ -60,8 +60,8 @@ TEST(Pacing, OnlyTheFastestFullPacketsOutrunAMidiCable)
             EXPECT_EQ(TooFastForMidiCable(size, interval), too_fast);
             EXPECT_EQ(MidiCableWarning(size, interval).empty(), !too_fast);
         }
-    EXPECT_EQ(MidiCableWarning(256, 150), "Suits a USB connection only: too fast for a 5-pin MIDI cable. "
-                                          "Over a MIDI cable, choose 250 ms or 128-byte packets.");
+    EXPECT_EQ(MidiCableWarning(256, 150), "USB only: too fast for a 5-pin MIDI cable. "
+                                          "For a MIDI cable, choose 250 ms or 128-byte packets.");
     // At the edge: 521 bytes need more than 166 ms and less than 167 ms; 25 bytes exactly 8 ms.
     EXPECT_TRUE(TooFastForMidiCable(256, 166));
     EXPECT_FALSE(TooFastForMidiCable(256, 167));

@@ -1,0 +1,44 @@
+#include "app/window_gone.h"
+
+#include <dlfcn.h>
+
+#include <wx/frame.h>
+
+// GLib's signal functions, from the toolkit's own libraries (loaded with wxGTK); the
+// build does not have their headers.
+using ConnectData = unsigned long (*)(void* instance, const char* signal, void (*handler)(), void* data,
+                                      void (*destroy_data)(void*, void*), int flags);
+using ObjectRef = void* (*)(void* object);
+
+struct Watch
+{
+    void (*gone)(void*);
+    void* data;
+};
+
+static ObjectRef object_ref = nullptr;
+
+static void OnNativeDestroy(void* widget, void* watch_data)
+{
+    const Watch* watch = static_cast<Watch*>(watch_data);
+    // wxGTK still refers to the widget and destroys it again in the frame's destructor.
+    object_ref(widget);
+    watch->gone(watch->data);
+}
+
+void WatchForWindowGone(wxFrame* frame, void (*gone)(void*), void* data)
+{
+#ifdef __WXGTK__
+    const auto connect = reinterpret_cast<ConnectData>(dlsym(RTLD_DEFAULT, "g_signal_connect_data"));
+    object_ref = reinterpret_cast<ObjectRef>(dlsym(RTLD_DEFAULT, "g_object_ref"));
+    if (!connect || !object_ref || !frame->GetHandle())
+        return;
+    // Lives as long as the process: the signal may come during the toolkit's own teardown.
+    Watch* watch = new Watch{gone, data};
+    connect(frame->GetHandle(), "destroy", reinterpret_cast<void (*)()>(OnNativeDestroy), watch, nullptr, 0);
+#else
+    (void)frame;
+    (void)gone;
+    (void)data;
+#endif
+}

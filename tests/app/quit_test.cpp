@@ -1,0 +1,185 @@
+// Ending the program never cuts an update short without a word, and never leaves a
+// process behind without its window.
+#include "tests/app/updater_fixture.h"
+
+#include <dlfcn.h>
+
+#include <thread>
+
+#include "app/ids.h"
+#include "transfer/midi_output.h"
+#include "transfer/packet.h"
+#include "transfer/transfer.h"
+
+static const char kQuestion[] =
+    "An update is running. Quit and leave the instrument without complete firmware? "
+    "It stays in its bootloader and you can send again.";
+
+// The ways a user ends the program.
+enum class Quit
+{
+    ExitMenu,      // File > Exit, also Ctrl+Q
+    ExitButton,    // disabled during a transfer
+    WindowManager, // a close request from the window manager
+};
+
+static std::string QuitName(const testing::TestParamInfo<Quit>& info)
+{
+    switch (info.param) {
+    case Quit::ExitMenu:
+        return "ExitMenu";
+    case Quit::ExitButton:
+        return "ExitButton";
+    case Quit::WindowManager:
+        return "WindowManager";
+    }
+    return "";
+}
+
+class QuitTest : public UpdaterTest
+{
+protected:
+    void Ask(Quit how)
+    {
+        switch (how) {
+        case Quit::ExitMenu:
+            Menu(ID_EXIT);
+            break;
+        case Quit::ExitButton:
+            Press(App().exit_button);
+            break;
+        case Quit::WindowManager:
+            App().main_frame->Close();
+            break;
+        }
+    }
+    // Starts a transfer of 1000 bytes to `port` at 150 ms and waits for its first data message.
+    void StartTransfer(MidiCapture& port)
+    {
+        Menu(ID_INTERVAL_FIRST);
+        Load(HexFile("image.hex", 0x1000, std::vector<unsigned char>(1000, 0x3C)));
+        PressUpdate();
+        ASSERT_EQ(App().transfer_state, STATE_DATA);
+        ASSERT_TRUE(port.WaitFor(1, std::chrono::seconds(2)));
+        ASSERT_TRUE(RunUntil([&] { return port.Count() >= 2; }, std::chrono::seconds(3)));
+    }
+    static bool HasTrailer(const std::vector<Bytes>& messages)
+    {
+        for (const Bytes& m : messages)
+            if (m.size() > 3 && m[3] == CMD_TRAILER)
+                return true;
+        return false;
+    }
+    void ExpectAsked()
+    {
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].message, kQuestion);
+        EXPECT_EQ(boxes[0].caption, "Tarvin Firmware Updater");
+        EXPECT_EQ(boxes[0].yes_label, "Quit");
+        EXPECT_EQ(boxes[0].no_label, "Keep updating");
+        EXPECT_TRUE(boxes[0].style & wxYES_NO);
+        EXPECT_TRUE(boxes[0].style & wxNO_DEFAULT);
+    }
+};
+
+class IdleQuitTest : public QuitTest, public testing::WithParamInterface<Quit>
+{
+};
+
+TEST_P(IdleQuitTest, EndsWithoutAsking)
+{
+    AddPort("Instrument");
+    StartApp();
+    wxTheApp->CallAfter([&] { Ask(GetParam()); });
+    EXPECT_TRUE(RunMainLoopToItsEnd(std::chrono::seconds(10)));
+    EXPECT_TRUE(boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, IdleQuitTest,
+                         testing::Values(Quit::ExitMenu, Quit::ExitButton, Quit::WindowManager), QuitName);
+
+class TransferQuitTest : public QuitTest, public testing::WithParamInterface<Quit>
+{
+};
+
+TEST_P(TransferQuitTest, KeepUpdatingRunsTheTransferToItsEnd)
+{
+    MidiCapture& port = AddPort("Instrument");
+    StartApp();
+    StartTransfer(port);
+    box_answers = {wxID_NO};
+    Ask(GetParam());
+    ExpectAsked();
+    EXPECT_NE(App().main_frame, nullptr);
+    EXPECT_EQ(App().transfer_state, STATE_DATA);
+    // The menus stay as they were.
+    EXPECT_TRUE(App().file_menu->IsEnabled(ID_EXIT));
+
+    ASSERT_TRUE(RunUntil([&] { return App().transfer_state == STATE_IDLE; }, std::chrono::seconds(10)));
+    EXPECT_EQ(Status(), "Download complete, sent 1000 bytes");
+    ASSERT_TRUE(port.WaitFor(6, std::chrono::seconds(2))); // header, 4 data, trailer
+    EXPECT_TRUE(HasTrailer(Received(port)));
+    EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_P(TransferQuitTest, QuitEndsWithoutTrailerAndClosesThePort)
+{
+    MidiCapture& port = AddPort("Instrument");
+    StartApp();
+    StartTransfer(port);
+    box_answers = {wxID_YES};
+    wxTheApp->CallAfter([&] { Ask(GetParam()); });
+    EXPECT_TRUE(RunMainLoopToItsEnd(std::chrono::seconds(10)));
+    ExpectAsked();
+    EXPECT_FALSE(midi->isPortOpen());
+    EXPECT_FALSE(App().updating);
+    EXPECT_FALSE(App().timer->IsRunning());
+    const size_t sent = port.Count();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // over three intervals
+    EXPECT_EQ(port.Count(), sent);
+    const std::vector<Bytes> received = Received(port);
+    EXPECT_LT(received.size(), 6u);
+    EXPECT_FALSE(HasTrailer(received));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TransferQuitTest, testing::Values(Quit::ExitMenu, Quit::WindowManager),
+                         QuitName);
+
+// The window system can destroy the window without asking (another client destroying it,
+// a crashed window manager); the process must not live on with a transfer and no window.
+TEST_F(QuitTest, WindowDestroyedFromOutsideAbandonsTheTransferAndEnds)
+{
+    MidiCapture& port = AddPort("Instrument");
+    StartApp();
+    ASSERT_TRUE(RunUntil([&] { return App().main_frame->IsShownOnScreen(); }, std::chrono::seconds(5)));
+    StartTransfer(port);
+
+    // The toolkit's own libraries, X's among them, are loaded already; the build has not
+    // their headers (Xlib's macros would clash with the fixture's names anyway).
+    using GetWindow = void* (*)(void*);
+    using GetXid = unsigned long (*)(void*);
+    using OpenDisplay = void* (*)(const char*);
+    using DestroyWindow = int (*)(void*, unsigned long);
+    using CloseDisplay = int (*)(void*);
+    const auto get_window = reinterpret_cast<GetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+    const auto get_xid = reinterpret_cast<GetXid>(dlsym(RTLD_DEFAULT, "gdk_x11_window_get_xid"));
+    const auto open_display = reinterpret_cast<OpenDisplay>(dlsym(RTLD_DEFAULT, "XOpenDisplay"));
+    const auto destroy = reinterpret_cast<DestroyWindow>(dlsym(RTLD_DEFAULT, "XDestroyWindow"));
+    const auto close_display = reinterpret_cast<CloseDisplay>(dlsym(RTLD_DEFAULT, "XCloseDisplay"));
+    ASSERT_TRUE(get_window && get_xid && open_display && destroy && close_display);
+    const unsigned long xid = get_xid(get_window(App().main_frame->GetHandle()));
+    ASSERT_NE(xid, 0u);
+
+    // Another client of the same X server destroys the window.
+    void* other = open_display(nullptr);
+    ASSERT_NE(other, nullptr);
+    destroy(other, xid);
+    close_display(other); // flushes the request
+
+    EXPECT_TRUE(RunMainLoopToItsEnd(std::chrono::seconds(10)));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(midi->isPortOpen());
+    EXPECT_FALSE(App().timer->IsRunning());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(HasTrailer(Received(port)));
+}

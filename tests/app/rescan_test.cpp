@@ -1,0 +1,171 @@
+// Ports that come and go after start-up: an instrument put into its bootloader often
+// brings a USB MIDI port of its own only then.
+#include "tests/app/updater_fixture.h"
+
+#include "app/ids.h"
+#include "tests/support/instrument_process.h"
+#include "transfer/midi_output.h"
+#include "transfer/transfer.h"
+
+class RescanTest : public UpdaterTest
+{
+protected:
+    // The labels of the port items, in order.
+    std::vector<std::string> PortLabels()
+    {
+        std::vector<std::string> labels;
+        for (wxMenuItem* item : App().device_menu->GetMenuItems())
+            if (item->GetId() >= ID_DEVICE_FIRST && item->GetId() <= ID_DEVICE_LAST)
+                labels.push_back(item->GetItemLabel().utf8_string());
+        return labels;
+    }
+    // The checked port item's id, or 0.
+    int CheckedPort()
+    {
+        for (wxMenuItem* item : App().device_menu->GetMenuItems())
+            if (item->GetKind() == wxITEM_RADIO && item->IsChecked())
+                return item->GetId();
+        return 0;
+    }
+};
+
+TEST_F(RescanTest, InstrumentStartedAfterTheUpdaterIsFoundAndUpdated)
+{
+    StartApp();
+    ASSERT_EQ(PortLabels(), std::vector<std::string>{"(No devices found)"});
+    EXPECT_EQ(App().device_label->GetLabel(), "Device: (No devices found)");
+
+    InstrumentProcess instrument;
+    const std::string received = dir.File("received.bin");
+    ASSERT_TRUE(instrument.Start({"--output", received, "--timeout", "30"}));
+    Choose(ID_RESCAN_PORTS);
+    ASSERT_EQ(PortLabels(), std::vector<std::string>{instrument.JackPortName()});
+    EXPECT_EQ(CheckedPort(), ID_DEVICE_FIRST);
+    EXPECT_TRUE(App().device_menu->IsEnabled(ID_DEVICE_FIRST));
+    EXPECT_EQ(App().device_index, 0);
+    EXPECT_EQ(App().device_label->GetLabel(), wxString::FromUTF8("Device: " + instrument.JackPortName()));
+    EXPECT_EQ(Status(), "Found 1 MIDI port.");
+
+    const std::vector<unsigned char> image(600, 0x42);
+    Load(HexFile("image.hex", 0x1000, image));
+    Menu(ID_INTERVAL_FIRST);
+    PressUpdate();
+    ASSERT_TRUE(RunUntil([&] { return App().transfer_state == STATE_IDLE; }, std::chrono::seconds(20)));
+    EXPECT_EQ(Status(), "Download complete, sent 600 bytes");
+    ASSERT_TRUE(instrument.WaitExit(std::chrono::seconds(10)).has_value());
+    ASSERT_EQ(instrument.Verdicts().size(), 1u) << instrument.Output();
+    EXPECT_EQ(instrument.Verdicts()[0].rfind("PASS: received 600 bytes", 0), 0u) << instrument.Verdicts()[0];
+    EXPECT_TRUE(boxes.empty());
+}
+
+// Each step changes the ports, then rescans; the choice follows the port by its name.
+TEST_F(RescanTest, ChoiceFollowsThePortByNameOrFallsToTheFirst)
+{
+    AddPort("A");
+    AddPort("B");
+    AddPort("C");
+    StartApp();
+    Choose(ID_DEVICE_FIRST + 2); // C
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> labels;
+        int checked;
+        const char* label;
+        const char* status;
+    } steps[] = {
+        {"nothing changed", [] {}, {"A:A", "B:B", "C:C"}, 503, "Device: C:C", "Found 3 MIDI ports."},
+        {"a port before it leaves",
+         [&] { ports.erase(ports.begin()); },
+         {"B:B", "C:C"},
+         502,
+         "Device: C:C",
+         "Found 2 MIDI ports."},
+        {"the chosen port leaves",
+         [&] { ports.pop_back(); },
+         {"B:B"},
+         501,
+         "Device: B:B",
+         "MIDI port \"C:C\" is gone; \"B:B\" is chosen."},
+        {"the last port leaves",
+         [&] { ports.clear(); },
+         {"(No devices found)"},
+         0,
+         "Device: (No devices found)",
+         "MIDI port \"B:B\" is gone; no MIDI port is found."},
+        {"nothing there still",
+         [] {},
+         {"(No devices found)"},
+         0,
+         "Device: (No devices found)",
+         "No MIDI port is found."},
+        {"two ports come",
+         [&] {
+             AddPort("E");
+             AddPort("D");
+         },
+         {"E:E", "D:D"},
+         501,
+         "Device: E:E",
+         "Found 2 MIDI ports."},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        Choose(ID_RESCAN_PORTS);
+        EXPECT_EQ(PortLabels(), step.labels);
+        EXPECT_EQ(CheckedPort(), step.checked);
+        EXPECT_EQ(App().device_label->GetLabel(), step.label);
+        EXPECT_EQ(App().device_index, step.checked ? step.checked - ID_DEVICE_FIRST : 0);
+        EXPECT_EQ(Status(), step.status);
+    }
+    // The separator and the Rescan item stay below the ports.
+    const wxMenuItemList& items = App().device_menu->GetMenuItems();
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_TRUE(items[2]->IsSeparator());
+    EXPECT_EQ(items[3]->GetId(), ID_RESCAN_PORTS);
+    EXPECT_TRUE(boxes.empty());
+
+    // An update goes to the port chosen last.
+    MidiCapture& e = *ports[0];
+    Load(HexFile("image.hex", 0x1000, std::vector<unsigned char>(8, 1)));
+    PressUpdate();
+    for (int i = 0; i < 4 && App().transfer_state != STATE_IDLE; ++i)
+        Tick();
+    EXPECT_TRUE(e.WaitFor(3, std::chrono::seconds(2)));
+}
+
+TEST_F(RescanTest, RefusedDuringATransferWhichKeepsItsPort)
+{
+    MidiCapture& first = AddPort("First");
+    StartApp();
+    Load(HexFile("image.hex", 0x1000, std::vector<unsigned char>(600, 7)));
+    PressUpdate();
+    Tick();
+    AddPort("Second");
+    Menu(ID_RESCAN_PORTS);
+    EXPECT_EQ(Status(), "Ports cannot be rescanned during an update.");
+    EXPECT_EQ(PortLabels(), std::vector<std::string>{"First:First"});
+    EXPECT_EQ(App().transfer_state, STATE_DATA);
+    for (int i = 0; i < 6 && App().transfer_state != STATE_IDLE; ++i)
+        Tick();
+    EXPECT_EQ(Status(), "Download complete, sent 600 bytes");
+    EXPECT_TRUE(first.WaitFor(5, std::chrono::seconds(2))); // header, 3 data, trailer
+    // Idle again, the rescan lists the new port.
+    Menu(ID_RESCAN_PORTS);
+    EXPECT_EQ(PortLabels(), (std::vector<std::string>{"First:First", "Second:Second"}));
+}
+
+// When start-up could not create the MIDI output object, a rescan tries again.
+TEST_F(RescanTest, MakesTheOutputObjectStartUpCouldNot)
+{
+    AddPort("Late");
+    StartApp();
+    midi = nullptr; // as when no back end could be created at start-up
+    Menu(ID_RESCAN_PORTS);
+    ASSERT_NE(midi, nullptr);
+    EXPECT_EQ(PortLabels(), std::vector<std::string>{"Late:Late"});
+    EXPECT_EQ(Status(), "Found 1 MIDI port.");
+}
