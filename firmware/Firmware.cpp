@@ -53,11 +53,29 @@ bool Firmware::Derive(int lines_read, int bytes_written)
         checksum += image[a];
     checksum = ~checksum;
 
-    std::cout << "Read  " << lines_read << " lines." << std::endl;
-    std::cout << "Wrote  " << bytes_written << " bytes." << std::endl;
-    std::cout << "Loaded " << length << " bytes." << std::endl;
-    std::cout << "Checksum " << (checksum & 0xFFFF) << " bytes." << std::endl;
+    Print("Read  " + std::to_string(lines_read) + " lines.");
+    Print("Wrote  " + std::to_string(bytes_written) + " bytes.");
+    Print("Loaded " + std::to_string(length) + " bytes.");
+    Print("Checksum " + std::to_string(checksum & 0xFFFF) + " bytes.");
 
     loaded = true;
     return true;
+}
+
+void Firmware::Print(const std::string& line)
+{
+    console += line;
+    console += '\n';
+    // A file of many records that are not data prints five lines each: write in blocks.
+    if (console.size() >= 65536)
+        FlushConsole();
+}
+
+void Firmware::FlushConsole()
+{
+    if (console.empty())
+        return;
+    std::cout.write(console.data(), std::streamsize(console.size()));
+    std::cout.flush();
+    console.clear();
 }

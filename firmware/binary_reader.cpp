@@ -2,37 +2,19 @@
 
 #include "firmware/hexdigits.h"
 
-#include <iostream>
+#include <cstring>
 
-#include <wx/log.h>
-
-bool Firmware::LoadBinaryFile(const char* path)
+bool Firmware::LoadBinaryData(const unsigned char* data, size_t size)
 {
-    wxLogNull quiet;
-    if (!OpenFile(path))
+    // Byte k goes to address k; anything past the image is cut off, and such a file
+    // reaches far beyond the window anyway.
+    const size_t total = size < sizeof image ? size : sizeof image;
+    if (total == 0)
         return false;
-
-    // File byte k goes to address k; anything past the image is cut off, and
-    // such a file reaches far beyond the window anyway.
-    size_t total = 0;
-    bool failed = false;
-    while (total < sizeof image) {
-        const ssize_t n = file.Read(image + total, sizeof image - total);
-        if (n == wxInvalidOffset || n < 0) {
-            failed = true;
-            break;
-        }
-        if (n == 0)
-            break;
-        total += size_t(n);
-    }
-    file.Close();
-    if (failed || total == 0)
-        return false;
-
+    std::memcpy(image, data, total);
     length = int32_t(total);
     start_address = 0;
-    std::cout << "Loaded " << length << " bytes." << std::endl;
+    Print("Loaded " + std::to_string(length) + " bytes.");
     return true;
 }
 
@@ -40,14 +22,14 @@ bool Firmware::BinarySendRange()
 {
     const int32_t last = length - 1;
     if (last > FIRMWARE_LAST) {
-        std::cout << "Address out of range > 0xFCFE" << std::endl;
-        std::cout << "Binary file reaches address " << last << std::endl;
+        Print("Address out of range > 0xFCFE");
+        Print("Binary file reaches address " + std::to_string(last));
         error_code = LOAD_HIGH_ADDRESS;
         return false;
     }
     if (last < FIRMWARE_START) {
-        std::cout << "No firmware data in file" << std::endl;
-        std::cout << "Binary file ends below address " << FIRMWARE_START << std::endl;
+        Print("No firmware data in file");
+        Print("Binary file ends below address " + std::to_string(FIRMWARE_START));
         error_code = LOAD_NO_DATA;
         return false;
     }
