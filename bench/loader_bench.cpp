@@ -133,9 +133,11 @@ static int Run(const std::string& self, const std::string& folder)
         return 2;
     }
 
-    std::printf("\nWhole processes, median of the runs, alternating (objcopy -I ihex -O binary FILE out.bin;\n"
-                "loader_bench load FILE with its console to /dev/null):\n\n");
-    std::printf("| file | size | runs | objcopy | objcopy MB/s | loader | loader MB/s | loader / objcopy |\n");
+    std::printf(
+        "\nWhole processes, median of the runs, alternating (objcopy -I ihex -O binary FILE out.bin;\n"
+        "loader_bench load FILE with its console to /dev/null):\n\n");
+    std::printf(
+        "| file | size | runs | objcopy | objcopy MB/s | loader | loader MB/s | loader / objcopy |\n");
     std::printf("|---|---|---|---|---|---|---|---|\n");
     const struct
     {
@@ -177,8 +179,8 @@ static int Run(const std::string& self, const std::string& folder)
         from_memory.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     }
     std::cout.rdbuf(console);
-    std::printf("\nIn the process, real-sized file (%.0f KB, %d bytes to send), 201 loads:\n", bytes.size() / 1e3,
-                int(firmware->length));
+    std::printf("\nIn the process, real-sized file (%.0f KB, %d bytes to send), 201 loads:\n",
+                bytes.size() / 1e3, int(firmware->length));
     std::printf("| reader | median | min |\n|---|---|---|\n");
     std::printf("| LoadHexFile | %.3f ms | %.3f ms |\n", Median(from_file) * 1e3,
                 *std::min_element(from_file.begin(), from_file.end()) * 1e3);

@@ -233,8 +233,12 @@ TEST_F(OpenCommandTest, NonAsciiPathsInEitherFileNameEncoding)
         wxMBConv* conversion;
         std::string name; // the file system's bytes
     } cases[] = {
-        {"UTF-8", wxConvFileName, "Pr\xC3\xBC" "fung-\xE3\x83\x95\xE3\x82\xA1\xE3\x83\xBC\xE3\x83\xA0.hex"},
-        {"ISO-8859-1", &latin1, "Pr\xFC" "fung-Firmware.hex"},
+        {"UTF-8", wxConvFileName,
+         "Pr\xC3\xBC"
+         "fung-\xE3\x83\x95\xE3\x82\xA1\xE3\x83\xBC\xE3\x83\xA0.hex"},
+        {"ISO-8859-1", &latin1,
+         "Pr\xFC"
+         "fung-Firmware.hex"},
     };
     wxMBConv* const saved = wxConvFileName;
     for (const auto& c : cases) {

@@ -659,8 +659,8 @@ TEST_F(HexLoader, OnlyRegularFilesAreRead)
 
     // A good image first: a refusal at open leaves it ready to send.
     ASSERT_TRUE(Load(Lines({kExample, kEndOfFile})));
-    for (const std::string& path : {fifo, link_to_fifo, socket_path, std::string("/dev/null"),
-                                    std::string("/dev/zero"), folder}) {
+    for (const std::string& path :
+         {fifo, link_to_fifo, socket_path, std::string("/dev/null"), std::string("/dev/zero"), folder}) {
         SCOPED_TRACE(path);
         FifoWatchdog watchdog(fifo, std::chrono::seconds(5));
         EXPECT_FALSE(LoadPath(path));

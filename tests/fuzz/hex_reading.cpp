@@ -64,8 +64,8 @@ static bool MarkedText(const uint8_t* data, size_t size)
         size_t width;
         bool big;
     };
-    static const Mark marks[] = {{"\xFF\xFE\0\0", 4, false}, {"\0\0\xFE\xFF", 4, true},
-                                 {"\xFF\xFE", 2, false}, {"\xFE\xFF", 2, true}};
+    static const Mark marks[] = {
+        {"\xFF\xFE\0\0", 4, false}, {"\0\0\xFE\xFF", 4, true}, {"\xFF\xFE", 2, false}, {"\xFE\xFF", 2, true}};
     for (const Mark& m : marks) {
         if (size < m.width || std::memcmp(data, m.bytes, m.width) != 0)
             continue;
@@ -245,4 +245,3 @@ void Expect(const uint8_t* data, size_t size, Outcome& out)
     if (out.highest < 0x1000)
         out.code = 5;
 }
-
