@@ -49,8 +49,9 @@ public:
     unsigned char read_buffer[FIRMWARE_BUFFER_SIZE];
     unsigned char image[FIRMWARE_BUFFER_SIZE];
 
-    // Reads an Intel HEX file (or, failing the format test, a raw binary file) at path
-    // and hands its bytes to the reader below. The path is in the file system's own bytes,
+    // Reads an Intel HEX file (or, failing the format test, a raw binary file) at path,
+    // feeding its bytes 128 KiB at a time to the reader of LoadHexData; a read that fails
+    // part-way refuses the file (LOAD_CANT_OPEN). The path is in the file system's own bytes,
     // passed to open() unconverted: no locale or UTF-8 decoding happens on the way. Only
     // a regular file is read (also behind a symlink); anything else, like a FIFO or a
     // device, is refused with LOAD_CANT_OPEN without waiting on it. True when the image

@@ -64,6 +64,11 @@ TEST_F(OpenCommandTest, LoadOutcomesInTheStatusLine)
         {"checksum.hex", ":0410000001020304E3\n:00000001FF\n", "Error: File contains a bad record."},
         {"nothing.hex", ":00000001FF\n", "Error: File contains no firmware data."},
         {"signature-only.hex", "ORVANE-TARVIN-01 Empty\n", "Error: File contains no firmware data."},
+        {"blank.hex", " \r\n\r\n", "Error: File contains no firmware data."},
+        {"web-page.hex", "<html><body><p>Not Found</p></body></html>\n",
+         "Error: File is not an Intel HEX file."},
+        {"utf-16.hex", std::string{'\xFF', '\xFE', ':', '\0', '0', '\0', '0', '\0', '\n', '\0'},
+         "Error: File is not an Intel HEX file."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
