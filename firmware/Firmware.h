@@ -101,7 +101,10 @@ private:
     bool OpenFile(const char* path);
     // The load proper, on whatever FillBuffer reads from.
     bool Load();
-    void Print(const std::string& line);
+    void PrintText(const char* text, size_t size);
+    void Print(const char* text) { PrintText(text, std::char_traits<char>::length(text)); }
+    // text followed by a number in decimal
+    void Print(const char* text, int64_t number);
     void FlushConsole();
     // Reads on to the next line that is not blank; returns its length without the
     // trailing blanks, 0 with line_end saying why when there is none.

@@ -14,7 +14,7 @@ bool Firmware::LoadBinaryData(const unsigned char* data, size_t size)
     std::memcpy(image, data, total);
     length = int32_t(total);
     start_address = 0;
-    Print("Loaded " + std::to_string(length) + " bytes.");
+    Print(("Loaded " + std::to_string(length) + " bytes.").c_str());
     return true;
 }
 
@@ -23,13 +23,13 @@ bool Firmware::BinarySendRange()
     const int32_t last = length - 1;
     if (last > FIRMWARE_LAST) {
         Print("Address out of range > 0xFCFE");
-        Print("Binary file reaches address " + std::to_string(last));
+        Print("Binary file reaches address ", last);
         error_code = LOAD_HIGH_ADDRESS;
         return false;
     }
     if (last < FIRMWARE_START) {
         Print("No firmware data in file");
-        Print("Binary file ends below address " + std::to_string(FIRMWARE_START));
+        Print("Binary file ends below address ", FIRMWARE_START);
         error_code = LOAD_NO_DATA;
         return false;
     }
@@ -40,17 +40,20 @@ bool Firmware::BinarySendRange()
 int Firmware::HexRecordInBinary() const
 {
     int line = 1;
-    for (int32_t at = 0; at < length; ++at) {
-        const bool line_start = at == 0 || image[at - 1] == '\n';
-        if (line_start && image[at] == ':' && at + 9 <= length) {
+    int32_t at = 0;
+    while (at < length) {
+        if (image[at] == ':' && at + 9 <= length) {
             bool digits = true;
             for (int i = 1; i < 9 && digits; ++i)
                 digits = ishexdigit(image[at + i]);
             if (digits)
                 return line;
         }
-        if (image[at] == '\n')
-            ++line;
+        const void* lf = std::memchr(image + at, '\n', size_t(length - at));
+        if (!lf)
+            break;
+        at = int32_t(static_cast<const unsigned char*>(lf) - image) + 1;
+        ++line;
     }
     return 0;
 }

@@ -212,7 +212,7 @@ int Firmware::NextLine(char* line, int& line_number)
 
 bool Firmware::RefuseRecord(int line_number, const char* reason)
 {
-    Print("Bad record on line " + std::to_string(line_number) + ": " + reason);
+    Print(("Bad record on line " + std::to_string(line_number) + ": " + reason).c_str());
     error_code = LOAD_BAD_RECORD;
     return false;
 }
@@ -233,7 +233,8 @@ bool Firmware::RefuseAddress(int line_number, int64_t address)
         Print("Address out of range > 0xFCFE");
         error_code = LOAD_HIGH_ADDRESS;
     }
-    Print("Record on line " + std::to_string(line_number) + " stores address " + std::to_string(address));
+    Print(("Record on line " + std::to_string(line_number) + " stores address " + std::to_string(address))
+              .c_str());
     return false;
 }
 
@@ -352,8 +353,9 @@ bool Firmware::Load()
     // Text that holds Intel HEX records after a first line of something else (another
     // device's signature, a heading) would otherwise go out as raw bytes.
     if (const int record_line = HexRecordInBinary()) {
-        Print("Bad record on line " + std::to_string(record_line) +
-              ": an Intel HEX record in a file that does not begin like Intel HEX");
+        Print(("Bad record on line " + std::to_string(record_line) +
+               ": an Intel HEX record in a file that does not begin like Intel HEX")
+                  .c_str());
         error_code = LOAD_BAD_RECORD;
         return false;
     }
@@ -381,11 +383,12 @@ bool Firmware::ReadRecords(char* line, int len, int line_number)
         const int address = bytes[1] << 8 | bytes[2];
         const int type = bytes[3];
         if (type != 0) {
-            Print(std::string(line, size_t(len)));
-            Print("Can't write type = " + std::to_string(type));
-            Print("  num_bytes = " + std::to_string(count));
-            Print("  address   = " + std::to_string(address));
-            Print("  type      = " + std::to_string(type));
+            // Five lines for each such record: no temporaries.
+            PrintText(line, size_t(len));
+            Print("Can't write type = ", type);
+            Print("  num_bytes = ", count);
+            Print("  address   = ", address);
+            Print("  type      = ", type);
             if (type == 1)
                 break;
             if (type == 2)
@@ -431,8 +434,8 @@ bool Firmware::ReadRecords(char* line, int len, int line_number)
             return RefuseRecord(line_number, "the line is longer than any record");
     }
 
-    Print("Lowest Address  = " + std::to_string(lowest_address));
-    Print("Highest Address = " + std::to_string(highest_address));
+    Print("Lowest Address  = ", lowest_address);
+    Print("Highest Address = ", highest_address);
     if (stored == 0) {
         Print("No firmware data in file");
         error_code = LOAD_NO_DATA;

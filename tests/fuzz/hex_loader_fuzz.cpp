@@ -127,25 +127,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CHECK(firmware->hdr_byte_1 == expected.image[0x1002]);
     CHECK(firmware->hdr_byte_2 == expected.image[0x1003]);
 
-    // Hand the image out the way a transfer does, in packets of a size the input picks.
-    static const int sizes[] = {64, 128, 256, 1};
+    // Hand the image out the way a transfer does, in packets of a size the input picks
+    // (an odd one too, so that runs end anywhere).
+    static const int sizes[] = {64, 128, 256, 37};
     const int packet = sizes[size % 4];
-    static std::vector<unsigned char> sent;
-    std::vector<unsigned char> chunk(packet);
-    sent.clear();
+    static std::vector<unsigned char> sent(0x20000 + 256);
+    size_t total = 0;
     firmware->Restart();
-    while (int n = firmware->get_bytes(chunk.data(), packet)) {
+    while (int n = firmware->get_bytes(sent.data() + total, packet)) {
         CHECK(n > 0 && n <= packet);
-        sent.insert(sent.end(), chunk.begin(), chunk.begin() + n);
-        CHECK(sent.size() <= size_t(firmware->length));
+        total += size_t(n);
+        CHECK(total <= size_t(firmware->length));
     }
-    CHECK(sent.size() == size_t(firmware->length));
+    CHECK(total == size_t(firmware->length));
     CHECK(firmware->position == firmware->length);
-    CHECK(firmware->get_bytes(chunk.data(), packet) == 0);
+    unsigned char after[256];
+    CHECK(firmware->get_bytes(after, packet) == 0);
 
     uint32_t sum = 0;
-    for (unsigned char b : sent)
-        sum += b;
+    for (size_t i = 0; i < total; ++i)
+        sum += sent[i];
     CHECK(((~sum) & 0xFFFF) == (firmware->checksum & 0xFFFF));
 
     const int length = firmware->length;
@@ -159,6 +160,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The bytes themselves, with the length in its two places.
     expected.image[0x1004] = (unsigned char)(length >> 8);
     expected.image[0x1005] = (unsigned char)length;
-    CHECK(std::equal(sent.begin(), sent.end(), expected.image.begin() + 0x1000));
+    CHECK(std::memcmp(sent.data(), expected.image.data() + 0x1000, total) == 0);
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 static int Digit(char c)
 {
@@ -17,12 +18,12 @@ static int Digit(char c)
     return -1;
 }
 
-static int ByteAt(const std::string& line, size_t pos)
+static int ByteAt(std::string_view line, size_t pos)
 {
     return Digit(line[pos]) * 16 + Digit(line[pos + 1]);
 }
 
-static bool IsRecord(std::string line)
+static bool IsRecord(std::string_view line)
 {
     if (line.size() < 11 || line[0] != ':')
         return false;
@@ -38,10 +39,10 @@ static bool IsRecord(std::string line)
     return sum % 256 == 0 && ((type != 2 && type != 4) || ByteAt(line, 1) == 2);
 }
 
-static std::string Trimmed(std::string line)
+static std::string_view Trimmed(std::string_view line)
 {
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
-        line.pop_back();
+        line.remove_suffix(1);
     return line;
 }
 
@@ -126,7 +127,12 @@ void Expect(const uint8_t* data, size_t size, Outcome& out)
 
     // Lines end in LF; a CR is dropped and the character after it taken as it is.
     // A line of 522 characters or more is one the loader cannot hold.
-    std::vector<std::string> lines(1);
+    // The text without its dropped CRs, kept from input to input, and its lines in it.
+    static std::string text;
+    static std::vector<std::string_view> lines;
+    static std::vector<size_t> starts;
+    text.clear();
+    starts.assign(1, 0);
     for (size_t i = 0; i < size; ++i) {
         char c = char(data[i]);
         if (c == '\r') {
@@ -135,10 +141,13 @@ void Expect(const uint8_t* data, size_t size, Outcome& out)
             c = char(data[i]);
         }
         if (c == '\n')
-            lines.emplace_back();
-        else
-            lines.back() += c;
+            starts.push_back(text.size() + 1);
+        text += c;
     }
+    starts.push_back(text.size() + 1);
+    lines.clear();
+    for (size_t k = 0; k + 1 < starts.size(); ++k)
+        lines.push_back(std::string_view(text).substr(starts[k], starts[k + 1] - 1 - starts[k]));
     if (!lines.empty() && lines.back().empty())
         lines.pop_back(); // after the last LF: the end, not a line
 
@@ -147,11 +156,11 @@ void Expect(const uint8_t* data, size_t size, Outcome& out)
         return;
     }
     if (lines[0].compare(0, 3, "\xEF\xBB\xBF") == 0)
-        lines[0].erase(0, 3); // a byte order mark is not part of the line
+        lines[0].remove_prefix(3); // a byte order mark is not part of the line
     size_t n = 0;
     const bool signed_file = lines[0].compare(0, 16, "ORVANE-TARVIN-01") == 0;
     if (signed_file) {
-        const std::string& first = lines[0];
+        const std::string_view first = lines[0];
         if (first.size() > 17) {
             size_t keep = first.size() - 17;
             if (keep > 237) {
@@ -159,7 +168,7 @@ void Expect(const uint8_t* data, size_t size, Outcome& out)
                 for (int k = 0; k < 3 && keep > 0 && (first[17 + keep] & 0xC0) == 0x80; ++k)
                     --keep;
             }
-            out.description = first.substr(17, keep);
+            out.description = std::string(first.substr(17, keep));
         }
         for (n = 1; n < lines.size() && lines[n].size() <= 521 && Trimmed(lines[n]).empty(); ++n) {
         }
@@ -173,7 +182,7 @@ void Expect(const uint8_t* data, size_t size, Outcome& out)
         }
     }
 
-    const std::string& head = lines[n];
+    const std::string_view head = lines[n];
     if (!(head.size() >= 3 && head[0] == ':' && Digit(head[1]) >= 0 && Digit(head[2]) >= 0)) {
         if (signed_file) {
             out.code = 4;
@@ -211,7 +220,7 @@ void Expect(const uint8_t* data, size_t size, Outcome& out)
             out.code = 4;
             return;
         }
-        const std::string line = Trimmed(lines[n]);
+        const std::string_view line = Trimmed(lines[n]);
         if (line.empty())
             continue;
         if (!IsRecord(line)) {
