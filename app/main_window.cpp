@@ -7,8 +7,11 @@
 #include "app/window_gone.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
-#include <wx/filename.h>
+#include <unistd.h>
+
 #include <wx/stdpaths.h>
 
 // Steps for putting the instrument into bootloader mode; blank lines become separators.
@@ -121,16 +124,41 @@ void TarvinLoader::BuildMenus()
     main_frame->Show(true);
 }
 
+// The running executable's path in the file system's own bytes. wxStandardPaths decodes
+// /proc/self/exe under the locale, which loses non-ASCII folder names under LANG=C.
+static std::string ExecutablePathBytes()
+{
+#ifdef __linux__
+    std::vector<char> buffer(4096);
+    for (;;) {
+        const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0)
+            break;
+        if (size_t(n) < buffer.size())
+            return std::string(buffer.data(), size_t(n));
+        buffer.resize(buffer.size() * 2);
+    }
+#endif
+    return std::string(wxStandardPaths::Get().GetExecutablePath().fn_str());
+}
+
+// The ".." stays as it is: the Firmware folder is a sibling of the executable's folder.
+static std::string DefaultFirmwareBytes()
+{
+    const std::string executable = ExecutablePathBytes();
+    const size_t slash = executable.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : executable.substr(0, slash);
+    return folder + "/../Firmware/Tarvin.hex";
+}
+
 wxString DefaultFirmwarePath()
 {
-    wxFileName executable(wxStandardPaths::Get().GetExecutablePath());
-    // The ".." stays as it is: the Firmware folder is a sibling of the executable's folder.
-    return executable.GetPath(wxPATH_GET_VOLUME) + "/../Firmware/Tarvin.hex";
+    return wxString(DefaultFirmwareBytes().c_str(), *wxConvFileName);
 }
 
 void TarvinLoader::LoadDefaultFirmware()
 {
     // Start-up shows nothing of the outcome; Update Firmware reports a failed load.
-    // UTF-8, as the loader decodes it, whatever the locale.
-    firmware->LoadHexFile(DefaultFirmwarePath().utf8_str());
+    // The path goes to the loader in the file system's bytes, never through a wxString.
+    firmware->LoadHexFile(DefaultFirmwareBytes().c_str());
 }

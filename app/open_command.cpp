@@ -19,8 +19,8 @@ void TarvinLoader::OnOpen(wxCommandEvent&)
 
 void TarvinLoader::LoadFirmwareFile(const wxString& path)
 {
-    // UTF-8, as the loader decodes it, whatever the locale.
-    const bool loaded = firmware->LoadHexFile(path.utf8_str());
+    // Back to the file system's bytes with the conversion the dialog made the text with.
+    const bool loaded = firmware->LoadHexFile(path.fn_str());
     ShowEstimate();
     if (!loaded) {
         if (const char* text = LoadErrorText(firmware->error_code))

@@ -1,5 +1,6 @@
 #include "firmware/Firmware.h"
 
+#include <charconv>
 #include <cstring>
 #include <iostream>
 
@@ -59,11 +60,38 @@ bool Firmware::Derive(int lines_read, int bytes_written)
         checksum += image[a];
     checksum = ~checksum;
 
-    std::cout << "Read  " << lines_read << " lines." << std::endl;
-    std::cout << "Wrote  " << bytes_written << " bytes." << std::endl;
-    std::cout << "Loaded " << length << " bytes." << std::endl;
-    std::cout << "Checksum " << (checksum & 0xFFFF) << " bytes." << std::endl;
+    // Few lines a load: plain strings are fine here.
+    Print(("Read  " + std::to_string(lines_read) + " lines.").c_str());
+    Print(("Wrote  " + std::to_string(bytes_written) + " bytes.").c_str());
+    Print(("Loaded " + std::to_string(length) + " bytes.").c_str());
+    Print(("Checksum " + std::to_string(checksum & 0xFFFF) + " bytes.").c_str());
 
     loaded = true;
     return true;
+}
+
+void Firmware::Print(const char* text, int64_t number)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    console += text;
+    PrintText(digits, size_t(end - digits));
+}
+
+void Firmware::PrintText(const char* text, size_t size)
+{
+    console.append(text, size);
+    console += '\n';
+    // A file of many records that are not data prints five lines each: write in blocks.
+    if (console.size() >= 65536)
+        FlushConsole();
+}
+
+void Firmware::FlushConsole()
+{
+    if (console.empty())
+        return;
+    std::cout.write(console.data(), std::streamsize(console.size()));
+    std::cout.flush();
+    console.clear();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -13,7 +14,8 @@ enum
     LOAD_LOW_ADDRESS = 2,  // a data byte below 0x1000
     LOAD_HIGH_ADDRESS = 3, // a data byte above the window
     LOAD_BAD_RECORD = 4,   // a malformed record: non-hex digit, short line, checksum, overlong line
-    LOAD_NO_DATA = 5,      // nothing to send
+    LOAD_NO_DATA = 5,      // nothing to send; an empty or blank-only file
+    LOAD_NOT_HEX = 6,      // text that is not Intel HEX, which must never go out as a raw image
 };
 
 // Image addresses that have a fixed meaning to the bootloader.
@@ -47,11 +49,18 @@ public:
     unsigned char read_buffer[FIRMWARE_BUFFER_SIZE];
     unsigned char image[FIRMWARE_BUFFER_SIZE];
 
-    // Reads an Intel HEX file (or, failing the format test, a raw binary file) at
-    // path, a UTF-8 narrow string. True when the image is loaded and derived.
+    // Reads an Intel HEX file (or, failing the format test, a raw binary file) at path,
+    // feeding its bytes 128 KiB at a time to the reader of LoadHexData; a read that fails
+    // part-way refuses the file (LOAD_CANT_OPEN). The path is in the file system's own bytes,
+    // passed to open() unconverted: no locale or UTF-8 decoding happens on the way. Only
+    // a regular file is read (also behind a symlink); anything else, like a FIFO or a
+    // device, is refused with LOAD_CANT_OPEN without waiting on it. True when the image
+    // is loaded and derived.
     bool LoadHexFile(const char* path);
-    // The raw binary reader: file byte k goes to address k.
-    bool LoadBinaryFile(const char* path);
+    // The same reader on the bytes of a file already in memory; knows nothing of files.
+    bool LoadHexData(const unsigned char* data, size_t size);
+    // The raw binary reader: byte k goes to address k, up to the image's size.
+    bool LoadBinaryData(const unsigned char* data, size_t size);
 
     // Rewinds the send range for a new transfer.
     void Restart();
@@ -61,7 +70,8 @@ public:
     // count. Leaves position alone, so several transfers can read one image at once.
     int bytes_at(int32_t offset, unsigned char* dest, int max) const;
 
-    // Buffered reading of `file`.
+    // Buffered reading, in slices of at most FIRMWARE_BUFFER_SIZE bytes: from `file` into
+    // read_buffer, or straight from the caller's memory in LoadHexData.
     int FillBuffer(int empty);
     int GetCh(char* c);
     int ReadLine(char* buffer, int max);
@@ -81,8 +91,24 @@ private:
     };
     LineEnd line_end = LINE_END_OF_DATA;
 
-    // Opens path for reading; false for a path that is not a readable file.
+    // The slice GetCh reads from: read_buffer, or a part of the memory given to LoadHexData.
+    const unsigned char* slice = read_buffer;
+    const unsigned char* memory = nullptr;
+    size_t memory_size = 0;
+    size_t memory_used = 0;
+    bool read_failed = false;
+    // Console lines of the current load; written out in blocks, not flushed line by line.
+    std::string console;
+
+    // Opens path for reading; false for a path that is not a readable regular file.
     bool OpenFile(const char* path);
+    // The load proper, on whatever FillBuffer reads from.
+    bool Load();
+    void PrintText(const char* text, size_t size);
+    void Print(const char* text) { PrintText(text, std::char_traits<char>::length(text)); }
+    // text followed by a number in decimal
+    void Print(const char* text, int64_t number);
+    void FlushConsole();
     // Reads on to the next line that is not blank; returns its length without the
     // trailing blanks, 0 with line_end saying why when there is none.
     int NextLine(char* line, int& line_number);
@@ -90,6 +116,7 @@ private:
     // or the end of the file.
     bool ReadRecords(char* line, int len, int line_number);
     bool RefuseRecord(int line_number, const char* reason);
+    bool RefuseText(const char* reason);
     bool RefuseAddress(int line_number, int64_t address);
     // Send range of a raw binary image: 0x1000 to the file's last byte.
     bool BinarySendRange();

@@ -2,37 +2,19 @@
 
 #include "firmware/hexdigits.h"
 
-#include <iostream>
+#include <cstring>
 
-#include <wx/log.h>
-
-bool Firmware::LoadBinaryFile(const char* path)
+bool Firmware::LoadBinaryData(const unsigned char* data, size_t size)
 {
-    wxLogNull quiet;
-    if (!OpenFile(path))
+    // Byte k goes to address k; anything past the image is cut off, and such a file
+    // reaches far beyond the window anyway.
+    const size_t total = size < sizeof image ? size : sizeof image;
+    if (total == 0)
         return false;
-
-    // File byte k goes to address k; anything past the image is cut off, and
-    // such a file reaches far beyond the window anyway.
-    size_t total = 0;
-    bool failed = false;
-    while (total < sizeof image) {
-        const ssize_t n = file.Read(image + total, sizeof image - total);
-        if (n == wxInvalidOffset || n < 0) {
-            failed = true;
-            break;
-        }
-        if (n == 0)
-            break;
-        total += size_t(n);
-    }
-    file.Close();
-    if (failed || total == 0)
-        return false;
-
+    std::memcpy(image, data, total);
     length = int32_t(total);
     start_address = 0;
-    std::cout << "Loaded " << length << " bytes." << std::endl;
+    Print(("Loaded " + std::to_string(length) + " bytes.").c_str());
     return true;
 }
 
@@ -40,14 +22,14 @@ bool Firmware::BinarySendRange()
 {
     const int32_t last = length - 1;
     if (last > FIRMWARE_LAST) {
-        std::cout << "Address out of range > 0xFCFE" << std::endl;
-        std::cout << "Binary file reaches address " << last << std::endl;
+        Print("Address out of range > 0xFCFE");
+        Print("Binary file reaches address ", last);
         error_code = LOAD_HIGH_ADDRESS;
         return false;
     }
     if (last < FIRMWARE_START) {
-        std::cout << "No firmware data in file" << std::endl;
-        std::cout << "Binary file ends below address " << FIRMWARE_START << std::endl;
+        Print("No firmware data in file");
+        Print("Binary file ends below address ", FIRMWARE_START);
         error_code = LOAD_NO_DATA;
         return false;
     }
@@ -58,17 +40,20 @@ bool Firmware::BinarySendRange()
 int Firmware::HexRecordInBinary() const
 {
     int line = 1;
-    for (int32_t at = 0; at < length; ++at) {
-        const bool line_start = at == 0 || image[at - 1] == '\n';
-        if (line_start && image[at] == ':' && at + 9 <= length) {
+    int32_t at = 0;
+    while (at < length) {
+        if (image[at] == ':' && at + 9 <= length) {
             bool digits = true;
             for (int i = 1; i < 9 && digits; ++i)
                 digits = ishexdigit(image[at + i]);
             if (digits)
                 return line;
         }
-        if (image[at] == '\n')
-            ++line;
+        const void* lf = std::memchr(image + at, '\n', size_t(length - at));
+        if (!lf)
+            break;
+        at = int32_t(static_cast<const unsigned char*>(lf) - image) + 1;
+        ++line;
     }
     return 0;
 }

@@ -2,41 +2,72 @@
 
 #include "firmware/device_signature.h"
 #include "firmware/hexdigits.h"
+#include "firmware/text_check.h"
 
+#include <cerrno>
 #include <cstring>
-#include <iostream>
 
-#include <wx/filefn.h>
 #include <wx/log.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 static bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r';
 }
 
-// Why a record line cannot be stored, or nullptr when it is sound.
-static const char* RecordFault(const char* line, int len)
+// Value of each hex digit of either case; 0x10 marks a character that is none.
+struct HexValues
+{
+    unsigned char of[256];
+    HexValues()
+    {
+        std::memset(of, 0x10, sizeof of);
+        for (int c = 0; c < 256; ++c) {
+            const char digit = char(c);
+            if (ishexdigit((unsigned char)c))
+                of[c] = (unsigned char)hextoint(&digit, 1);
+        }
+    }
+};
+static const HexValues hex_values;
+
+// Decodes a record line into its bytes (count, address high and low, type, data,
+// checksum); returns why it cannot be stored, or nullptr when it is sound.
+static const char* DecodeRecord(const char* line, int len, unsigned char* bytes)
 {
     if (line[0] != ':')
         return "the line does not begin with ':'";
     if (len < 11)
         return "the line is shorter than a record";
-    for (int i = 1; i < len; ++i)
-        if (!ishexdigit((unsigned char)line[i]))
-            return "a character that is not a hex digit";
-    const int count = hextoint(line + 1, 2);
+    const unsigned char* digits = reinterpret_cast<const unsigned char*>(line) + 1;
+    const int pairs = (len - 1) / 2;
+    unsigned bad = 0;
+    unsigned sum = 0;
+    for (int i = 0; i < pairs; ++i) {
+        const unsigned high = hex_values.of[digits[2 * i]];
+        const unsigned low = hex_values.of[digits[2 * i + 1]];
+        bad |= high | low;
+        const unsigned char value = (unsigned char)(high << 4 | low);
+        bytes[i] = value;
+        sum += value;
+    }
+    if ((len - 1) % 2)
+        bad |= hex_values.of[digits[len - 2]];
+    if (bad & 0x10)
+        return "a character that is not a hex digit";
+    const int count = bytes[0];
     const int needed = 11 + 2 * count;
     if (len < needed)
         return "the line is shorter than its byte count requires";
     // Also catches records run together by stray CRs.
     if (len > needed)
         return "characters follow the record's checksum";
-    unsigned sum = 0;
-    for (int i = 1; i < len; i += 2)
-        sum += hextoint(line + i, 2);
     if (sum & 0xFF)
         return "checksum mismatch";
-    const int type = hextoint(line + 7, 2);
+    const int type = bytes[3];
     if ((type == 2 || type == 4) && count != 2)
         return "extended address record without 2 data bytes";
     return nullptr;
@@ -60,13 +91,31 @@ int Firmware::FillBuffer(int empty)
         buffer_count = 0;
         return 0;
     }
-    ssize_t n = file.IsOpened() ? file.Read(read_buffer, sizeof read_buffer) : 0;
-    // A read that fails ends the data like the end of the file.
-    if (n == wxInvalidOffset || n < 0)
-        n = 0;
-    buffer_count = n;
     buffer_index = 0;
-    return int(n);
+    if (memory) {
+        const size_t left = memory_size - memory_used;
+        const size_t n = left < sizeof read_buffer ? left : sizeof read_buffer;
+        slice = memory + memory_used;
+        memory_used += n;
+        buffer_count = int64_t(n);
+        return int(n);
+    }
+    // Whole slices, so that the first one is all a raw binary image can use.
+    slice = read_buffer;
+    size_t total = 0;
+    while (file.IsOpened() && total < sizeof read_buffer) {
+        const ssize_t n = file.Read(read_buffer + total, sizeof read_buffer - total);
+        if (n == wxInvalidOffset || n < 0) {
+            // The data ends here; the load is refused for it afterwards.
+            read_failed = true;
+            break;
+        }
+        if (n == 0)
+            break;
+        total += size_t(n);
+    }
+    buffer_count = int64_t(total);
+    return int(total);
 }
 
 int Firmware::GetCh(char* c)
@@ -75,7 +124,7 @@ int Firmware::GetCh(char* c)
         FillBuffer(0);
     if (buffer_count == 0)
         return 0;
-    *c = char(read_buffer[buffer_index]);
+    *c = char(slice[buffer_index]);
     ++buffer_index;
     --buffer_count;
     return 1;
@@ -83,6 +132,24 @@ int Firmware::GetCh(char* c)
 
 int Firmware::ReadLine(char* buffer, int max)
 {
+    if (buffer_count == 0)
+        FillBuffer(0);
+    // The usual line lies whole in the slice, ends in LF or CR LF and holds no other CR:
+    // take it in one piece.
+    const unsigned char* at = slice + buffer_index;
+    const size_t look = size_t(buffer_count) < size_t(max) + 1 ? size_t(buffer_count) : size_t(max) + 1;
+    if (const void* lf = std::memchr(at, '\n', look)) {
+        const size_t taken = size_t(static_cast<const unsigned char*>(lf) - at);
+        const size_t len = taken > 0 && at[taken - 1] == '\r' ? taken - 1 : taken;
+        if (len < size_t(max) && !std::memchr(at, '\r', len)) {
+            std::memcpy(buffer, at, len);
+            buffer_index += int32_t(taken + 1);
+            buffer_count -= int64_t(taken + 1);
+            line_end = LINE_READ;
+            return int(len);
+        }
+    }
+
     int count = 0;
     char c;
     while (count < max) {
@@ -107,13 +174,24 @@ int Firmware::ReadLine(char* buffer, int max)
 
 bool Firmware::OpenFile(const char* path)
 {
-    if (path == nullptr)
+    if (path == nullptr || *path == '\0')
         return false;
-    const wxString name = wxString::FromUTF8(path);
-    // A directory opens on some systems and then fails every read.
-    if (name.empty() || wxDirExists(name))
+    // A FIFO, socket or device is never opened for real: opening a FIFO waits for a
+    // writer, a serial port may toggle its lines. stat() turns those away without an
+    // open; the non-blocking open and fstat() of what was opened settle it for a file
+    // swapped in between.
+    struct stat info;
+    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode))
         return false;
-    return file.Open(name, wxFile::read);
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return false;
+    }
+    file.Attach(fd);
+    return true;
 }
 
 int Firmware::NextLine(char* line, int& line_number)
@@ -134,23 +212,29 @@ int Firmware::NextLine(char* line, int& line_number)
 
 bool Firmware::RefuseRecord(int line_number, const char* reason)
 {
-    file.Close();
-    std::cout << "Bad record on line " << line_number << ": " << reason << std::endl;
+    Print(("Bad record on line " + std::to_string(line_number) + ": " + reason).c_str());
     error_code = LOAD_BAD_RECORD;
+    return false;
+}
+
+bool Firmware::RefuseText(const char* reason)
+{
+    Print(reason);
+    error_code = LOAD_NOT_HEX;
     return false;
 }
 
 bool Firmware::RefuseAddress(int line_number, int64_t address)
 {
-    file.Close();
     if (address < FIRMWARE_START) {
-        std::cout << "Address out of range < 0x1000" << std::endl;
+        Print("Address out of range < 0x1000");
         error_code = LOAD_LOW_ADDRESS;
     } else {
-        std::cout << "Address out of range > 0xFCFE" << std::endl;
+        Print("Address out of range > 0xFCFE");
         error_code = LOAD_HIGH_ADDRESS;
     }
-    std::cout << "Record on line " << line_number << " stores address " << address << std::endl;
+    Print(("Record on line " + std::to_string(line_number) + " stores address " + std::to_string(address))
+              .c_str());
     return false;
 }
 
@@ -158,7 +242,6 @@ bool Firmware::LoadHexFile(const char* path)
 {
     // Failures are reported through error_code; keep the toolkit from popping up its own.
     wxLogNull quiet;
-
     error_code = LOAD_OK;
     highest_address = 0;
     lowest_address = 0xFFFF;
@@ -166,18 +249,61 @@ bool Firmware::LoadHexFile(const char* path)
         error_code = LOAD_CANT_OPEN;
         return false;
     }
+    bool ok = Load();
+    file.Close();
+    if (read_failed) {
+        // The data ended early; what was read is not the file.
+        Print("Can't read from file");
+        error_code = LOAD_CANT_OPEN;
+        loaded = false;
+        ok = false;
+    }
+    FlushConsole();
+    return ok;
+}
 
+bool Firmware::LoadHexData(const unsigned char* data, size_t size)
+{
+    error_code = LOAD_OK;
+    highest_address = 0;
+    lowest_address = 0xFFFF;
+    static const unsigned char nothing = 0;
+    memory = data ? data : &nothing;
+    memory_size = data ? size : 0;
+    memory_used = 0;
+    const bool ok = Load();
+    memory = nullptr;
+    slice = read_buffer;
+    FillBuffer(1);
+    FlushConsole();
+    return ok;
+}
+
+bool Firmware::Load()
+{
     FillBuffer(1);
     std::memset(image, 0, sizeof image);
     description.clear();
     loaded = false;
+    read_failed = false;
+
+    // The first slice is all the raw binary reader takes, and what tells text from an image.
+    FillBuffer(0);
+    const unsigned char* const head = slice;
+    const size_t head_size = size_t(buffer_count);
+    if (const char* reason = MarkedUnicodeText(head, head_size))
+        return RefuseText(reason);
+    if (IsBlankText(head, head_size)) {
+        Print("No firmware data in file");
+        error_code = LOAD_NO_DATA;
+        return false;
+    }
 
     char line[LONGEST_LINE + 1];
     int line_number = 1;
     int len = ReadLine(line, sizeof line);
     if (len == 0) {
-        file.Close();
-        std::cout << "Can't read from file" << std::endl;
+        Print("Can't read from file");
         error_code = LOAD_CANT_OPEN;
         return false;
     }
@@ -197,8 +323,7 @@ bool Firmware::LoadHexFile(const char* path)
             description.assign(line + 17, DescriptionLength(line + 17, size_t(len) - 17, DESCRIPTION_MAX));
         len = NextLine(line, line_number);
         if (line_end == LINE_END_OF_DATA) {
-            file.Close();
-            std::cout << "No firmware data in file" << std::endl;
+            Print("No firmware data in file");
             error_code = LOAD_NO_DATA;
             return false;
         }
@@ -218,21 +343,25 @@ bool Firmware::LoadHexFile(const char* path)
     if (signed_file)
         return RefuseRecord(line_number, "the line is not an Intel HEX record");
 
+    // The first line read lies inside the first slice, which is still there.
     is_hex = false;
-    file.Close();
-    if (!LoadBinaryFile(path)) {
-        std::cout << "Can't load file." << std::endl;
+    if (!LoadBinaryData(head, head_size)) {
+        Print("Can't load file.");
         error_code = LOAD_CANT_OPEN;
         return false;
     }
     // Text that holds Intel HEX records after a first line of something else (another
     // device's signature, a heading) would otherwise go out as raw bytes.
     if (const int record_line = HexRecordInBinary()) {
-        std::cout << "Bad record on line " << record_line
-                  << ": an Intel HEX record in a file that does not begin like Intel HEX" << std::endl;
+        Print(("Bad record on line " + std::to_string(record_line) +
+               ": an Intel HEX record in a file that does not begin like Intel HEX")
+                  .c_str());
         error_code = LOAD_BAD_RECORD;
         return false;
     }
+    // A web page saved under the firmware's name, say.
+    if (IsPlainText(head, head_size))
+        return RefuseText("Text, not Intel HEX: line 1 does not begin with ':' and two hex digits");
     if (!BinarySendRange())
         return false;
     return Derive(0, 0);
@@ -244,43 +373,57 @@ bool Firmware::ReadRecords(char* line, int len, int line_number)
     int stored = 0;
     // Set by the extended address records, added to every data address after them.
     int64_t base = 0;
+    unsigned char bytes[(LONGEST_LINE + 1) / 2];
     for (;;) {
         ++records;
-        if (const char* fault = RecordFault(line, len))
+        if (const char* fault = DecodeRecord(line, len, bytes))
             return RefuseRecord(line_number, fault);
 
-        const int count = hextoint(line + 1, 2);
-        const int address = hextoint(line + 3, 4);
-        const int type = hextoint(line + 7, 2);
+        const int count = bytes[0];
+        const int address = bytes[1] << 8 | bytes[2];
+        const int type = bytes[3];
         if (type != 0) {
-            std::cout << std::string(line, size_t(len)) << std::endl;
-            std::cout << "Can't write type = " << type << std::endl;
-            std::cout << "  num_bytes = " << count << std::endl;
-            std::cout << "  address   = " << address << std::endl;
-            std::cout << "  type      = " << type << std::endl;
+            // Five lines for each such record: no temporaries.
+            PrintText(line, size_t(len));
+            Print("Can't write type = ", type);
+            Print("  num_bytes = ", count);
+            Print("  address   = ", address);
+            Print("  type      = ", type);
             if (type == 1)
                 break;
             if (type == 2)
-                base = int64_t(hextoint(line + 9, 4)) << 4;
+                base = int64_t(bytes[4] << 8 | bytes[5]) << 4;
             else if (type == 4)
-                base = int64_t(hextoint(line + 9, 4)) << 16;
+                base = int64_t(bytes[4] << 8 | bytes[5]) << 16;
         } else {
-            for (int i = 0; i < count; ++i) {
-                const int64_t a = base + address + i;
-                if (a > FIRMWARE_LAST) {
-                    // Firmware files may carry a byte here; it lies past anything sent.
-                    if (a == 0xFCFF)
-                        continue;
-                    return RefuseAddress(line_number, a);
+            const int64_t first = base + address;
+            const bool inside = first >= FIRMWARE_START && first + count - 1 <= FIRMWARE_LAST;
+            if (inside && count > 0) {
+                // The usual record: wholly inside the window.
+                std::memcpy(image + first, bytes + 4, size_t(count));
+                if (first + count - 1 > highest_address)
+                    highest_address = int32_t(first + count - 1);
+                if (first < lowest_address)
+                    lowest_address = int32_t(first);
+                stored += count;
+            } else {
+                for (int i = 0; i < count; ++i) {
+                    const int64_t a = first + i;
+                    if (a > FIRMWARE_LAST) {
+                        // Firmware files may carry a byte here; it lies past anything sent.
+                        if (a == 0xFCFF)
+                            continue;
+                        return RefuseAddress(line_number, a);
+                    }
+                    if (a < FIRMWARE_START)
+                        return RefuseAddress(line_number, a);
+                    image[a] = bytes[4 + i];
+                    if (a > highest_address)
+                        highest_address = int32_t(a);
+                    if (a < lowest_address)
+                        lowest_address = int32_t(a);
+                    ++stored;
                 }
-                if (a < FIRMWARE_START)
-                    return RefuseAddress(line_number, a);
-                image[a] = (unsigned char)hextoint(line + 9 + 2 * i, 2);
-                if (a > highest_address)
-                    highest_address = int32_t(a);
-                if (a < lowest_address)
-                    lowest_address = int32_t(a);
-                ++stored;
             }
         }
 
@@ -291,11 +434,10 @@ bool Firmware::ReadRecords(char* line, int len, int line_number)
             return RefuseRecord(line_number, "the line is longer than any record");
     }
 
-    std::cout << "Lowest Address  = " << lowest_address << std::endl;
-    std::cout << "Highest Address = " << highest_address << std::endl;
-    file.Close();
+    Print("Lowest Address  = ", lowest_address);
+    Print("Highest Address = ", highest_address);
     if (stored == 0) {
-        std::cout << "No firmware data in file" << std::endl;
+        Print("No firmware data in file");
         error_code = LOAD_NO_DATA;
         return false;
     }

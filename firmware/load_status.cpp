@@ -15,6 +15,8 @@ const char* LoadErrorText(int error_code)
         return "Error: File contains a bad record.";
     case LOAD_NO_DATA:
         return "Error: File contains no firmware data.";
+    case LOAD_NOT_HEX:
+        return "Error: File is not an Intel HEX file.";
     default:
         return nullptr;
     }

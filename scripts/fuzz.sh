@@ -26,19 +26,34 @@ cmake --build "$build" --target hex_loader_fuzz -j"$(nproc)"
 
 corpus="$build/corpus"
 findings="$build/findings"
-rm -rf "$corpus"
-mkdir -p "$findings"
+logs="$build/logs"
+rm -rf "$corpus" "$logs"
+mkdir -p "$findings" "$logs"
 cp -r "$root/tests/fuzz/corpus" "$corpus"
 
+# One worker a core, each on its own for the whole time and sharing the corpus folder.
 # Inputs up to 66,000 bytes reach every outcome of a raw binary file (the window ends at
-# 0xFCFD); -close_fd_mask keeps the loader's console quiet.
+# 0xFCFD); -close_fd_mask keeps the loader's console quiet. A small quarantine and no
+# fill of fresh allocations keep AddressSanitizer from touching new pages on every run:
+# the loader allocates next to nothing, so that costs no finding.
+workers="${TARVIN_FUZZ_WORKERS:-$(nproc)}"
 status=0
-"$build/tests/hex_loader_fuzz" "$corpus" \
+(cd "$logs" && ASAN_OPTIONS="quarantine_size_mb=8:max_malloc_fill_size=0:${ASAN_OPTIONS:-}" \
+  "$build/tests/hex_loader_fuzz" "$corpus" -jobs="$workers" -workers="$workers" \
   -max_total_time="$seconds" -max_len=66000 -timeout=10 -rss_limit_mb=2048 \
-  -artifact_prefix="$findings/" -print_final_stats=1 -close_fd_mask=1 || status=$?
+  -artifact_prefix="$findings/" -print_final_stats=1 -close_fd_mask=1) || status=$?
+
+executions=0
+for log in "$logs"/fuzz-*.log; do
+  n="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)"
+  executions=$((executions + ${n:-0}))
+done
 
 if [ "$status" -ne 0 ]; then
-  echo "fuzz.sh: finding (exit $status); inputs in $findings" >&2
+  for log in "$logs"/fuzz-*.log; do
+    grep -q -E "ERROR|broken rule|deadly signal" "$log" && tail -n 40 "$log" >&2
+  done
+  echo "fuzz.sh: finding (exit $status); inputs in $findings, logs in $logs" >&2
   exit 1
 fi
-echo "fuzz.sh: no finding in $seconds s"
+echo "fuzz.sh: no finding in $seconds s: $executions executions by $workers workers (logs in $logs)"

@@ -2,6 +2,7 @@
 
 #include "firmware/Firmware.h"
 #include "transfer/transfer.h"
+#include "tests/support/fifo.h"
 
 using DefaultFirmwareTest = UpdaterTest;
 
@@ -47,4 +48,21 @@ TEST_F(DefaultFirmwareTest, MissingFileShowsOnlyAtUpdate)
     RunFor(std::chrono::milliseconds(300));
     EXPECT_EQ(port.Count(), 0u);
     EXPECT_TRUE(boxes.empty());
+}
+
+// A FIFO under the default file's name would have kept the window from ever appearing.
+TEST_F(DefaultFirmwareTest, FifoInItsPlaceDoesNotHoldUpStartUp)
+{
+    AddPort("Instrument");
+    PlaceDefaultFirmwareFifo();
+    FifoWatchdog watchdog(DefaultFirmwareFile(), std::chrono::seconds(10));
+    StartApp();
+    watchdog.Disarm();
+    EXPECT_FALSE(watchdog.Fired()) << "start-up waited on the FIFO";
+    EXPECT_TRUE(App().main_frame->IsShown());
+    EXPECT_FALSE(App().firmware->loaded);
+    EXPECT_EQ(App().firmware->error_code, LOAD_CANT_OPEN);
+    EXPECT_EQ(Status(), "Ready");
+    Press(App().update_button);
+    EXPECT_EQ(Status(), "Error: Can't open file.");
 }

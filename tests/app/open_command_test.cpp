@@ -4,6 +4,9 @@
 
 #include "firmware/Firmware.h"
 #include "transfer/transfer.h"
+#include "tests/support/fifo.h"
+
+#include <filesystem>
 
 // Four bytes at 0x1000, then the end-of-file record.
 static const char* const four_bytes = ":0410000001020304E2\n:00000001FF\n";
@@ -61,6 +64,11 @@ TEST_F(OpenCommandTest, LoadOutcomesInTheStatusLine)
         {"checksum.hex", ":0410000001020304E3\n:00000001FF\n", "Error: File contains a bad record."},
         {"nothing.hex", ":00000001FF\n", "Error: File contains no firmware data."},
         {"signature-only.hex", "ORVANE-TARVIN-01 Empty\n", "Error: File contains no firmware data."},
+        {"blank.hex", " \r\n\r\n", "Error: File contains no firmware data."},
+        {"web-page.hex", "<html><body><p>Not Found</p></body></html>\n",
+         "Error: File is not an Intel HEX file."},
+        {"utf-16.hex", std::string{'\xFF', '\xFE', ':', '\0', '0', '\0', '0', '\0', '\n', '\0'},
+         "Error: File is not an Intel HEX file."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,4 +201,62 @@ TEST_F(OpenCommandTest, OpenIsDisabledWhileATransferRuns)
     EXPECT_TRUE(file->IsEnabled(wxID_OPEN));
     Choose(wxID_OPEN);
     EXPECT_EQ(file_dialogs, 1);
+}
+
+// Anything but a regular file is refused at once; the image loaded before stays.
+TEST_F(OpenCommandTest, FifoOrDeviceIsRefusedWithoutWaiting)
+{
+    StartApp();
+    LoadGoodImage();
+    const std::string fifo = dir.File("fifo.hex");
+    ASSERT_TRUE(MakeFifo(fifo));
+    const std::string link = dir.File("link.hex");
+    std::filesystem::create_symlink(fifo, link);
+    for (const std::string& path : {fifo, link, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        FifoWatchdog watchdog(fifo, std::chrono::seconds(10));
+        Load(path);
+        watchdog.Disarm();
+        EXPECT_FALSE(watchdog.Fired()) << "the window waited on the FIFO";
+        EXPECT_EQ(Status(), "Error: Can't open file.");
+        EXPECT_TRUE(App().firmware->loaded);
+        EXPECT_EQ(App().firmware->length, 4);
+    }
+}
+
+// The path from the dialog goes back to the file system's bytes with the file-name
+// conversion it was made with, whatever that is: UTF-8, or a locale's 8-bit encoding
+// (here ISO 8859-1, as G_FILENAME_ENCODING or such a locale would make it).
+TEST_F(OpenCommandTest, NonAsciiPathsInEitherFileNameEncoding)
+{
+    StartApp();
+    wxCSConv latin1("ISO-8859-1");
+    ASSERT_TRUE(latin1.IsOk());
+    const struct
+    {
+        const char* encoding;
+        wxMBConv* conversion;
+        std::string name; // the file system's bytes
+    } cases[] = {
+        {"UTF-8", wxConvFileName,
+         "Pr\xC3\xBC"
+         "fung-\xE3\x83\x95\xE3\x82\xA1\xE3\x83\xBC\xE3\x83\xA0.hex"},
+        {"ISO-8859-1", &latin1,
+         "Pr\xFC"
+         "fung-Firmware.hex"},
+    };
+    wxMBConv* const saved = wxConvFileName;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        wxConvFileName = c.conversion;
+        const std::string path = TextFile(c.name, four_bytes);
+        // As the dialog hands a chosen file over.
+        const wxString chosen(path.c_str(), *wxConvFileName);
+        ASSERT_FALSE(chosen.empty());
+        App().main_frame->SetStatusText("Ready", 0);
+        App().LoadFirmwareFile(chosen);
+        EXPECT_EQ(Status(), "File loaded: (4)");
+        EXPECT_TRUE(App().firmware->loaded);
+    }
+    wxConvFileName = saved;
 }

@@ -1,5 +1,7 @@
 #include "tests/app/updater_fixture.h"
 
+#include "tests/support/fifo.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -167,16 +169,27 @@ void UpdaterTest::StartApp(const std::vector<std::string>& args)
     ASSERT_TRUE(started);
 }
 
-void UpdaterTest::PlaceDefaultFirmware(const std::string& text)
+void UpdaterTest::LockDefaultFirmware()
 {
     ASSERT_LT(default_firmware_lock_, 0);
     default_firmware_lock_ = OpenDefaultFirmwareLock();
     ASSERT_GE(default_firmware_lock_, 0);
     ASSERT_EQ(flock(default_firmware_lock_, LOCK_EX), 0);
+    std::filesystem::create_directories(std::filesystem::path(DefaultFirmwareFile()).parent_path());
+}
+
+void UpdaterTest::PlaceDefaultFirmware(const std::string& text)
+{
+    ASSERT_NO_FATAL_FAILURE(LockDefaultFirmware());
     const std::filesystem::path file = DefaultFirmwareFile();
-    std::filesystem::create_directories(file.parent_path());
     std::ofstream(file) << text;
     ASSERT_TRUE(std::filesystem::exists(file));
+}
+
+void UpdaterTest::PlaceDefaultFirmwareFifo()
+{
+    ASSERT_NO_FATAL_FAILURE(LockDefaultFirmware());
+    ASSERT_TRUE(MakeFifo(DefaultFirmwareFile()));
 }
 
 bool UpdaterTest::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)

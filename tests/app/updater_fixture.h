@@ -77,6 +77,8 @@ protected:
     // Writes the firmware file that start-up looks for beside the executable's folder.
     // Other tests' start-ups wait while it is there; it is removed when the test ends.
     void PlaceDefaultFirmware(const std::string& text);
+    // The same with a FIFO in the file's place, which nothing writes to.
+    void PlaceDefaultFirmwareFifo();
 
     // A HEX file in this test's folder holding bytes from address on.
     std::string HexFile(const std::string& name, int address, const std::vector<unsigned char>& bytes);
@@ -103,6 +105,7 @@ private:
     TarvinLoader* app_ = nullptr;
     std::unique_ptr<BoxRecorder> recorder_;
     int default_firmware_lock_ = -1; // held exclusively while this test's default file exists
+    void LockDefaultFirmware();
 };
 
 // The folder of the running test program. Throws std::filesystem::filesystem_error without /proc.

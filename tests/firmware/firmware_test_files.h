@@ -3,6 +3,7 @@
 // Helpers shared by the firmware tests: files to load, the console, the bytes sent.
 
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -83,9 +84,26 @@ protected:
         return ok;
     }
 
+    // Loads the text from a file, and checks that the reader given the same bytes in
+    // memory comes to the same image, outcome and console.
     bool Load(const std::string& text, const std::string& name = "firmware.hex")
     {
-        return LoadPath(Write(name, Bytes(text)));
+        const bool ok = LoadPath(Write(name, Bytes(text)));
+        auto twin = std::make_unique<Firmware>();
+        CoutCapture capture;
+        const bool twin_ok =
+            twin->LoadHexData(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+        EXPECT_EQ(twin_ok, ok) << "in memory";
+        EXPECT_EQ(twin->error_code, fw->error_code) << "in memory";
+        EXPECT_EQ(capture.Text(), console) << "in memory";
+        EXPECT_EQ(twin->description, fw->description) << "in memory";
+        if (ok) {
+            EXPECT_EQ(twin->is_hex, fw->is_hex) << "in memory";
+            EXPECT_EQ(twin->length, fw->length) << "in memory";
+            EXPECT_EQ(twin->checksum, fw->checksum) << "in memory";
+        }
+        EXPECT_EQ(std::memcmp(twin->image, fw->image, sizeof fw->image), 0) << "in memory";
+        return ok;
     }
 
     // What a transfer hands out, in packets of `packet` bytes.

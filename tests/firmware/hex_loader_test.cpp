@@ -2,7 +2,14 @@
 
 #include "firmware/load_status.h"
 
+#include <cstring>
 #include <filesystem>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "tests/support/fifo.h"
 
 using ByteList = std::vector<unsigned char>;
 
@@ -392,6 +399,41 @@ static std::string BinaryOf(size_t n)
     return bytes;
 }
 
+static const char* const kNotHex = "Text, not Intel HEX: line 1 does not begin with ':' and two hex digits";
+static const std::string kExampleFile = Lines({kExample, kEndOfFile}, "\r\n");
+
+// What a failed download leaves under the firmware's name: an error page, over 4 KiB so
+// that as a raw image it would reach into the send range.
+static std::string WebPage()
+{
+    std::string page = "<!DOCTYPE html>\r\n<html lang=\"en\">\r\n<head><meta charset=\"utf-8\">\r\n"
+                       "<title>404 Not Found</title></head>\r\n<body>\r\n";
+    while (page.size() < 5000)
+        page += "\t<p>The requested URL was not found on this server.</p>\r\n";
+    return page + "</body>\r\n</html>\r\n";
+}
+
+static std::string Prose()
+{
+    std::string text;
+    while (text.size() < 5000)
+        text += "Versionshinweise f\xC3\xBCr die Firmware \xE2\x80\x94 Seite\f\n";
+    return text;
+}
+
+// ASCII text in UTF-16 or UTF-32 (`width` bytes a character) with its byte order mark.
+static std::string Wide(const std::string& ascii, int width, bool big_endian)
+{
+    std::string out;
+    for (int c : {0xFEFF})
+        for (int i = 0; i < width; ++i)
+            out += char(c >> (8 * (big_endian ? width - 1 - i : i)));
+    for (char c : ascii)
+        for (int i = 0; i < width; ++i)
+            out += char(((unsigned char)c) >> (8 * (big_endian ? width - 1 - i : i)) & 0xFF);
+    return out;
+}
+
 TEST_F(HexLoader, RefusedFiles)
 {
     const std::string example = std::string(kExample) + "\n";
@@ -435,7 +477,9 @@ TEST_F(HexLoader, RefusedFiles)
         {"binary shorter than 0x1000 bytes", BinaryOf(100), 5, "No firmware data in file"},
         {"binary of exactly 0x1000 bytes", BinaryOf(0x1000), 5, "No firmware data in file"},
         // Nothing readable.
-        {"empty file", "", 1, "Can't read from file"},
+        {"empty file", "", 5, "No firmware data in file"},
+        {"blank lines only", " \t\r\n\n\f  \r\n", 5, "No firmware data in file"},
+        {"byte order mark, blanks and a final ^Z", "\xEF\xBB\xBF\r\n\r\n\x1A", 5, "No firmware data in file"},
         {"empty first line", "\n" + example, 1, "Can't read from file"},
         {"lone CR first line", "\r\n" + example, 1, "Can't read from file"},
         {"first line longer than any record", ":" + Repeat('0', 521) + "\n", 1, "Can't read from file"},
@@ -452,6 +496,19 @@ TEST_F(HexLoader, RefusedFiles)
                  return records;
              }(),
          4, "Bad record on line 2: an Intel HEX record in a file that does not begin like Intel HEX"},
+        // Text that is no Intel HEX: never sent as a raw image, whatever its length.
+        {"saved web page", WebPage(), 6, kNotHex},
+        {"UTF-8 prose", Prose(), 6, kNotHex},
+        {"UTF-8 prose with a byte order mark", "\xEF\xBB\xBF" + Prose(), 6, kNotHex},
+        {"prose ending in ^Z", Prose() + "\x1A", 6, kNotHex},
+        {"short note", "see the release notes\n", 6, kNotHex},
+        {"HEX saved as UTF-16 LE", Wide(kExampleFile, 2, false), 6, "UTF-16 text: save the file as ASCII"},
+        {"HEX saved as UTF-16 BE", Wide(kExampleFile, 2, true), 6, "UTF-16 text: save the file as ASCII"},
+        {"HEX saved as UTF-32 LE", Wide(kExampleFile, 4, false), 6, "UTF-32 text: save the file as ASCII"},
+        {"HEX saved as UTF-32 BE", Wide(kExampleFile, 4, true), 6, "UTF-32 text: save the file as ASCII"},
+        // Its 255-byte records make a first line too long for the line reader.
+        {"long records saved as UTF-16 BE", Wide(LargestImage(255, "\r\n"), 2, true), 6,
+         "UTF-16 text: save the file as ASCII"},
         // Raw binary past the window.
         {"binary reaching 0xFCFE", BinaryOf(0xFCFF), 3, "Address out of range > 0xFCFE"},
         {"binary longer than the image", BinaryOf(131073), 3, "Binary file reaches address 131071"},
@@ -554,4 +611,90 @@ TEST_F(HexLoader, RawBinaryFileSendsFrom0x1000ToItsLastByte)
     EXPECT_EQ(sent[5], 0xFE);
     EXPECT_EQ(sent[60669], 0xFD);
     EXPECT_EQ(fw->checksum & 0xFFFF, 63131u);
+}
+
+// Raw binary images with text-like parts still load: one byte that is no text is enough.
+TEST_F(HexLoader, BinaryImagesThatResembleTextStillLoad)
+{
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"prose with one NUL", Prose().substr(0, 2048) + '\0' + Prose().substr(0, 2100)},
+        {"prose with a ^Z before its end", Prose().substr(0, 2048) + "\x1A" + Prose().substr(0, 2100)},
+        {"a UTF-16 mark before binary", "\xFF\xFE" + BinaryOf(0x1100).substr(2)},
+        {"a UTF-32 mark before binary", std::string("\0\0\xFE\xFF", 4) + BinaryOf(0x1100).substr(4)},
+        {"UTF-16 text with a NUL character", Wide(Prose(), 2, false) + std::string(2, '\0')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fw = std::make_unique<Firmware>();
+        ASSERT_TRUE(Load(c.bytes, "firmware.bin")) << console;
+        EXPECT_FALSE(fw->is_hex);
+        EXPECT_EQ(fw->length, int(c.bytes.size()) - 0x1000);
+        EXPECT_EQ(fw->image[0x1010], (unsigned char)c.bytes[0x1010]);
+    }
+}
+
+// Anything but a regular file is refused at once, without waiting for a writer.
+TEST_F(HexLoader, OnlyRegularFilesAreRead)
+{
+    const std::string fifo = dir.File("fifo.hex");
+    ASSERT_TRUE(MakeFifo(fifo));
+    const std::string link_to_fifo = dir.File("link-to-fifo.hex");
+    std::filesystem::create_symlink(fifo, link_to_fifo);
+    const std::string folder = dir.File("folder.hex");
+    std::filesystem::create_directory(folder);
+
+    const std::string socket_path = dir.File("socket.hex");
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socket_path.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+
+    // A good image first: a refusal at open leaves it ready to send.
+    ASSERT_TRUE(Load(Lines({kExample, kEndOfFile})));
+    for (const std::string& path :
+         {fifo, link_to_fifo, socket_path, std::string("/dev/null"), std::string("/dev/zero"), folder}) {
+        SCOPED_TRACE(path);
+        FifoWatchdog watchdog(fifo, std::chrono::seconds(5));
+        EXPECT_FALSE(LoadPath(path));
+        watchdog.Disarm();
+        EXPECT_FALSE(watchdog.Fired()) << "the load waited on the FIFO";
+        EXPECT_EQ(fw->error_code, 1);
+        EXPECT_EQ(console, "");
+        EXPECT_TRUE(fw->loaded);
+        EXPECT_EQ(Sent(), kExampleSent);
+    }
+    close(listener);
+
+    // A symlink to a regular file is read as the file.
+    const std::string link_to_file = dir.File("link.hex");
+    std::filesystem::create_symlink(Write("real.hex", Bytes(":02100000DEAD63\n")), link_to_file);
+    ASSERT_TRUE(LoadPath(link_to_file)) << console;
+    EXPECT_EQ(Sent(), (ByteList{0xDE, 0xAD}));
+}
+
+// The reader in memory takes the bytes as given; the file is read in slices of 128 KiB.
+TEST_F(HexLoader, ReaderInMemoryNeedsNoFile)
+{
+    const std::string text = Lines({kExample, kEndOfFile});
+    {
+        CoutCapture capture;
+        ASSERT_TRUE(fw->LoadHexData(reinterpret_cast<const unsigned char*>(text.data()), text.size()));
+        console = capture.Text();
+    }
+    EXPECT_EQ(Sent(), kExampleSent);
+    EXPECT_TRUE(ConsoleHasLine("Checksum 65502 bytes.")) << console;
+    EXPECT_FALSE(fw->file.IsOpened());
+
+    CoutCapture capture;
+    EXPECT_FALSE(fw->LoadHexData(nullptr, 0));
+    EXPECT_EQ(fw->error_code, 5);
+    EXPECT_FALSE(fw->loaded);
 }

@@ -46,6 +46,7 @@ TEST(LoadStatus, TextForEachErrorCode)
     EXPECT_STREQ(LoadErrorText(3), "Error: File contains high-address data.");
     EXPECT_STREQ(LoadErrorText(4), "Error: File contains a bad record.");
     EXPECT_STREQ(LoadErrorText(5), "Error: File contains no firmware data.");
-    EXPECT_EQ(LoadErrorText(6), nullptr);
+    EXPECT_STREQ(LoadErrorText(6), "Error: File is not an Intel HEX file.");
+    EXPECT_EQ(LoadErrorText(7), nullptr);
     EXPECT_EQ(LoadErrorText(-1), nullptr);
 }

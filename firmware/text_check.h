@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+
+// Tells text from a firmware image, so that a web page or a HEX file in the wrong
+// encoding is never sent as raw bytes.
+
+// The reason to print when the bytes open with a UTF-16 or UTF-32 byte order mark and
+// are text in that encoding throughout; nullptr otherwise.
+const char* MarkedUnicodeText(const unsigned char* data, size_t size);
+// True when no byte is a control character other than tab, LF, FF and CR, or a ^Z
+// (0x1A) as the very last byte: 8-bit text such as UTF-8, whatever its letters.
+bool IsPlainText(const unsigned char* data, size_t size);
+// True when, after an optional UTF-8 byte order mark, there is nothing but blanks
+// (space, tab, LF, FF, CR) and perhaps a final ^Z; also for no bytes at all.
+bool IsBlankText(const unsigned char* data, size_t size);

@@ -1,0 +1,21 @@
+#pragma once
+
+// A second, plain reading of a firmware file's bytes, written apart from the loader,
+// for the fuzz target to hold the loader's outcome against.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What a load of the file must come to.
+struct Outcome
+{
+    int code = 0; // error_code; 0 when it loads
+    bool hex = false;
+    std::string description;
+    std::vector<unsigned char> image; // when it loads
+    int32_t highest = -1;
+};
+
+void Expect(const uint8_t* data, size_t size, Outcome& out);
