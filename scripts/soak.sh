@@ -7,7 +7,8 @@
 # instrument. Prints the transfers passed, resident memory, open descriptors and threads
 # after the first and the last transfer, and the JACK clients and ports left on the server.
 # Fails when a transfer fails, memory grows by 1 MB or more, or anything is left behind.
-# About 13 minutes for 200; not part of CI.
+# About 15 minutes for 200; not part of CI. JACK clients of anything else on the machine
+# should wait meanwhile (libjack names client sockets per client name, not per server).
 #   scripts/soak.sh [N]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
