@@ -40,6 +40,8 @@ void TarvinLoader::OnTiming(wxCommandEvent& event)
 
 void TarvinLoader::ShowEstimate()
 {
+    if (Busy())
+        return;
     const wxString text =
         firmware->loaded
             ? wxString(DurationText(NominalTransferMs(firmware->length, PKT_DATA_SIZE, INTERVAL)))
