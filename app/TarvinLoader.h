@@ -112,6 +112,9 @@ private:
     void ShowProgress(const TransferStep& step);
     void ShowStopped(const TransferStep& step);
     void ShowTook();
+    // Sets field 1, widened to fit it (and `widest`); during a transfer it only grows, so
+    // the countdown does not move the border each second.
+    void SetTimeField(const wxString& text, const wxString& widest = wxString());
     void ShowWireNote();
     // Asks before a quit would cut a transfer short; true when the program may end.
     bool MayQuit();
@@ -128,6 +131,7 @@ private:
     // Messages of the whole transfer as last reported while it ran: the step that ends
     // it counts only those that left.
     int transfer_messages = 0;
+    int time_field_width = 0;
 
     wxDECLARE_EVENT_TABLE();
 };

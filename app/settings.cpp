@@ -46,7 +46,7 @@ void TarvinLoader::ShowEstimate()
         firmware->loaded
             ? wxString(DurationText(NominalTransferMs(firmware->length, PKT_DATA_SIZE, INTERVAL)))
             : wxString("No firmware loaded");
-    main_frame->SetStatusText(text, 1);
+    SetTimeField(text);
 }
 
 void TarvinLoader::ShowWireNote()

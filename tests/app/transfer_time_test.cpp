@@ -123,3 +123,32 @@ TEST_F(TransferTimeTest, CancelSaysWhereItStopped)
     LoadLargest();
     EXPECT_EQ(Field1(), "about 1 min 0 s");
 }
+
+// The fixed window is narrow: the longest countdown and field 0's text must both show whole.
+TEST_F(TransferTimeTest, BothFieldsFitAtTheSlowestSettings)
+{
+    AddPort("Instrument");
+    StartApp();
+    LoadLargest();
+    Choose(ID_PACKET_FIRST);       // 64 bytes
+    Choose(ID_INTERVAL_FIRST + 2); // 500 ms
+    wxStatusBar* bar = App().main_frame->GetStatusBar();
+    auto fits = [&](int field) {
+        wxRect rect;
+        bar->GetFieldRect(field, rect);
+        return bar->GetTextExtent(bar->GetStatusText(field)).x <= rect.width;
+    };
+    PressUpdate();
+    EXPECT_EQ(Field1(), "Message 1 of 950, about 7 min 55 s left");
+    EXPECT_TRUE(fits(0) && fits(1));
+    const int border = bar->GetStatusWidth(1);
+    Tick();
+    Tick();
+    EXPECT_EQ(Field1(), "Message 3 of 950, about 7 min 54 s left"); // 948 x 500 ms
+    EXPECT_EQ(bar->GetStatusWidth(1), border);                      // the border stays put
+    PressUpdate();
+    Tick();
+    EXPECT_EQ(Status(), "Download aborted.");
+    EXPECT_EQ(Field1(), "Stopped after 3 of 950 messages");
+    EXPECT_TRUE(fits(0) && fits(1));
+}
