@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -105,7 +106,15 @@ private:
     void ShowStep(const TransferStep& step, const char* caption);
     void EndCompletionPause();
     // Status field 1: how long an update of the loaded image takes at the chosen settings.
+    // Kept while a transfer and its pause run: their progress has the field then.
     void ShowEstimate();
+    // Status field 1 during a transfer and after it.
+    void ShowProgress(const TransferStep& step);
+    void ShowStopped(const TransferStep& step);
+    void ShowTook();
+    // Sets field 1, widened to fit it (and `widest`); during a transfer it only grows, so
+    // the countdown does not move the border each second.
+    void SetTimeField(const wxString& text, const wxString& widest = wxString());
     void ShowWireNote();
     // Asks before a quit would cut a transfer short; true when the program may end.
     bool MayQuit();
@@ -116,6 +125,13 @@ private:
     void FrameGone();
 
     wxString completion_text;
+    // The running transfer's header left then; took_ms is the time to its trailer.
+    std::chrono::steady_clock::time_point transfer_started;
+    long long took_ms = 0;
+    // Messages of the whole transfer as last reported while it ran: the step that ends
+    // it counts only those that left.
+    int transfer_messages = 0;
+    int time_field_width = 0;
 
     wxDECLARE_EVENT_TABLE();
 };

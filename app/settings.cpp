@@ -40,11 +40,13 @@ void TarvinLoader::OnTiming(wxCommandEvent& event)
 
 void TarvinLoader::ShowEstimate()
 {
+    if (Busy())
+        return;
     const wxString text =
         firmware->loaded
             ? wxString(DurationText(NominalTransferMs(firmware->length, PKT_DATA_SIZE, INTERVAL)))
             : wxString("No firmware loaded");
-    main_frame->SetStatusText(text, 1);
+    SetTimeField(text);
 }
 
 void TarvinLoader::ShowWireNote()

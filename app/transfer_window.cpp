@@ -61,6 +61,7 @@ void TarvinLoader::ShowStep(const TransferStep& step, const char* caption)
 {
     if (step.outcome == STEP_NONE)
         return;
+    ShowProgress(step);
     if (step.next_delay_ms >= 0)
         timer->Start(step.next_delay_ms, false);
     else
@@ -88,10 +89,12 @@ void TarvinLoader::ShowStep(const TransferStep& step, const char* caption)
             EndCompletionPause();
         return;
     case STEP_CANCELLED:
+        ShowStopped(step);
         SetStatus("Download aborted.");
         EnableControls();
         return;
     case STEP_FAILED:
+        ShowStopped(step);
         SetStatus("Download aborted.");
         EnableControls();
         wxMessageBox(wxString::FromUTF8(step.error), caption, wxICON_ERROR);
@@ -109,6 +112,7 @@ void TarvinLoader::OnCompletionPause(wxTimerEvent&)
 void TarvinLoader::EndCompletionPause()
 {
     SetStatus(completion_text);
+    ShowTook();
     EnableControls();
 }
 

@@ -20,14 +20,19 @@ long long NominalTransferMs(long length, int packet_size, int interval_ms)
     return (DataMessageCount(length, packet_size) + 2) * static_cast<long long>(interval_ms);
 }
 
-std::string DurationText(long long ms)
+std::string SpanText(long long ms)
 {
     if (ms < 500)
         return "less than 1 s";
     const long long seconds = (ms + 500) / 1000;
     if (seconds < 60)
-        return "about " + std::to_string(seconds) + " s";
-    return "about " + std::to_string(seconds / 60) + " min " + std::to_string(seconds % 60) + " s";
+        return std::to_string(seconds) + " s";
+    return std::to_string(seconds / 60) + " min " + std::to_string(seconds % 60) + " s";
+}
+
+std::string DurationText(long long ms)
+{
+    return ms < 500 ? SpanText(ms) : "about " + SpanText(ms);
 }
 
 int DataMessageWireBytes(int packet_size)

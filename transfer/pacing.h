@@ -17,6 +17,9 @@ long long NominalTransferMs(long length, int packet_size, int interval_ms);
 // "less than 1 s" below half a second.
 std::string DurationText(long long ms);
 
+// The same without "about", for a time measured: "8 s", "1 min 0 s", "less than 1 s".
+std::string SpanText(long long ms);
+
 // Bytes a full data message of packet_size firmware bytes takes on the wire.
 int DataMessageWireBytes(int packet_size);
 

@@ -124,6 +124,8 @@ TEST_F(TransferFaultsTest, DestinationDisappearsDuringTheData)
     EXPECT_EQ(boxes[0].caption, "Could not send to MIDI output device");
     EXPECT_EQ(boxes[0].message, "The MIDI port \"Leaving:Leaving\" has disappeared.");
     EXPECT_EQ(Status(), "Download aborted.");
+    // The header and one data message of 4 left; the one that failed does not count.
+    EXPECT_EQ(App().main_frame->GetStatusBar()->GetStatusText(1), "Stopped after 2 of 6 messages");
     ExpectIdle();
 
     Menu(ID_DEVICE_FIRST + 1);

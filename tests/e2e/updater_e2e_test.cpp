@@ -128,7 +128,9 @@ TEST_F(UpdaterE2eTest, ASecondPressDuringTheDataCancelsAndTheNextUpdateSucceeds)
 
     ASSERT_TRUE(Press({"ctrl+u"}));
     ASSERT_TRUE(WaitForUpdaterOutput("Firmware Header:", 10s)) << UpdaterOutput();
-    std::this_thread::sleep_for(1200ms);
+    std::this_thread::sleep_for(1000ms);
+    // The window mid-transfer, as the README shows it.
+    EXPECT_TRUE(Screenshot(Window(), ScreenshotPath("during-update.png")));
     ASSERT_TRUE(ClickUpdateButton()); // the button reads "Cancel updating" now
     // The next tick aborts; nothing more goes out.
     std::this_thread::sleep_for(1500ms);

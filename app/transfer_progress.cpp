@@ -1,0 +1,59 @@
+// Status field 1 while a transfer runs and once it is over; field 0 keeps its own texts.
+#include "app/TarvinLoader.h"
+
+#include <algorithm>
+
+#include "transfer/pacing.h"
+#include "transfer/progress.h"
+
+using std::chrono::steady_clock;
+
+void TarvinLoader::ShowProgress(const TransferStep& step)
+{
+    if (step.outcome != STEP_SENT && step.outcome != STEP_WAITED)
+        return;
+    wxString widest;
+    if (step.command == CMD_HEADER) {
+        transfer_started = steady_clock::now();
+        // As wide as the first time left, with the last message's number.
+        const std::string n = std::to_string(step.messages);
+        const long long all = static_cast<long long>(StepsToTrailer(step)) * engine.settings.interval_ms;
+        widest = "Message " + n + " of " + n + ", " + DurationText(all) + " left";
+        time_field_width = 0;
+    } else if (step.command == CMD_TRAILER)
+        took_ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now() - transfer_started)
+                .count();
+    transfer_messages = step.messages;
+    SetTimeField(ProgressText(step, engine.settings.interval_ms), widest);
+}
+
+void TarvinLoader::ShowStopped(const TransferStep& step)
+{
+    // A header that could not leave: the whole transfer is still the one estimated.
+    if (step.message == 0)
+        transfer_messages = DataMessageCount(step.length, PKT_DATA_SIZE) + 2;
+    SetTimeField(StoppedText(step.message, std::max(transfer_messages, step.message)));
+}
+
+void TarvinLoader::ShowTook()
+{
+    SetTimeField(TookText(took_ms));
+}
+
+void TarvinLoader::SetTimeField(const wxString& text, const wxString& widest)
+{
+    wxStatusBar* bar = main_frame->GetStatusBar();
+    int width =
+        std::max({bar->GetTextExtent(text).x, bar->GetTextExtent(widest).x,
+                  bar->GetTextExtent("No firmware loaded").x, bar->GetTextExtent("about 99 min 59 s").x}) +
+        20;
+    if (Busy())
+        width = std::max(width, time_field_width);
+    if (width != time_field_width) {
+        const int widths[] = {-1, width};
+        bar->SetStatusWidths(2, widths);
+        time_field_width = width;
+    }
+    bar->SetStatusText(text, 1);
+}
