@@ -1,8 +1,7 @@
 #include "transfer/midi_output.h"
 
+#include <algorithm>
 #include <iostream>
-
-#include <jack/jack.h>
 
 // Library objects kept for the life of the process (see the class comment); referenced
 // here so that they are kept on purpose, not lost.
@@ -31,6 +30,14 @@ void MidiOutput::Adopt(RtMidiOut* out)
 {
     out->setErrorCallback(HearError, this);
     out_ = out;
+    // Watched from the start: opening the watch later would wait on a server that has
+    // stopped by then. Without a server now, the first Open tries again.
+    if (UsesJack()) {
+        try {
+            watch_.Open();
+        } catch (RtMidiError&) {
+        }
+    }
 }
 
 // Throws RtMidiError for what the library reported since the last call; warnings only when
@@ -84,21 +91,15 @@ MidiOutput::MidiOutput(const std::string& client_name) : client_name_(client_nam
 
 MidiOutput::~MidiOutput()
 {
-    if (out_->isPortOpen() && !server_gone_) {
+    // Closing talks to the server: not to a dead or stopped one.
+    const bool reachable = !UsesJack() || (!watch_.ServerGone() && watch_.ServerResponding());
+    if (out_->isPortOpen() && !stalled_ && reachable) {
         out_->closePort();
         error_pending_ = false;
     }
     // Nobody hears the library after this.
     out_->setErrorCallback(nullptr, nullptr);
     KeepForever(out_);
-    // A client whose server went away is left, as closing it talks to the dead server.
-    if (watch_client_ && !server_gone_)
-        jack_client_close(watch_client_);
-}
-
-void MidiOutput::OnJackShutdown(void* self)
-{
-    static_cast<MidiOutput*>(self)->server_gone_ = true;
 }
 
 bool MidiOutput::UsesJack() const
@@ -106,37 +107,84 @@ bool MidiOutput::UsesJack() const
     return out_->getCurrentApi() == RtMidi::UNIX_JACK;
 }
 
-// RtMidi's JACK back end keeps sending into the void when the destination or the server is
-// gone, so the port is watched through a client of our own.
-void MidiOutput::WatchJack()
+// The old library object is left alone and kept: tearing it down would talk to a dead
+// server, and a stalled one may still hold messages of the aborted transfer in its queue.
+void MidiOutput::Renew()
 {
-    if (watch_client_ && !server_gone_)
-        return;
-    // A client whose server went away stays a zombie; it is left, not closed, as closing
-    // it talks to the dead server.
-    server_gone_ = false;
-    watch_client_ = jack_client_open("Tarvin Updater Monitor", JackNoStartServer, nullptr);
-    if (!watch_client_)
-        throw RtMidiError("The JACK server is not running.", RtMidiError::DRIVER_ERROR);
-    // Not activated: it takes no part in the server's cycles, and still hears the shutdown.
-    jack_on_shutdown(watch_client_, OnJackShutdown, this);
+    RtMidiOut* fresh = new RtMidiOut(RtMidi::UNIX_JACK, client_name_);
+    out_->setErrorCallback(nullptr, nullptr);
+    KeepForever(out_);
+    Adopt(fresh);
 }
 
-// Throws RtMidiError when the destination cannot be receiving what is sent.
+static std::string QuotedList(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "\"" : ", \"") + name + "\"";
+    return text;
+}
+
+static RtMidiError OtherSenders(const std::vector<std::string>& sources, const std::string& destination)
+{
+    const bool one = sources.size() == 1;
+    return RtMidiError((one ? "Another program (" : "Other programs (") + QuotedList(sources) +
+                           (one ? ") is sending to \"" : ") are sending to \"") + destination +
+                           "\"; its messages would corrupt the update. Close it and try again.",
+                       RtMidiError::INVALID_USE);
+}
+
+// Throws RtMidiError when the JACK server would not take what we hand it.
+void MidiOutput::CheckJackResponding()
+{
+    if (watch_.ServerGone())
+        throw RtMidiError("The JACK server has stopped.", RtMidiError::DRIVER_ERROR);
+    if (!watch_.ServerResponding()) {
+        // Closing the port would wait on the server as well: it is left to it.
+        if (out_->isPortOpen())
+            stalled_ = true;
+        throw RtMidiError("The JACK server is not responding.", RtMidiError::DRIVER_ERROR);
+    }
+}
+
+// Throws RtMidiError when the destination cannot be receiving what is sent, or not from
+// us alone.
 void MidiOutput::CheckJackDestination()
 {
-    if (server_gone_)
-        throw RtMidiError("The JACK server has stopped.", RtMidiError::DRIVER_ERROR);
-    jack_port_t* port = jack_port_by_name(watch_client_, destination_.c_str());
-    if (!port)
+    CheckJackResponding();
+    if (!watch_.PortExists(destination_))
         throw RtMidiError("The MIDI port \"" + destination_ + "\" has disappeared.",
                           RtMidiError::DRIVER_ERROR);
-    const char** connections = jack_port_get_all_connections(watch_client_, port);
-    const bool connected = connections && connections[0];
-    jack_free(connections);
+    std::vector<std::string> others = watch_.Connections(destination_);
+    const auto own = std::find(others.begin(), others.end(), own_source_);
+    const bool connected = own != others.end();
+    if (connected)
+        others.erase(own);
+    if (!others.empty())
+        throw OtherSenders(others, destination_);
     if (!connected)
         throw RtMidiError("The MIDI port \"" + destination_ + "\" is no longer connected.",
                           RtMidiError::DRIVER_ERROR);
+}
+
+// Learns which of the destination's sources is ours: the one that came with our open.
+// Throws RtMidiError when none or more than one came.
+void MidiOutput::ClaimJackDestination(const std::string& name, const std::vector<std::string>& before)
+{
+    std::vector<std::string> came;
+    for (const std::string& source : watch_.Connections(name))
+        if (std::find(before.begin(), before.end(), source) == before.end())
+            came.push_back(source);
+    if (came.size() == 1) {
+        own_source_ = came[0];
+        return;
+    }
+    own_source_.clear();
+    if (came.empty())
+        throw RtMidiError("The MIDI port \"" + name + "\" is no longer connected.",
+                          RtMidiError::DRIVER_ERROR);
+    // Another source connected in the same instant; which one is ours cannot be told.
+    throw OtherSenders(came, name);
 }
 
 void MidiOutput::ListPorts(std::vector<std::string>& names)
@@ -172,25 +220,44 @@ void MidiOutput::Open(int index, const std::string& name, const std::string& por
     if (name.empty())
         throw RtMidiError("No MIDI output port is available.", RtMidiError::NO_DEVICES_FOUND);
     const bool jack = UsesJack();
-    if (jack && server_gone_) {
-        // The library's client died with the server it knew; a new one meets a restarted
-        // server. The old object is left alone: tearing it down would talk to the dead one.
-        RtMidiOut* fresh = new RtMidiOut(RtMidi::UNIX_JACK, client_name_);
-        out_->setErrorCallback(nullptr, nullptr);
-        KeepForever(out_);
-        Adopt(fresh);
+    if (jack) {
+        if (watch_.ServerGone()) {
+            // The library's client died with the server it knew; a new one meets a
+            // restarted server.
+            Renew();
+            stalled_ = false;
+        }
+        watch_.Open();
+        // A stopped server would keep the library's open waiting for as long as it stays so.
+        CheckJackResponding();
+        if (stalled_) {
+            // It goes on again: the abandoned port can be closed now, and a fresh library
+            // output starts with an empty queue.
+            out_->closePort();
+            error_pending_ = false;
+            Renew();
+            stalled_ = false;
+        }
     }
-    if (jack)
-        WatchJack();
     const int found = FindPort(index, name);
     if (found < 0)
         throw RtMidiError("The MIDI output port \"" + name + "\" is no longer available.",
                           RtMidiError::INVALID_DEVICE);
+    // Our own port, open already, is no other program.
+    std::vector<std::string> before;
+    if (jack) {
+        before = watch_.Connections(name);
+        if (out_->isPortOpen())
+            before.erase(std::remove(before.begin(), before.end(), own_source_), before.end());
+        if (!before.empty())
+            throw OtherSenders(before, name);
+    }
     out_->openPort(unsigned(found), port_name);
     ThrowIfReported(false);
     destination_ = name;
     if (jack) {
         try {
+            ClaimJackDestination(name, before);
             CheckJackDestination();
         } catch (RtMidiError&) {
             out_->closePort();
@@ -203,24 +270,31 @@ void MidiOutput::Open(int index, const std::string& name, const std::string& por
 void MidiOutput::Send(const std::vector<unsigned char>& message)
 {
     // Checked before every message, so one that went into the void is noticed at the next
-    // step; with the server gone the library would queue and at last block.
-    if (UsesJack())
+    // step; with the server gone or stopped the library would queue and at last block.
+    if (UsesJack()) {
         CheckJackDestination();
-    else if (FindPort(-1, destination_) < 0)
+    } else if (FindPort(-1, destination_) < 0) {
         // A sequencer whose destination left drops what is sent to it without a word.
+        // RtMidi offers no way to ask who else sends to it (ALSA has one, the library does
+        // not reach it), so other senders are not looked for here.
         throw RtMidiError("The MIDI port \"" + destination_ + "\" has disappeared.",
                           RtMidiError::DRIVER_ERROR);
+    }
     out_->sendMessage(&message);
     ThrowIfReported(true);
 }
 
 void MidiOutput::Close()
 {
+    if (stalled_)
+        return;
+    if (UsesJack() && out_->isPortOpen() && watch_.IsOpen() && !watch_.ServerGone())
+        CheckJackResponding();
     out_->closePort();
     ThrowIfReported(false);
 }
 
 bool MidiOutput::isPortOpen() const
 {
-    return out_->isPortOpen();
+    return out_->isPortOpen() && !stalled_;
 }

@@ -1,19 +1,21 @@
 #pragma once
 
-#include <atomic>
 #include <string>
 #include <vector>
 
 #include <RtMidi.h>
 
+#include "transfer/jack_watch.h"
 #include "transfer/transfer_output.h"
-
-typedef struct _jack_client jack_client_t;
 
 // One MIDI output and its port: the only place that knows which MIDI back end is in use.
 // Several may live in one process, each opening a port of its own. The library objects it
 // makes are never destroyed, not even with it: JACK's thread may still read their queues,
 // and a library object whose server has gone cannot be torn down safely.
+// On JACK, it also makes sure that it is the destination's only source (anything else
+// sending to an instrument mid-update corrupts the image it receives), and it never hands
+// the library anything while the server has stopped processing: the library would queue
+// it and at last spin forever on a full queue.
 class MidiOutput : public TransferOutput
 {
 public:
@@ -32,28 +34,35 @@ public:
     void ListPorts(std::vector<std::string>& names);
 
     // Opens the port called `name`: at `index` where it still is, else wherever it moved to
-    // since it was listed. After the JACK server went away and came back, it first makes a
-    // fresh library output for the new server.
-    // Throws RtMidiError when the port is gone or cannot be opened.
+    // since it was listed. After the JACK server went away and came back, or stopped
+    // processing and went on again, it first makes a fresh library output.
+    // Throws RtMidiError when the port is gone or cannot be opened, when something else
+    // already sends to it (JACK), or when the JACK server is gone or not responding.
     void Open(int index, const std::string& name, const std::string& port_name);
 
-    // Throws RtMidiError when the library reports a failure at any level, or when the
-    // destination or the MIDI service is gone (the library would drop the message silently).
+    // Throws RtMidiError when the library reports a failure at any level, when the
+    // destination or the MIDI service is gone (the library would drop the message silently),
+    // when the JACK server is not responding, or when something else now sends to the
+    // destination.
     void Send(const std::vector<unsigned char>& message) override;
 
-    // Throws RtMidiError when the library reports a failure.
+    // Throws RtMidiError when the library reports a failure, or when the JACK server is not
+    // responding: the port is then left as it is (closing it would wait on the server) and
+    // counts as closed here.
     void Close() override;
 
+    // Whether a port is open for sending; a port left to a stalled server is not.
     bool isPortOpen() const;
 
 private:
     static void HearError(RtMidiError::Type type, const std::string& text, void* self);
-    static void OnJackShutdown(void* self);
     void Adopt(RtMidiOut* out);
+    void Renew();
     void ThrowIfReported(bool warnings_fail);
     bool UsesJack() const;
-    void WatchJack();
+    void CheckJackResponding();
     void CheckJackDestination();
+    void ClaimJackDestination(const std::string& name, const std::vector<std::string>& before);
     int FindPort(int index, const std::string& name);
 
     std::string client_name_;
@@ -65,10 +74,12 @@ private:
     RtMidiError::Type pending_type_ = RtMidiError::UNSPECIFIED;
     std::string pending_text_;
 
-    // JACK's own view of the destination, through a client of our own that the server
-    // tells when it shuts down.
-    jack_client_t* watch_client_ = nullptr;
-    std::atomic<bool> server_gone_{false};
-    // The name of the port opened last.
+    // JACK's own view of the destination and of the server.
+    JackWatch watch_;
+    // The port was left open to a server that stopped processing.
+    bool stalled_ = false;
+    // The name of the port opened last, and (JACK) the full name of our own port feeding it:
+    // the library does not tell it, and JACK renames a client whose name is taken.
     std::string destination_;
+    std::string own_source_;
 };

@@ -95,6 +95,7 @@ static void ReclaimOrphanedNames()
 
 JackServer::~JackServer()
 {
+    Resume(std::chrono::milliseconds(0));
     Stop();
     if (reclaim_)
         ReclaimServerName(name_);
@@ -159,8 +160,59 @@ testing::AssertionResult JackServer::Start(const std::vector<std::string>& drive
     }
 }
 
+void JackServer::Pause(std::chrono::milliseconds limit)
+{
+    Resume(std::chrono::milliseconds(0));
+    std::lock_guard<std::mutex> lock(pause_mutex_);
+    process_.Signal(SIGSTOP);
+    paused_ = true;
+    resume_guard_ = std::thread([this, limit] {
+        std::unique_lock<std::mutex> lock(pause_mutex_);
+        if (!pause_ended_.wait_for(lock, limit, [this] { return !paused_; })) {
+            process_.Signal(SIGCONT);
+            paused_ = false;
+        }
+    });
+}
+
+// Whether the server began a cycle within the last 100 ms.
+static bool Cycling()
+{
+    ProbeClient probe(nullptr);
+    jack_nframes_t frames;
+    jack_time_t start, next;
+    float period;
+    return probe.get() && jack_get_cycle_times(probe.get(), &frames, &start, &next, &period) == 0 &&
+           jack_get_time() - start < 100000;
+}
+
+testing::AssertionResult JackServer::Resume(std::chrono::milliseconds timeout)
+{
+    {
+        std::lock_guard<std::mutex> lock(pause_mutex_);
+        if (paused_) {
+            process_.Signal(SIGCONT);
+            paused_ = false;
+        }
+        pause_ended_.notify_all();
+    }
+    if (resume_guard_.joinable())
+        resume_guard_.join();
+    if (timeout.count() == 0)
+        return testing::AssertionSuccess();
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!Cycling()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return testing::AssertionFailure()
+                   << "jackd " << name_ << " did not run again within " << timeout.count() << " ms";
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return testing::AssertionSuccess();
+}
+
 void JackServer::Stop()
 {
+    Resume(std::chrono::milliseconds(0));
     if (process_.Pid() <= 0)
         return;
     // A clean exit unregisters the server; anything else leaves its slot taken.
@@ -170,6 +222,7 @@ void JackServer::Stop()
 
 void JackServer::Kill()
 {
+    Resume(std::chrono::milliseconds(0));
     process_.Kill();
     reclaim_ = true;
 }

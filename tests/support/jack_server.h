@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,13 @@ public:
     void Kill();
     bool Running();
 
+    // SIGSTOP: the server stops processing, as a hung or debugged one does. It is continued
+    // by Resume, by Stop, Kill or the destructor, or at the latest after `limit`, so that a
+    // test that hangs on it fails instead of leaving a stopped server behind.
+    void Pause(std::chrono::milliseconds limit = std::chrono::seconds(30));
+    // SIGCONT, and waits up to `timeout` until the server runs its cycles again.
+    testing::AssertionResult Resume(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
     const std::string& Name() const { return name_; }
     std::string Log() const { return process_.Output(); }
 
@@ -53,6 +63,11 @@ private:
     std::optional<std::string> saved_server_;
     std::optional<std::string> saved_no_start_;
     bool env_set_ = false;
+    // The guard that continues a paused server after its limit.
+    std::thread resume_guard_;
+    std::mutex pause_mutex_;
+    std::condition_variable pause_ended_;
+    bool paused_ = false;
     bool reclaim_ = false; // it died without unregistering from libjack's registry
 };
 

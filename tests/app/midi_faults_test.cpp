@@ -1,0 +1,158 @@
+// What the user sees when something else feeds the instrument, or when the JACK server stops
+// processing: the update is refused or aborted with a box, and the window never waits on it.
+#include "tests/app/updater_fixture.h"
+
+#include <thread>
+
+#include "transfer/jack_watch.h"
+#include "transfer/midi_output.h"
+#include "transfer/transfer.h"
+#include "tests/support/midi_source.h"
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+class MidiFaultsTest : public UpdaterTest
+{
+protected:
+    std::vector<unsigned char> Image(int n) { return std::vector<unsigned char>(n, 0x5A); }
+    void ExpectIdle()
+    {
+        EXPECT_EQ(App().transfer_state, STATE_IDLE);
+        EXPECT_FALSE(midi->isPortOpen());
+        EXPECT_FALSE(App().timer->IsRunning());
+        EXPECT_TRUE(App().exit_button->IsEnabled());
+    }
+    bool CompleteTransfer()
+    {
+        PressUpdate();
+        for (int i = 0; i < 100 && App().transfer_state != STATE_IDLE; ++i)
+            Tick();
+        return Status().StartsWith("Download complete");
+    }
+    static std::string OtherSenderText(const std::string& source)
+    {
+        return "Another program (\"" + source +
+               "\") is sending to \"Instrument:Instrument\"; its messages would corrupt the "
+               "update. Close it and try again.";
+    }
+};
+
+TEST_F(MidiFaultsTest, AnotherSourceBeforeTheUpdateIsRefused)
+{
+    MidiCapture& instrument = AddPort("Instrument");
+    StartApp();
+    Load(HexFile("good.hex", 0x1000, Image(8)));
+    auto other = std::make_unique<MidiSource>("Other Sender", "Instrument:Instrument");
+    PressUpdate();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Could not open MIDI output device");
+    EXPECT_EQ(boxes[0].message, OtherSenderText(other->Name()));
+    EXPECT_EQ(Status(), "File loaded: (8)");
+    ExpectIdle();
+    std::this_thread::sleep_for(milliseconds(100));
+    EXPECT_EQ(instrument.Count(), 0u);
+
+    // Once it is gone, the update goes through.
+    other.reset();
+    boxes.clear();
+    EXPECT_TRUE(CompleteTransfer());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(instrument.WaitFor(3, std::chrono::seconds(2)));
+}
+
+TEST_F(MidiFaultsTest, AnotherSourceDuringTheDataAborts)
+{
+    MidiCapture& instrument = AddPort("Instrument");
+    StartApp();
+    Load(HexFile("good.hex", 0x1000, Image(1000)));
+    PressUpdate();
+    Tick();
+    MidiSource other("Second Updater", "Instrument:Instrument");
+    Tick();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Could not send to MIDI output device");
+    EXPECT_EQ(boxes[0].message, OtherSenderText(other.Name()));
+    EXPECT_EQ(Status(), "Download aborted.");
+    ExpectIdle();
+    // The header and the first data message; nothing after the other source came.
+    std::this_thread::sleep_for(milliseconds(200));
+    EXPECT_EQ(instrument.Count(), 2u);
+}
+
+// Every step the window takes while the server is stopped returns promptly; the transfer
+// ends within a few seconds, and once the server goes on the next update goes through.
+TEST_F(MidiFaultsTest, StoppedJackServerAbortsWithoutFreezingTheWindow)
+{
+    MidiCapture& instrument = AddPort("Instrument");
+    StartApp();
+    Load(HexFile("good.hex", 0x1000, Image(20000)));
+    PressUpdate();
+    Tick();
+    ASSERT_TRUE(instrument.WaitFor(2, std::chrono::seconds(2)));
+
+    jack.Pause();
+    const auto stopped = steady_clock::now();
+    milliseconds longest_step{0};
+    while (boxes.empty() && steady_clock::now() - stopped < std::chrono::seconds(15)) {
+        std::this_thread::sleep_for(milliseconds(250)); // the interval as shipped
+        const auto before = steady_clock::now();
+        App().timer->Notify();
+        longest_step =
+            std::max(longest_step, std::chrono::duration_cast<milliseconds>(steady_clock::now() - before));
+    }
+    const auto aborted_after = std::chrono::duration_cast<milliseconds>(steady_clock::now() - stopped);
+    std::cout << "aborted " << aborted_after.count() << " ms after the server stopped; longest step "
+              << longest_step.count() << " ms" << std::endl;
+    EXPECT_LT(longest_step, std::chrono::seconds(1));
+    EXPECT_LT(aborted_after, std::chrono::seconds(JackWatch::stall_bound_ms / 1000 + 3));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Could not send to MIDI output device");
+    EXPECT_EQ(boxes[0].message, "The JACK server is not responding.");
+    EXPECT_EQ(Status(), "Download aborted.");
+    ExpectIdle();
+
+    // Still stopped: a new update is refused at once, and so is a cancel of nothing.
+    boxes.clear();
+    auto before = steady_clock::now();
+    PressUpdate();
+    EXPECT_LT(steady_clock::now() - before, std::chrono::seconds(1));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Could not open MIDI output device");
+    EXPECT_EQ(boxes[0].message, "The JACK server is not responding.");
+    EXPECT_EQ(App().transfer_state, STATE_IDLE);
+
+    ASSERT_TRUE(jack.Resume());
+    // What the stopped server still held of the aborted transfer comes out now.
+    std::this_thread::sleep_for(milliseconds(300));
+    instrument.Take();
+    boxes.clear();
+    Load(HexFile("small.hex", 0x1000, Image(600)));
+    EXPECT_TRUE(CompleteTransfer());
+    EXPECT_TRUE(boxes.empty());
+    ASSERT_TRUE(instrument.WaitFor(1 + 3 + 1, std::chrono::seconds(2)));
+    const std::vector<Bytes> got = Received(instrument);
+    EXPECT_EQ(got.size(), 5u);
+    EXPECT_EQ(got.front()[3], CMD_HEADER);
+    EXPECT_EQ(got.back()[3], CMD_TRAILER);
+}
+
+// A cancel pressed on a stopped server (the user sees no progress) returns at once.
+TEST_F(MidiFaultsTest, CancelOnAStoppedJackServerReturnsPromptly)
+{
+    AddPort("Instrument");
+    StartApp();
+    Load(HexFile("good.hex", 0x1000, Image(20000)));
+    PressUpdate();
+    Tick();
+    jack.Pause();
+    std::this_thread::sleep_for(milliseconds(JackWatch::stall_bound_ms + 500));
+    const auto before = steady_clock::now();
+    PressUpdate();
+    Tick();
+    EXPECT_LT(steady_clock::now() - before, std::chrono::seconds(1));
+    EXPECT_EQ(Status(), "Download aborted.");
+    EXPECT_TRUE(boxes.empty());
+    ExpectIdle();
+    ASSERT_TRUE(jack.Resume());
+}

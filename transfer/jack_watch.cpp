@@ -1,0 +1,64 @@
+#include "transfer/jack_watch.h"
+
+#include <jack/jack.h>
+
+#include <RtMidi.h>
+
+JackWatch::~JackWatch()
+{
+    // A client whose server went away stays a zombie; closing it talks to the dead server.
+    if (client_ && !gone_ && ServerResponding())
+        jack_client_close(client_);
+}
+
+void JackWatch::OnShutdown(void* self)
+{
+    static_cast<JackWatch*>(self)->gone_ = true;
+}
+
+void JackWatch::Open()
+{
+    if (client_ && !gone_)
+        return;
+    // A client left by a server that went away is not closed (see the destructor).
+    gone_ = false;
+    client_ = jack_client_open("Tarvin Updater Monitor", JackNoStartServer, nullptr);
+    if (!client_)
+        throw RtMidiError("The JACK server is not running.", RtMidiError::DRIVER_ERROR);
+    // Not activated: it takes no part in the server's cycles, and still hears the shutdown.
+    jack_on_shutdown(client_, OnShutdown, this);
+}
+
+// jack_frame_time would not do: it extrapolates from the last cycle with the clock, so it
+// goes on advancing while the server is stopped.
+bool JackWatch::ServerResponding() const
+{
+    if (!client_ || gone_)
+        return false;
+    jack_nframes_t frames;
+    jack_time_t cycle_start;
+    jack_time_t next_start;
+    float period;
+    if (jack_get_cycle_times(client_, &frames, &cycle_start, &next_start, &period) != 0)
+        return false;
+    const jack_time_t now = jack_get_time();
+    return now < cycle_start || now - cycle_start <= jack_time_t(stall_bound_ms) * 1000;
+}
+
+std::vector<std::string> JackWatch::Connections(const std::string& port) const
+{
+    std::vector<std::string> names;
+    jack_port_t* found = jack_port_by_name(client_, port.c_str());
+    if (!found)
+        return names;
+    const char** connections = jack_port_get_all_connections(client_, found);
+    for (const char** c = connections; c && *c; ++c)
+        names.emplace_back(*c);
+    jack_free(connections);
+    return names;
+}
+
+bool JackWatch::PortExists(const std::string& port) const
+{
+    return jack_port_by_name(client_, port.c_str()) != nullptr;
+}
