@@ -44,6 +44,12 @@ public:
     int32_t hdr_byte_2;
     int32_t error_code;
     std::string description; // UTF-8 bytes from the signature line, at most 237
+    // Why the last load was refused, in the words of its console lines (with the file's
+    // line number where there is one); empty when it printed none.
+    std::string refusal;
+    // Whether the last HEX load met an end-of-file record; a file cut off at a line end
+    // loads just the same without one.
+    bool end_record_seen = false;
     unsigned char read_buffer[FIRMWARE_BUFFER_SIZE];
     unsigned char image[FIRMWARE_BUFFER_SIZE];
 

@@ -40,14 +40,14 @@ bool Firmware::BinarySendRange()
 {
     const int32_t last = length - 1;
     if (last > FIRMWARE_LAST) {
-        std::cout << "Address out of range > 0xFCFE" << std::endl;
-        std::cout << "Binary file reaches address " << last << std::endl;
+        refusal = "Address out of range > 0xFCFE\nBinary file reaches address " + std::to_string(last);
+        std::cout << refusal << std::endl;
         error_code = LOAD_HIGH_ADDRESS;
         return false;
     }
     if (last < FIRMWARE_START) {
-        std::cout << "No firmware data in file" << std::endl;
-        std::cout << "Binary file ends below address " << FIRMWARE_START << std::endl;
+        refusal = "No firmware data in file\nBinary file ends below address " + std::to_string(FIRMWARE_START);
+        std::cout << refusal << std::endl;
         error_code = LOAD_NO_DATA;
         return false;
     }

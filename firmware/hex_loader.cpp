@@ -135,7 +135,8 @@ int Firmware::NextLine(char* line, int& line_number)
 bool Firmware::RefuseRecord(int line_number, const char* reason)
 {
     file.Close();
-    std::cout << "Bad record on line " << line_number << ": " << reason << std::endl;
+    refusal = "Bad record on line " + std::to_string(line_number) + ": " + reason;
+    std::cout << refusal << std::endl;
     error_code = LOAD_BAD_RECORD;
     return false;
 }
@@ -144,13 +145,17 @@ bool Firmware::RefuseAddress(int line_number, int64_t address)
 {
     file.Close();
     if (address < FIRMWARE_START) {
-        std::cout << "Address out of range < 0x1000" << std::endl;
+        refusal = "Address out of range < 0x1000";
         error_code = LOAD_LOW_ADDRESS;
     } else {
-        std::cout << "Address out of range > 0xFCFE" << std::endl;
+        refusal = "Address out of range > 0xFCFE";
         error_code = LOAD_HIGH_ADDRESS;
     }
-    std::cout << "Record on line " << line_number << " stores address " << address << std::endl;
+    std::cout << refusal << std::endl;
+    const std::string where = "Record on line " + std::to_string(line_number) + " stores address " +
+                              std::to_string(address);
+    std::cout << where << std::endl;
+    refusal += "\n" + where;
     return false;
 }
 
@@ -160,6 +165,8 @@ bool Firmware::LoadHexFile(const char* path)
     wxLogNull quiet;
 
     error_code = LOAD_OK;
+    refusal.clear();
+    end_record_seen = false;
     highest_address = 0;
     lowest_address = 0xFFFF;
     if (!OpenFile(path)) {
@@ -177,7 +184,8 @@ bool Firmware::LoadHexFile(const char* path)
     int len = ReadLine(line, sizeof line);
     if (len == 0) {
         file.Close();
-        std::cout << "Can't read from file" << std::endl;
+        refusal = "Can't read from file";
+        std::cout << refusal << std::endl;
         error_code = LOAD_CANT_OPEN;
         return false;
     }
@@ -198,7 +206,8 @@ bool Firmware::LoadHexFile(const char* path)
         len = NextLine(line, line_number);
         if (line_end == LINE_END_OF_DATA) {
             file.Close();
-            std::cout << "No firmware data in file" << std::endl;
+            refusal = "No firmware data in file";
+            std::cout << refusal << std::endl;
             error_code = LOAD_NO_DATA;
             return false;
         }
@@ -221,15 +230,17 @@ bool Firmware::LoadHexFile(const char* path)
     is_hex = false;
     file.Close();
     if (!LoadBinaryFile(path)) {
-        std::cout << "Can't load file." << std::endl;
+        refusal = "Can't load file.";
+        std::cout << refusal << std::endl;
         error_code = LOAD_CANT_OPEN;
         return false;
     }
     // Text that holds Intel HEX records after a first line of something else (another
     // device's signature, a heading) would otherwise go out as raw bytes.
     if (const int record_line = HexRecordInBinary()) {
-        std::cout << "Bad record on line " << record_line
-                  << ": an Intel HEX record in a file that does not begin like Intel HEX" << std::endl;
+        refusal = "Bad record on line " + std::to_string(record_line) +
+                  ": an Intel HEX record in a file that does not begin like Intel HEX";
+        std::cout << refusal << std::endl;
         error_code = LOAD_BAD_RECORD;
         return false;
     }
@@ -258,8 +269,10 @@ bool Firmware::ReadRecords(char* line, int len, int line_number)
             std::cout << "  num_bytes = " << count << std::endl;
             std::cout << "  address   = " << address << std::endl;
             std::cout << "  type      = " << type << std::endl;
-            if (type == 1)
+            if (type == 1) {
+                end_record_seen = true;
                 break;
+            }
             if (type == 2)
                 base = int64_t(hextoint(line + 9, 4)) << 4;
             else if (type == 4)
@@ -295,7 +308,8 @@ bool Firmware::ReadRecords(char* line, int len, int line_number)
     std::cout << "Highest Address = " << highest_address << std::endl;
     file.Close();
     if (stored == 0) {
-        std::cout << "No firmware data in file" << std::endl;
+        refusal = "No firmware data in file";
+        std::cout << refusal << std::endl;
         error_code = LOAD_NO_DATA;
         return false;
     }

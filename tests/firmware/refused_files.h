@@ -1,0 +1,97 @@
+#pragma once
+
+// Files the loader refuses, with the code and a line of its console for each; shared by the
+// loader's tests and those of the command line, which must give the same reasons.
+
+#include <string>
+#include <vector>
+
+struct RefusedCase
+{
+    const char* name;
+    std::string text;
+    int error_code;
+    const char* console; // a line the load prints
+};
+
+inline std::string Repeat(char c, size_t n)
+{
+    return std::string(n, c);
+}
+
+// Raw binary contents of n bytes: k & 0xFF at k, so the first line is short and no record.
+inline std::string BinaryOf(size_t n)
+{
+    std::string bytes;
+    for (size_t k = 0; k < n; ++k)
+        bytes += char(k & 0xFF);
+    return bytes;
+}
+
+inline std::vector<RefusedCase> RefusedFileCases()
+{
+    const char* const kExample = ":081000000102030405060708C4";
+    const std::string kSignature = "ORVANE-TARVIN-01";
+    const std::string example = std::string(kExample) + "\n";
+    const std::string sig = kSignature + " Tarvin\n";
+    return {
+        // Records that are not sound.
+        {"not a hex digit in the data", ":0810000001020304050607G8C4\n", 4,
+         "Bad record on line 1: a character that is not a hex digit"},
+        {"not a hex digit in the address", example + ":08100Z000102030405060708C4\n", 4,
+         "Bad record on line 2: a character that is not a hex digit"},
+        {"not a hex digit in the checksum", ":081000000102030405060708CX\n", 4,
+         "Bad record on line 1: a character that is not a hex digit"},
+        {"shorter than any record", ":0810\n", 4, "Bad record on line 1: the line is shorter than a record"},
+        {"no checksum", ":0810000001020304050607080\n", 4,
+         "Bad record on line 1: the line is shorter than its byte count requires"},
+        {"fewer bytes than counted", ":08100000010203040506C4\n", 4,
+         "Bad record on line 1: the line is shorter than its byte count requires"},
+        {"more after the checksum", ":081000000102030405060708C400\n", 4,
+         "Bad record on line 1: characters follow the record's checksum"},
+        {"bad checksum", example + ":01100000AA46\n", 4, "Bad record on line 2: checksum mismatch"},
+        {"line without a colon", example + "01100000AA45\n", 4,
+         "Bad record on line 2: the line does not begin with ':'"},
+        {"CR-only line ends run records together", ":01100000AA45\r:01100100BB32\r", 4,
+         "Bad record on line 1: a character that is not a hex digit"},
+        {"line longer than any record", example + ":" + Repeat('0', 521) + "\n", 4,
+         "Bad record on line 2: the line is longer than any record"},
+        {"line numbers count the signature and blank lines",
+         sig + "\n" + example + "\r\n" + ":081000000102030405060708C5\n", 4,
+         "Bad record on line 5: checksum mismatch"},
+        {"signature then no record", sig + "Release notes\n" + example, 4,
+         "Bad record on line 2: the line is not an Intel HEX record"},
+        {"signature then a line too long", sig + Repeat('0', 600) + "\n", 4,
+         "Bad record on line 2: the line is longer than any record"},
+        // Nothing to send.
+        {"end-of-file record only", ":00000001FF\n", 5, "No firmware data in file"},
+        {"extended address and end of file", ":020000040000FA\n:00000001FF\n", 5, "No firmware data in file"},
+        {"data record without bytes", ":00100000F0\n", 5, "Highest Address = 0"},
+        {"only the byte at 0xFCFF", ":01FCFF00AA5A\n", 5, "No firmware data in file"},
+        {"signature line only", sig, 5, "No firmware data in file"},
+        {"signature and blank lines only", sig + "\n\r\n", 5, "No firmware data in file"},
+        {"binary shorter than 0x1000 bytes", BinaryOf(100), 5, "No firmware data in file"},
+        {"binary of exactly 0x1000 bytes", BinaryOf(0x1000), 5, "No firmware data in file"},
+        // Nothing readable.
+        {"empty file", "", 1, "Can't read from file"},
+        {"empty first line", "\n" + example, 1, "Can't read from file"},
+        {"lone CR first line", "\r\n" + example, 1, "Can't read from file"},
+        {"first line longer than any record", ":" + Repeat('0', 521) + "\n", 1, "Can't read from file"},
+        {"binary starting with a line end", "\n" + BinaryOf(0x2000), 1, "Can't read from file"},
+        {"binary without a line end in its first 522 bytes", Repeat('\x7F', 0x2000), 1,
+         "Can't read from file"},
+        // Intel HEX behind a first line that is not ours must not go out as raw bytes.
+        {"another device's signature before records",
+         "ORVANE-TARVIN-02 other model\n" +
+             [kExample] {
+                 std::string records;
+                 for (int i = 0; i < 300; ++i)
+                     records += std::string(kExample) + "\n";
+                 return records;
+             }(),
+         4, "Bad record on line 2: an Intel HEX record in a file that does not begin like Intel HEX"},
+        // Raw binary past the window.
+        {"binary reaching 0xFCFE", BinaryOf(0xFCFF), 3, "Address out of range > 0xFCFE"},
+        {"binary longer than the image", BinaryOf(131073), 3, "Binary file reaches address 131071"},
+    };
+}
