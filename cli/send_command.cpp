@@ -94,7 +94,8 @@ int SendCommand(const Options& options)
               << DataMessageCount(image->length, options.packet_size) + 2 << " messages of up to "
               << options.packet_size << " bytes, one every " << options.interval_ms << " ms, "
               << DurationText(NominalTransferMs(image->length, options.packet_size, options.interval_ms))
-              << ", to " << chosen.size() << (chosen.size() == 1 ? " port." : " ports at once.") << std::endl;
+              << " and a pause of " << pause.count() << " s for the instrument to finish, to "
+              << chosen.size() << (chosen.size() == 1 ? " port." : " ports at once.") << std::endl;
     ProgressView view(stdout, isatty(STDOUT_FILENO) == 1, options.interval_ms, pause);
     view.Show(sender.ports);
     sender.Run(StopSignalFd(), view);

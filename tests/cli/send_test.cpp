@@ -1,8 +1,14 @@
 // tarvin-send send and list through a private JACK server to the emulated instrument.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <thread>
 
 #include "tests/cli/cli_run.h"
@@ -246,4 +252,52 @@ TEST_F(CliSend, TwoInstrumentsAtOnceAndOneFailsAlone)
     EXPECT_TRUE(Contains(send.ErrorOutput(), b.JackPortName() + ": failed after message "))
         << send.ErrorOutput();
     EXPECT_TRUE(PlainLines(send.Output())) << send.Output();
+}
+
+// Runs tarvin-send with a terminal as its standard output; returns all it wrote there.
+static std::string RunOnTerminal(const std::vector<std::string>& args, int* status)
+{
+    std::vector<std::string> words = {TARVIN_SEND};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        const int null_fd = open("/dev/null", O_WRONLY);
+        dup2(null_fd, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    std::string text;
+    char buffer[4096];
+    // Reading ends with EIO once the program has closed its side.
+    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR);)
+        if (n > 0)
+            text.append(buffer, size_t(n));
+    close(terminal);
+    int wait_status = 0;
+    waitpid(pid, &wait_status, 0);
+    *status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    return text;
+}
+
+TEST_F(CliSend, OnATerminalProgressIsOneLineRewrittenInPlace)
+{
+    InstrumentProcess instrument;
+    ASSERT_TRUE(instrument.Start());
+    int status = -1;
+    const std::string text = RunOnTerminal({"send", Image(300), "--port", "tarvin", "--packet", "64",
+                                            "--interval", "150", "--completion-pause", "0"},
+                                           &status);
+    EXPECT_EQ(status, 0) << text;
+    // The first line, the progress line left as last drawn, the verdict.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;
+    EXPECT_TRUE(Contains(text, "\rmessage 1 of 7, 0 of 300 bytes, 0:00 elapsed, about ")) << text;
+    EXPECT_TRUE(Contains(text, "\rmessage 6 of 7, 300 of 300 bytes, ")) << text;
+    EXPECT_TRUE(Contains(text, "\033[K")) << text;
+    EXPECT_TRUE(Contains(text, ": delivered, sent 300 bytes\r\n")) << text;
+    EXPECT_EQ(instrument.WaitExit(seconds(10)), 0) << instrument.Output();
 }
