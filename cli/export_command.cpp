@@ -80,8 +80,18 @@ static void WriteWhole(const std::string& path, const std::vector<unsigned char>
     }
 }
 
+static bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat first, second;
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 int ExportCommand(const Options& options)
 {
+    // Replacing the firmware file with its messages would lose it.
+    if (SameFile(options.file, options.output))
+        throw CommandError(EXIT_USAGE, "-o " + options.output + " is the firmware file itself");
     const std::unique_ptr<Firmware> image = LoadImage(options.file);
     if (const std::string warning = MissingEndRecordWarning(*image); !warning.empty())
         std::cerr << "tarvin-send: " << warning << std::endl;

@@ -203,7 +203,7 @@ TEST_F(CliFiles, UsageErrorsExitWithOne)
     const struct
     {
         std::vector<std::string> args;
-        const char* error;
+        std::string error;
     } cases[] = {
         {{}, "no command given"},
         {{"flash", file}, "unknown command \"flash\""},
@@ -216,13 +216,14 @@ TEST_F(CliFiles, UsageErrorsExitWithOne)
         {{"send", file, "--port"}, "--port needs a value"},
         {{"check", file, "--verbose"}, "unknown option --verbose"},
         {{"check", file, "--port", "x"}, "--port is for send only"},
+        {{"export", file, "-o", file}, "-o " + file + " is the firmware file itself"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
         const CliResult r = RunCli(c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
-        EXPECT_TRUE(Contains(r.err, std::string("tarvin-send: ") + c.error)) << r.err;
+        EXPECT_TRUE(Contains(r.err, "tarvin-send: " + c.error)) << r.err;
         EXPECT_TRUE(Contains(r.err, "Try 'tarvin-send --help'.")) << r.err;
     }
 }
