@@ -10,6 +10,8 @@
 #include <string>
 
 #include <wx/evtloop.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/wx.h>
 
 #include "app/TarvinLoader.h"
@@ -40,6 +42,20 @@ public:
         MidiOutput::Send(message);
     }
     std::vector<Clock::time_point> handed_over;
+};
+
+// A box means the run failed; say what it said instead of waiting for a click.
+class BoxReporter : public wxModalDialogHook
+{
+public:
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
+            std::fprintf(stderr, "%s: %s\n", box->GetTitle().utf8_str().data(),
+                         box->GetMessage().utf8_str().data());
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
 };
 
 class NoWatcher : public SendWatcher
@@ -99,13 +115,13 @@ int main(int argc, char** argv)
     int wx_argc = 1;
     if (!wxEntryStart(wx_argc, argv) || !wxTheApp->CallOnInit())
         return 1;
+    BoxReporter boxes;
+    boxes.Register();
     TarvinLoader& app = wxGetApp();
     // The window's own driver, with the output swapped for one that notes the times.
     auto* window_output = new TimedMidiOutput("RtMidi Output Client");
     midi = window_output;
     app.LoadFirmwareFile(wxString::FromUTF8(path));
-    wxCommandEvent packet(wxEVT_MENU, ID_PACKET_FIRST);
-    app.OnTiming(packet);
 
     std::printf("%d data messages of 64 bytes; JACK 48 kHz / 512 frames; times where each message is handed "
                 "over\n",
@@ -113,8 +129,9 @@ int main(int argc, char** argv)
     std::printf("%-8s %8s %12s %12s %12s %12s %16s\n", "driver", "interval", "median over", "p95 over",
                 "min over", "max over", "total / nominal");
     for (int i = 0; i < 3; ++i) {
-        wxCommandEvent choose(wxEVT_MENU, ID_INTERVAL_FIRST + i);
-        app.OnTiming(choose);
+        // The settings the window's steps read, as its Timing menu sets them.
+        PKT_DATA_SIZE = 64;
+        INTERVAL = intervals[i];
         window_output->handed_over.clear();
         wxEventLoop loop;
         wxEventLoopActivator activate(&loop);
@@ -123,7 +140,8 @@ int main(int argc, char** argv)
         while (app.Busy())
             loop.DispatchTimeout(20);
         if (window_output->handed_over.size() != size_t(data_messages) + 2) {
-            std::fprintf(stderr, "the window's transfer did not complete\n");
+            std::fprintf(stderr, "the window's transfer did not complete: %zu messages\n",
+                         window_output->handed_over.size());
             return 1;
         }
         Report("window", intervals[i], window_output->handed_over);

@@ -1,11 +1,25 @@
 #include "cli/paced_sender.h"
 
 #include <poll.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
 
 #include "cli/exit_status.h"
+
+void HandOverClock::Send(const std::vector<unsigned char>& message)
+{
+    last = SendClock::now();
+    output->Send(message);
+}
+
+void HandOverClock::Close()
+{
+    output->Close();
+}
+
+static const timespec kNoWait{0, 0};
 
 PacedSender::PacedSender(const Firmware& image, TransferSettings settings,
                          std::chrono::milliseconds completion_pause)
@@ -16,7 +30,7 @@ void PacedSender::AddPort(const std::string& name, TransferOutput& output)
 {
     auto port = std::make_unique<PortTransfer>();
     port->name = name;
-    port->output = &output;
+    port->output.output = &output;
     port->engine.settings = settings_;
     ports.push_back(std::move(port));
 }
@@ -40,8 +54,8 @@ void PacedSender::Handle(PortTransfer& port, const TransferStep& step, SendWatch
     port.last = step;
     switch (step.outcome) {
     case STEP_SENT:
-        port.handed_over.push_back(now);
-        port.due = now + std::chrono::milliseconds(step.next_delay_ms);
+        port.handed_over.push_back(port.output.last);
+        port.due = port.output.last + std::chrono::milliseconds(step.next_delay_ms);
         break;
     case STEP_WAITED:
         port.due = now + std::chrono::milliseconds(step.next_delay_ms);
@@ -68,21 +82,30 @@ void PacedSender::Handle(PortTransfer& port, const TransferStep& step, SendWatch
     }
 }
 
+// The kernel lets a poll wake up to a thousandth of its timeout late (half a millisecond
+// in 500 ms), so the poll, which hears a stop, ends a little early, and a sleep to the
+// absolute deadline, late by the timer's slack alone (about 50 us), does the rest.
 bool PacedSender::WaitUntil(SendClock::time_point when, int stop_fd)
 {
+    pollfd watch{stop_fd, POLLIN, 0};
+    const nfds_t watched = stop_fd >= 0 ? 1 : 0;
     for (;;) {
         const SendClock::time_point now = SendClock::now();
-        const auto left = when > now ? when - now : SendClock::duration::zero();
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-        timespec timeout{time_t(ns / 1000000000), long(ns % 1000000000)};
-        pollfd watch{stop_fd, POLLIN, 0};
-        const int ready = ppoll(&watch, stop_fd >= 0 ? 1 : 0, &timeout, nullptr);
-        if (ready > 0)
+        if (now >= when)
+            return ppoll(&watch, watched, &kNoWait, nullptr) <= 0;
+        const auto left = when - now;
+        const auto margin = std::chrono::milliseconds(1) + left / 500;
+        if (left <= margin) {
+            const auto at =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
+            const timespec deadline{time_t(at / 1000000000), long(at % 1000000000)};
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
+            continue;
+        }
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left - margin).count();
+        const timespec timeout{time_t(ns / 1000000000), long(ns % 1000000000)};
+        if (ppoll(&watch, watched, &timeout, nullptr) > 0)
             return false;
-        if (ready < 0 && errno != EINTR)
-            return true;
-        if (SendClock::now() >= when)
-            return true;
     }
 }
 
@@ -106,7 +129,7 @@ void PacedSender::Run(int stop_fd, SendWatcher& watcher)
     for (auto& port : ports) {
         const SendClock::time_point begin = SendClock::now();
         port->due = begin;
-        Handle(*port, port->engine.Start(image_, *port->output), watcher);
+        Handle(*port, port->engine.Start(image_, port->output), watcher);
     }
     for (;;) {
         auto next = ports.end();

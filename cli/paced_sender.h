@@ -6,11 +6,23 @@
 #include <vector>
 
 #include "transfer/transfer.h"
+#include "transfer/transfer_output.h"
 
 class Firmware;
-class TransferOutput;
 
 using SendClock = std::chrono::steady_clock;
+
+// Notes the moment each message is handed to the output it wraps.
+class HandOverClock : public TransferOutput
+{
+public:
+    TransferOutput* output = nullptr;
+    SendClock::time_point last;
+    // Throws RtMidiError as the output does.
+    void Send(const std::vector<unsigned char>& message) override;
+    // Throws RtMidiError as the output does.
+    void Close() override;
+};
 
 // One port's transfer, each paced on its own.
 struct PortTransfer
@@ -23,7 +35,7 @@ struct PortTransfer
     };
 
     std::string name;
-    TransferOutput* output = nullptr;
+    HandOverClock output;
     TransferEngine engine;
     Phase phase = SENDING;
     SendClock::time_point due;
@@ -46,8 +58,9 @@ public:
 };
 
 // Sends one image to several ports at once. Each next step is due one interval after the
-// previous one handed its message over, never sooner: the bootloader writes its flash
-// meanwhile. The wait is for that absolute time, so the steps' own time does not add up.
+// moment the previous message was handed to the output, never sooner: the bootloader
+// writes its flash meanwhile. The wait is for that absolute time, so the steps' own time
+// does not add up.
 class PacedSender
 {
 public:

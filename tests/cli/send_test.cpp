@@ -242,7 +242,9 @@ TEST_F(CliSend, TwoInstrumentsAtOnceAndOneFailsAlone)
     StartSend(send, {Image(2048), "--port", "Tarvin A", "--port", "Tarvin B", "--packet", "64", "--interval",
                      "150"});
     WaitForDataPhase(b);
-    b.Process().Kill();
+    // Stopped, not SIGKILLed: a synchronous test server would hold every client's period,
+    // A's too, while it waits out a client that died without a word.
+    b.Process().Stop();
 
     EXPECT_EQ(send.WaitExit(seconds(30)), 4) << send.Output() << send.ErrorOutput();
     EXPECT_EQ(a.WaitExit(seconds(10)), 0) << a.Output();
