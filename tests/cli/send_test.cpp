@@ -216,7 +216,8 @@ TEST_F(CliSend, InstrumentGoneMidTransferFailsWithAMessage)
     EXPECT_TRUE(Contains(send.ErrorOutput(), instrument.JackPortName() + ": failed after message "))
         << send.ErrorOutput();
     EXPECT_TRUE(
-        Contains(send.ErrorOutput(), "The MIDI port \"" + instrument.JackPortName() + "\" has disappeared."))
+        // "has disappeared." or "is no longer connected.", as the server takes the port down.
+        Contains(send.ErrorOutput(), " of 66: The MIDI port \"" + instrument.JackPortName() + "\" "))
         << send.ErrorOutput();
 }
 
