@@ -78,6 +78,14 @@ void Firmware::Print(const char* text, int64_t number)
     PrintText(digits, size_t(end - digits));
 }
 
+void Firmware::PrintRefusal(const std::string& text)
+{
+    PrintText(text.data(), text.size());
+    if (!refusal.empty())
+        refusal += '\n';
+    refusal += text;
+}
+
 void Firmware::PrintText(const char* text, size_t size)
 {
     console.append(text, size);

@@ -46,6 +46,12 @@ public:
     int32_t hdr_byte_2;
     int32_t error_code;
     std::string description; // UTF-8 bytes from the signature line, at most 237
+    // Why the last load was refused, in the words of its console lines (with the file's
+    // line number where there is one); empty when it printed none.
+    std::string refusal;
+    // Whether the last HEX load met an end-of-file record; a file cut off at a line end
+    // loads just the same without one.
+    bool end_record_seen = false;
     unsigned char read_buffer[FIRMWARE_BUFFER_SIZE];
     unsigned char image[FIRMWARE_BUFFER_SIZE];
 
@@ -108,6 +114,8 @@ private:
     void Print(const char* text) { PrintText(text, std::char_traits<char>::length(text)); }
     // text followed by a number in decimal
     void Print(const char* text, int64_t number);
+    // A console line that says why the load is refused; it is kept in `refusal` too.
+    void PrintRefusal(const std::string& text);
     void FlushConsole();
     // Reads on to the next line that is not blank; returns its length without the
     // trailing blanks, 0 with line_end saying why when there is none.

@@ -22,14 +22,14 @@ bool Firmware::BinarySendRange()
 {
     const int32_t last = length - 1;
     if (last > FIRMWARE_LAST) {
-        Print("Address out of range > 0xFCFE");
-        Print("Binary file reaches address ", last);
+        PrintRefusal("Address out of range > 0xFCFE");
+        PrintRefusal("Binary file reaches address " + std::to_string(last));
         error_code = LOAD_HIGH_ADDRESS;
         return false;
     }
     if (last < FIRMWARE_START) {
-        Print("No firmware data in file");
-        Print("Binary file ends below address ", FIRMWARE_START);
+        PrintRefusal("No firmware data in file");
+        PrintRefusal("Binary file ends below address " + std::to_string(FIRMWARE_START));
         error_code = LOAD_NO_DATA;
         return false;
     }

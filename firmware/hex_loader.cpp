@@ -212,14 +212,14 @@ int Firmware::NextLine(char* line, int& line_number)
 
 bool Firmware::RefuseRecord(int line_number, const char* reason)
 {
-    Print(("Bad record on line " + std::to_string(line_number) + ": " + reason).c_str());
+    PrintRefusal("Bad record on line " + std::to_string(line_number) + ": " + reason);
     error_code = LOAD_BAD_RECORD;
     return false;
 }
 
 bool Firmware::RefuseText(const char* reason)
 {
-    Print(reason);
+    PrintRefusal(reason);
     error_code = LOAD_NOT_HEX;
     return false;
 }
@@ -227,14 +227,13 @@ bool Firmware::RefuseText(const char* reason)
 bool Firmware::RefuseAddress(int line_number, int64_t address)
 {
     if (address < FIRMWARE_START) {
-        Print("Address out of range < 0x1000");
+        PrintRefusal("Address out of range < 0x1000");
         error_code = LOAD_LOW_ADDRESS;
     } else {
-        Print("Address out of range > 0xFCFE");
+        PrintRefusal("Address out of range > 0xFCFE");
         error_code = LOAD_HIGH_ADDRESS;
     }
-    Print(("Record on line " + std::to_string(line_number) + " stores address " + std::to_string(address))
-              .c_str());
+    PrintRefusal("Record on line " + std::to_string(line_number) + " stores address " + std::to_string(address));
     return false;
 }
 
@@ -253,7 +252,8 @@ bool Firmware::LoadHexFile(const char* path)
     file.Close();
     if (read_failed) {
         // The data ended early; what was read is not the file.
-        Print("Can't read from file");
+        refusal.clear();
+        PrintRefusal("Can't read from file");
         error_code = LOAD_CANT_OPEN;
         loaded = false;
         ok = false;
@@ -281,6 +281,8 @@ bool Firmware::LoadHexData(const unsigned char* data, size_t size)
 
 bool Firmware::Load()
 {
+    refusal.clear();
+    end_record_seen = false;
     FillBuffer(1);
     std::memset(image, 0, sizeof image);
     description.clear();
@@ -294,7 +296,7 @@ bool Firmware::Load()
     if (const char* reason = MarkedUnicodeText(head, head_size))
         return RefuseText(reason);
     if (IsBlankText(head, head_size)) {
-        Print("No firmware data in file");
+        PrintRefusal("No firmware data in file");
         error_code = LOAD_NO_DATA;
         return false;
     }
@@ -303,7 +305,7 @@ bool Firmware::Load()
     int line_number = 1;
     int len = ReadLine(line, sizeof line);
     if (len == 0) {
-        Print("Can't read from file");
+        PrintRefusal("Can't read from file");
         error_code = LOAD_CANT_OPEN;
         return false;
     }
@@ -323,7 +325,7 @@ bool Firmware::Load()
             description.assign(line + 17, DescriptionLength(line + 17, size_t(len) - 17, DESCRIPTION_MAX));
         len = NextLine(line, line_number);
         if (line_end == LINE_END_OF_DATA) {
-            Print("No firmware data in file");
+            PrintRefusal("No firmware data in file");
             error_code = LOAD_NO_DATA;
             return false;
         }
@@ -346,16 +348,15 @@ bool Firmware::Load()
     // The first line read lies inside the first slice, which is still there.
     is_hex = false;
     if (!LoadBinaryData(head, head_size)) {
-        Print("Can't load file.");
+        PrintRefusal("Can't load file.");
         error_code = LOAD_CANT_OPEN;
         return false;
     }
     // Text that holds Intel HEX records after a first line of something else (another
     // device's signature, a heading) would otherwise go out as raw bytes.
     if (const int record_line = HexRecordInBinary()) {
-        Print(("Bad record on line " + std::to_string(record_line) +
-               ": an Intel HEX record in a file that does not begin like Intel HEX")
-                  .c_str());
+        PrintRefusal("Bad record on line " + std::to_string(record_line) +
+                     ": an Intel HEX record in a file that does not begin like Intel HEX");
         error_code = LOAD_BAD_RECORD;
         return false;
     }
@@ -389,8 +390,10 @@ bool Firmware::ReadRecords(char* line, int len, int line_number)
             Print("  num_bytes = ", count);
             Print("  address   = ", address);
             Print("  type      = ", type);
-            if (type == 1)
+            if (type == 1) {
+                end_record_seen = true;
                 break;
+            }
             if (type == 2)
                 base = int64_t(bytes[4] << 8 | bytes[5]) << 4;
             else if (type == 4)
@@ -437,7 +440,7 @@ bool Firmware::ReadRecords(char* line, int len, int line_number)
     Print("Lowest Address  = ", lowest_address);
     Print("Highest Address = ", highest_address);
     if (stored == 0) {
-        Print("No firmware data in file");
+        PrintRefusal("No firmware data in file");
         error_code = LOAD_NO_DATA;
         return false;
     }

@@ -8,30 +8,41 @@
 # Everything it started ends when the updater ends.
 #
 #   scripts/run.sh [--xvfb] [--update]
+#   scripts/run.sh --send
 #     --xvfb    run on a private virtual display (Xvfb) instead of the desktop's
 #     --update  demonstration only: press Update Firmware once the window shows, then
 #               exit the updater; the script's status is the instrument's verdict
+#     --send    the demonstration without a window: tarvin-send sends the image to the
+#               emulated instrument; no display needed; the status is the verdict
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 use_xvfb=0
 press_update=0
+command_line=0
 for arg in "$@"; do
   case "$arg" in
     --xvfb) use_xvfb=1 ;;
     --update) press_update=1 ;;
-    -h|--help) sed -n '2,14s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    --send) command_line=1 ;;
+    -h|--help) sed -n '2,17s/^# \{0,1\}//p' "$0"; exit 0 ;;
     *) echo "run.sh: unknown option $arg (try --help)" >&2; exit 2 ;;
   esac
 done
 
-if [ "$use_xvfb" = 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+if [ "$command_line" = 1 ] && { [ "$use_xvfb" = 1 ] || [ "$press_update" = 1 ]; }; then
+  echo "run.sh: --send needs no window; give it alone" >&2
+  exit 2
+fi
+
+if [ "$command_line" = 0 ] && [ "$use_xvfb" = 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   cat >&2 <<'EOF'
 run.sh: there is no display. The updater is a desktop program: it needs a graphical
 session (DISPLAY or WAYLAND_DISPLAY set), e.g. a terminal on the desktop or ssh -X.
 Without a screen, run it on a virtual display instead:
   scripts/run.sh --xvfb --update   (a whole demonstration update, no screen needed)
   scripts/run.sh --xvfb            (prints how to press its buttons with xdotool)
+  scripts/run.sh --send            (the command line, tarvin-send, with no window at all)
 EOF
   exit 2
 fi
@@ -39,7 +50,7 @@ fi
 "$root/scripts/install-deps.sh"
 build="$root/build-run"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target tarvin-updater tarvin-instrument
+cmake --build "$build" -j"$(nproc)" --target tarvin-updater tarvin-send tarvin-instrument
 
 tmp="$(mktemp -d "${TMPDIR:-/tmp}/tarvin-run.XXXXXX")"
 xvfb_pid="" jackd_pid="" instrument_pid="" updater_pid=""
@@ -120,7 +131,10 @@ midi_output_ports() {
   fi
 }
 
-ports="$(midi_output_ports)"
+# The command-line demonstration never looks at the machine's ports: it sees only its
+# private JACK server.
+ports=""
+[ "$command_line" = 1 ] || ports="$(midi_output_ports)"
 if [ -n "$ports" ]; then
   echo "MIDI output ports on this machine:"
   sed 's/^/  /' <<<"$ports"
@@ -184,6 +198,31 @@ mkdir -p "$tmp/bin" "$tmp/Firmware"
 ln "$build/bin/tarvin-updater" "$tmp/bin/tarvin-updater" 2>/dev/null ||
   cp "$build/bin/tarvin-updater" "$tmp/bin/tarvin-updater"
 "$root/scripts/make-demo-image.sh" "$tmp/Firmware/Tarvin.hex" 4096
+
+if [ "$command_line" = 1 ]; then
+  cat <<EOF
+
+The command-line demonstration, with no window:
+  JACK server      $JACK_DEFAULT_SERVER (dummy back end, private to this run)
+  instrument       the emulated one, listening on "$port"
+  firmware image   $tmp/Firmware/Tarvin.hex (4096 bytes of text, not firmware)
+
+\$ tarvin-send check Tarvin.hex
+EOF
+  ALSA_CONFIG_PATH="$tmp/no-alsa.conf" "$build/bin/tarvin-send" check "$tmp/Firmware/Tarvin.hex"
+  echo
+  echo "\$ tarvin-send send Tarvin.hex --port \"$port\""
+  status=0
+  ALSA_CONFIG_PATH="$tmp/no-alsa.conf" "$build/bin/tarvin-send" send "$tmp/Firmware/Tarvin.hex" \
+    --port "$port" 2> >(sed -u -e "$quiet_alsa" >&2) || status=$?
+  for _ in $(seq 100); do
+    grep -qE '^(PASS|FAIL)' "$tmp/instrument.log" && break
+    sleep 0.1
+  done
+  grep -q '^PASS' "$tmp/instrument.log" || [ "$status" != 0 ] || status=1
+  echo "tarvin-send exit status: $status"
+  exit "$status"
+fi
 
 cat <<EOF
 

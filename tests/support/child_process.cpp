@@ -35,7 +35,8 @@ ChildProcess::~ChildProcess()
     Kill();
 }
 
-testing::AssertionResult ChildProcess::Start(const std::string& program, const std::vector<std::string>& args)
+testing::AssertionResult ChildProcess::Start(const std::string& program, const std::vector<std::string>& args,
+                                             bool separate_error)
 {
     if (pid_ > 0)
         return testing::AssertionFailure() << "ChildProcess already started";
@@ -44,6 +45,7 @@ testing::AssertionResult ChildProcess::Start(const std::string& program, const s
         return testing::AssertionFailure() << "cannot run " << program;
     }
     output_path_ = dir_.File("output.txt");
+    error_path_ = separate_error ? dir_.File("error.txt") : output_path_;
 
     // Everything the child needs is made before the fork: after it, only calls that
     // are safe in a copy of a threaded process.
@@ -55,7 +57,10 @@ testing::AssertionResult ChildProcess::Start(const std::string& program, const s
     argv.push_back(nullptr);
     const int output_fd = open(output_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (output_fd < 0 || null_fd < 0)
+    const int error_fd = separate_error
+                             ? open(error_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
+                             : output_fd;
+    if (output_fd < 0 || null_fd < 0 || error_fd < 0)
         return testing::AssertionFailure() << "cannot open " << output_path_;
     const pid_t parent = getpid();
 
@@ -69,13 +74,15 @@ testing::AssertionResult ChildProcess::Start(const std::string& program, const s
         sigprocmask(SIG_SETMASK, &none, nullptr);
         dup2(null_fd, 0);
         dup2(output_fd, 1);
-        dup2(output_fd, 2);
+        dup2(error_fd, 2);
         execv(path.c_str(), argv.data());
         _exit(127);
     }
     const int fork_errno = errno;
     close(output_fd);
     close(null_fd);
+    if (separate_error)
+        close(error_fd);
     if (pid < 0)
         return testing::AssertionFailure() << "fork: " << std::strerror(fork_errno);
     pid_ = pid;
@@ -136,6 +143,11 @@ void ChildProcess::Kill()
 std::string ChildProcess::Output() const
 {
     return output_path_.empty() ? "" : ReadFileText(output_path_);
+}
+
+std::string ChildProcess::ErrorOutput() const
+{
+    return error_path_.empty() ? "" : ReadFileText(error_path_);
 }
 
 bool ChildProcess::WaitForOutput(const std::string& text, std::chrono::milliseconds timeout)

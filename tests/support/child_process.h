@@ -21,8 +21,10 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     // Starts `program` (a path, or a name looked up in PATH) with `args`, in the
-    // current environment, with standard input from /dev/null.
-    testing::AssertionResult Start(const std::string& program, const std::vector<std::string>& args);
+    // current environment, with standard input from /dev/null. With `separate_error`,
+    // standard error goes to a file of its own (ErrorOutput) and Output is standard output.
+    testing::AssertionResult Start(const std::string& program, const std::vector<std::string>& args,
+                                   bool separate_error = false);
 
     // The exit status once it has ended (128 + the signal number if a signal ended
     // it), or nothing if it still runs after `timeout`.
@@ -36,6 +38,7 @@ public:
 
     pid_t Pid() const { return pid_; }
     std::string Output() const;
+    std::string ErrorOutput() const;
     const std::string& OutputPath() const { return output_path_; }
     // Waits until `text` appears in the output; false if it does not within `timeout`.
     bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout);
@@ -45,4 +48,5 @@ private:
     std::optional<int> status_;
     TempDir dir_;
     std::string output_path_;
+    std::string error_path_;
 };

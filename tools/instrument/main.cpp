@@ -1,15 +1,18 @@
 // Emulated bootloader: receives firmware transfers on a virtual MIDI input port and
 // prints one PASS or FAIL line for each. Exit code 0 when every transfer passed,
 // 1 when one failed, 2 when it gave up waiting, 3 on a usage or MIDI set-up error.
+// With --check FILE.syx it judges the transfers in a file instead, with no MIDI at all.
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tools/instrument/midi_receiver.h"
 #include "tools/instrument/sysex_verifier.h"
+#include "tools/instrument/syx_file.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -34,11 +37,13 @@ struct Options
     std::string port = "Tarvin Bootloader (emulated)";
     std::string output;
     std::string gaps;
+    std::string check; // a .syx file to judge offline
 };
 
 static const char kUsage[] =
     "usage: tarvin-instrument [--transfers N] [--timeout SECONDS] [--idle-timeout SECONDS]\n"
-    "                         [--port NAME] [--output FILE] [--gaps FILE]\n";
+    "                         [--port NAME] [--output FILE] [--gaps FILE]\n"
+    "       tarvin-instrument --check FILE.syx [--output FILE]\n";
 
 static bool ParseOptions(int argc, char** argv, Options* o)
 {
@@ -63,6 +68,8 @@ static bool ParseOptions(int argc, char** argv, Options* o)
             o->output = value;
         } else if (arg == "--gaps") {
             o->gaps = value;
+        } else if (arg == "--check") {
+            o->check = value;
         } else {
             return false;
         }
@@ -82,6 +89,52 @@ static Clock::duration Seconds(double s)
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
 }
 
+static void WriteImage(const std::string& path, const TransferVerdict& v, int* failed)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(v.image.data()), static_cast<std::streamsize>(v.image.size()));
+    Say(out ? "info: wrote " + std::to_string(v.image.size()) + " bytes to " + path
+            : "info: cannot write " + path);
+    if (!out)
+        ++*failed;
+}
+
+// Judges the transfers a .syx file holds, as if its messages had come over MIDI.
+static int CheckFile(const Options& options)
+{
+    std::ifstream in(options.check, std::ios::binary);
+    if (!in) {
+        Say("error: cannot read " + options.check);
+        return 3;
+    }
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                           std::istreambuf_iterator<char>());
+    SysexVerifier verifier;
+    int judged = 0, failed = 0;
+    auto report = [&](const FeedResult& r) {
+        for (const std::string& note : r.notes)
+            Say("info: " + note);
+        for (const TransferVerdict& v : r.verdicts) {
+            Say(v.line);
+            ++judged;
+            if (!v.pass)
+                ++failed;
+            else if (!options.output.empty())
+                WriteImage(options.output, v, &failed);
+        }
+    };
+    // Arrival times mean nothing here; the gaps come out as 0.
+    const Clock::time_point arrival = Clock::now();
+    for (const std::vector<unsigned char>& message : SplitSysex(bytes))
+        report(verifier.Feed(message, arrival));
+    report(verifier.Finish());
+    if (judged == 0) {
+        Say("FAIL: no firmware transfer in " + options.check);
+        return 1;
+    }
+    return failed > 0 ? 1 : 0;
+}
+
 int main(int argc, char** argv)
 {
     Options options;
@@ -89,6 +142,8 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stderr);
         return 3;
     }
+    if (!options.check.empty())
+        return CheckFile(options);
     std::signal(SIGTERM, OnStopSignal);
     std::signal(SIGINT, OnStopSignal);
 
@@ -128,15 +183,8 @@ int main(int argc, char** argv)
             for (double gap : v.gaps_ms)
                 gaps_file << gap << "\n";
             gaps_file.flush();
-            if (v.pass && !options.output.empty()) {
-                std::ofstream out(options.output, std::ios::binary | std::ios::trunc);
-                out.write(reinterpret_cast<const char*>(v.image.data()),
-                          static_cast<std::streamsize>(v.image.size()));
-                Say(out ? "info: wrote " + std::to_string(v.image.size()) + " bytes to " + options.output
-                        : "info: cannot write " + options.output);
-                if (!out)
-                    ++failed;
-            }
+            if (v.pass && !options.output.empty())
+                WriteImage(options.output, v, &failed);
             waiting_since = Clock::now();
         }
     };

@@ -1,0 +1,173 @@
+// The pacing of the two drivers of the transfer engine side by side, in one run: the
+// window's toolkit timer and tarvin-send's steady-clock deadlines. Both send through a
+// MidiOutput over JACK to the emulated instrument; the times are taken on the sender's
+// side, as each message is handed over.
+//   pacing_bench [DATA_MESSAGES]   (60 by default, of 64 bytes each)
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <wx/evtloop.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/wx.h>
+
+#include "app/TarvinLoader.h"
+#include "app/ids.h"
+#include "cli/paced_sender.h"
+#include "firmware/Firmware.h"
+#include "tests/support/files.h"
+#include "tests/support/hex_text.h"
+#include "tests/support/instrument_process.h"
+#include "tests/support/jack_server.h"
+#include "tests/support/xvfb_server.h"
+#include "transfer/midi_output.h"
+#include "transfer/packet.h"
+#include "transfer/transfer.h"
+
+wxIMPLEMENT_APP_NO_MAIN(TarvinLoader);
+
+using Clock = std::chrono::steady_clock;
+
+// A MIDI output that notes when each message is handed to it.
+class TimedMidiOutput : public MidiOutput
+{
+public:
+    using MidiOutput::MidiOutput;
+    void Send(const std::vector<unsigned char>& message) override
+    {
+        handed_over.push_back(Clock::now());
+        MidiOutput::Send(message);
+    }
+    std::vector<Clock::time_point> handed_over;
+};
+
+// A box means the run failed; say what it said instead of waiting for a click.
+class BoxReporter : public wxModalDialogHook
+{
+public:
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
+            std::fprintf(stderr, "%s: %s\n", box->GetTitle().utf8_str().data(),
+                         box->GetMessage().utf8_str().data());
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+class NoWatcher : public SendWatcher
+{
+    void OnStep(const PortTransfer&, const TransferStep&) override {}
+    void OnOver(const PortTransfer&) override {}
+};
+
+static double Ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+static double Percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(p * (values.size() - 1) + 0.5))];
+}
+
+// One transfer's figures from its hand-over times: header, D data messages, trailer.
+static void Report(const char* driver, int interval, const std::vector<Clock::time_point>& t)
+{
+    const size_t data = t.size() - 2;
+    std::vector<double> over; // each data message after the message before it
+    for (size_t k = 1; k <= data; ++k)
+        over.push_back(Ms(t[k] - t[k - 1]) - interval);
+    const double nominal = double(data + 2) * interval;
+    std::printf("%-8s %8d %12.3f %12.3f %12.3f %12.3f %16.5f\n", driver, interval, Percentile(over, 0.5),
+                Percentile(over, 0.95), *std::min_element(over.begin(), over.end()),
+                *std::max_element(over.begin(), over.end()), Ms(t.back() - t.front()) / nominal);
+}
+
+int main(int argc, char** argv)
+{
+    const int data_messages = argc > 1 ? std::max(2, std::atoi(argv[1])) : 60;
+    const int intervals[] = {150, 250, 500};
+    XvfbServer display;
+    JackServer jack;
+    // JACK's usual mode, as on a musician's machine.
+    if (!jack.Start({"-r", "48000", "-p", "512"}, std::chrono::seconds(10), JackServer::LateClients::Drop)) {
+        std::fprintf(stderr, "cannot start jackd\n");
+        return 1;
+    }
+    InstrumentProcess instrument;
+    if (!instrument.Start({"--transfers", "6", "--timeout", "120"})) {
+        std::fprintf(stderr, "cannot start the instrument\n");
+        return 1;
+    }
+    TempDir dir;
+    std::vector<unsigned char> bytes(size_t(data_messages) * 64);
+    for (size_t k = 0; k < bytes.size(); ++k)
+        bytes[k] = static_cast<unsigned char>(k * 13);
+    const std::string path = dir.File("image.hex");
+    std::ofstream(path) << HexFileText("", bytes);
+
+    completion_pause_seconds = 0;
+    int wx_argc = 1;
+    if (!wxEntryStart(wx_argc, argv) || !wxTheApp->CallOnInit())
+        return 1;
+    BoxReporter boxes;
+    boxes.Register();
+    TarvinLoader& app = wxGetApp();
+    // The window's own driver, with the output swapped for one that notes the times.
+    auto* window_output = new TimedMidiOutput("RtMidi Output Client");
+    midi = window_output;
+    app.LoadFirmwareFile(wxString::FromUTF8(path));
+
+    std::printf("%d data messages of 64 bytes; JACK 48 kHz / 512 frames; times where each message is handed "
+                "over\n",
+                data_messages);
+    std::printf("%-8s %8s %12s %12s %12s %12s %16s\n", "driver", "interval", "median over", "p95 over",
+                "min over", "max over", "total / nominal");
+    for (int i = 0; i < 3; ++i) {
+        // The settings the window's steps read, as its Timing menu sets them.
+        PKT_DATA_SIZE = 64;
+        INTERVAL = intervals[i];
+        window_output->handed_over.clear();
+        wxEventLoop loop;
+        wxEventLoopActivator activate(&loop);
+        wxCommandEvent press(wxEVT_BUTTON, ID_UPDATE_FIRMWARE);
+        app.OnUpdateFirmware(press);
+        while (app.Busy())
+            loop.DispatchTimeout(20);
+        if (window_output->handed_over.size() != size_t(data_messages) + 2) {
+            std::fprintf(stderr, "the window's transfer did not complete: %zu messages\n",
+                         window_output->handed_over.size());
+            return 1;
+        }
+        Report("window", intervals[i], window_output->handed_over);
+
+        TimedMidiOutput output("RtMidi Output Client");
+        output.Open(0, instrument.JackPortName(), "RtMidi Output");
+        TransferSettings settings;
+        settings.packet_size = 64;
+        settings.interval_ms = intervals[i];
+        PacedSender sender(*app.firmware, settings, std::chrono::milliseconds(0));
+        sender.AddPort(instrument.JackPortName(), output);
+        NoWatcher quiet;
+        sender.Run(-1, quiet);
+        if (sender.ports[0]->status != 0) {
+            std::fprintf(stderr, "tarvin-send's transfer failed: %s\n", sender.ports[0]->error.c_str());
+            return 1;
+        }
+        Report("command", intervals[i], output.handed_over);
+    }
+    if (instrument.WaitExit(std::chrono::seconds(30)) != 0) {
+        std::fprintf(stderr, "the instrument did not verify every transfer:\n%s",
+                     instrument.Output().c_str());
+        return 1;
+    }
+    std::printf("the instrument verified all 6 transfers\n");
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return 0;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+// What tarvin-send's exit status tells a script.
+enum ExitStatus
+{
+    EXIT_DELIVERED = 0,
+    EXIT_USAGE = 1,
+    EXIT_FILE_REFUSED = 2,
+    EXIT_PORT = 3,    // port not found or not openable
+    EXIT_SENDING = 4, // failure while sending
+    EXIT_CANCELLED = 130,
+};
+
+// Ends a command: its text goes to standard error, its status is the program's.
+struct CommandError : std::runtime_error
+{
+    CommandError(int status, const std::string& text) : std::runtime_error(text), status(status) {}
+    int status;
+};

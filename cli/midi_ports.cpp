@@ -1,0 +1,32 @@
+#include "cli/midi_ports.h"
+
+#include "cli/exit_status.h"
+#include "transfer/midi_output.h"
+
+const char kMidiClientName[] = "RtMidi Output Client";
+const char kMidiPortName[] = "RtMidi Output";
+
+std::unique_ptr<MidiOutput> MakeOutput()
+{
+    try {
+        return std::make_unique<MidiOutput>(kMidiClientName);
+    } catch (RtMidiError& error) {
+        throw CommandError(EXIT_PORT, "no MIDI output is available: " + error.getMessage());
+    }
+}
+
+std::vector<std::string> ListOutputPorts(MidiOutput* output)
+{
+    std::unique_ptr<MidiOutput> own;
+    if (!output) {
+        own = MakeOutput();
+        output = own.get();
+    }
+    std::vector<std::string> names;
+    try {
+        output->ListPorts(names);
+    } catch (RtMidiError& error) {
+        throw CommandError(EXIT_PORT, "cannot list the MIDI output ports: " + error.getMessage());
+    }
+    return names;
+}

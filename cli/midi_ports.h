@@ -1,0 +1,18 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class MidiOutput;
+
+// Names that identify this program to the MIDI service, as the window's.
+extern const char kMidiClientName[];
+extern const char kMidiPortName[];
+
+// A fresh output on the MIDI service. Throws CommandError (EXIT_PORT) when there is none.
+std::unique_ptr<MidiOutput> MakeOutput();
+
+// The output ports' names, in the order `list` shows them.
+// Throws CommandError (EXIT_PORT) when the MIDI service cannot list them.
+std::vector<std::string> ListOutputPorts(MidiOutput* output = nullptr);

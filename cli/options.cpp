@@ -1,0 +1,115 @@
+#include "cli/options.h"
+
+#include "cli/exit_status.h"
+
+const char kUsageText[] =
+    "Usage: tarvin-send COMMAND ...\n"
+    "Sends a firmware image from an Intel HEX file to a Tarvin synthesizer's bootloader\n"
+    "over MIDI, as the Tarvin Firmware Updater's window does.\n"
+    "\n"
+    "  tarvin-send list\n"
+    "      MIDI output ports: index, then the name as --port accepts it\n"
+    "  tarvin-send check FILE\n"
+    "      whether FILE can be sent, and what would go out\n"
+    "  tarvin-send export FILE -o OUT [--packet 64|128|256]\n"
+    "      writes the System Exclusive messages of a transfer to OUT (.syx)\n"
+    "  tarvin-send send FILE --port P [--port P2 ...] [--packet 64|128|256]\n"
+    "                   [--interval 150|250|500]\n"
+    "      sends FILE to each port at once (defaults: 256 bytes, 250 ms); P is a port's\n"
+    "      name, its index from list, or a part of exactly one name (any case)\n"
+    "  tarvin-send --help\n"
+    "\n"
+    "Ctrl+C cancels a transfer: no trailer is sent, so the instrument keeps waiting\n"
+    "in its bootloader and the update can be started again.\n"
+    "\n"
+    "Exit status:\n"
+    "  0    delivered (send), or done\n"
+    "  1    usage error\n"
+    "  2    file refused\n"
+    "  3    port not found or not openable\n"
+    "  4    failure while sending\n"
+    "  130  cancelled\n";
+
+static int Choice(const std::string& option, const std::string& value, std::initializer_list<int> allowed)
+{
+    std::string list;
+    for (int a : allowed) {
+        if (value == std::to_string(a))
+            return a;
+        list += (list.empty() ? "" : ", ") + std::to_string(a);
+    }
+    throw CommandError(EXIT_USAGE, option + " takes one of " + list + ", not \"" + value + "\"");
+}
+
+Options ParseOptions(int argc, char** argv)
+{
+    Options options;
+    std::vector<std::string> words;
+    bool options_end = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (options_end || arg.size() < 2 || arg[0] != '-') {
+            words.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            options_end = true;
+            continue;
+        }
+        if (arg == "-h" || arg == "--help") {
+            options.command = "help";
+            return options;
+        }
+        std::string value;
+        bool inline_value = false;
+        if (const size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+            inline_value = true;
+        }
+        const bool takes_value = arg == "-o" || arg == "--output" || arg == "--port" || arg == "--packet" ||
+                                 arg == "--interval" || arg == "--completion-pause";
+        if (!takes_value)
+            throw CommandError(EXIT_USAGE, "unknown option " + arg);
+        if (!inline_value) {
+            if (i + 1 >= argc)
+                throw CommandError(EXIT_USAGE, arg + " needs a value");
+            value = argv[++i];
+        }
+        if (arg == "-o" || arg == "--output")
+            options.output = value;
+        else if (arg == "--port")
+            options.ports.push_back(value);
+        else if (arg == "--packet")
+            options.packet_size = Choice(arg, value, {64, 128, 256});
+        else if (arg == "--interval")
+            options.interval_ms = Choice(arg, value, {150, 250, 500});
+        else
+            options.completion_pause_seconds = Choice(arg, value, {0, 1, 2, 3, 4, 5});
+    }
+    if (words.empty())
+        throw CommandError(EXIT_USAGE, "no command given");
+    options.command = words[0];
+    const bool needs_file =
+        options.command == "check" || options.command == "export" || options.command == "send";
+    if (options.command != "list" && !needs_file)
+        throw CommandError(EXIT_USAGE, "unknown command \"" + options.command + "\"");
+    const size_t expected = needs_file ? 2 : 1;
+    if (words.size() < expected)
+        throw CommandError(EXIT_USAGE, options.command + " needs a FILE");
+    if (words.size() > expected)
+        throw CommandError(EXIT_USAGE, "unexpected argument \"" + words[expected] + "\"");
+    if (needs_file)
+        options.file = words[1];
+    if (options.command == "export" && options.output.empty())
+        throw CommandError(EXIT_USAGE, "export needs -o OUT");
+    if (options.command == "send" && options.ports.empty())
+        throw CommandError(EXIT_USAGE, "send needs --port P");
+    const bool output_allowed = options.command == "export";
+    const bool port_allowed = options.command == "send";
+    if (!output_allowed && !options.output.empty())
+        throw CommandError(EXIT_USAGE, "-o is for export only");
+    if (!port_allowed && !options.ports.empty())
+        throw CommandError(EXIT_USAGE, "--port is for send only");
+    return options;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What the command line asked for.
+struct Options
+{
+    std::string command; // "list", "check", "export", "send", or "help"
+    std::string file;
+    std::string output;             // export's -o
+    std::vector<std::string> ports; // send's --port, in order
+    int packet_size = 256;
+    int interval_ms = 250;
+    // For tests only: a shorter completion pause than the bootloader needs.
+    int completion_pause_seconds = -1; // -1: the shipped pause
+};
+
+// Throws CommandError (EXIT_USAGE) for anything it does not understand.
+Options ParseOptions(int argc, char** argv);
+
+extern const char kUsageText[];

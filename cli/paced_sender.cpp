@@ -1,0 +1,163 @@
+#include "cli/paced_sender.h"
+
+#include <poll.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "cli/exit_status.h"
+
+void HandOverClock::Send(const std::vector<unsigned char>& message)
+{
+    last = SendClock::now();
+    output->Send(message);
+}
+
+void HandOverClock::Close()
+{
+    output->Close();
+}
+
+static const timespec kNoWait{0, 0};
+
+PacedSender::PacedSender(const Firmware& image, TransferSettings settings,
+                         std::chrono::milliseconds completion_pause)
+    : image_(image), settings_(settings), completion_pause_(completion_pause)
+{}
+
+void PacedSender::AddPort(const std::string& name, TransferOutput& output)
+{
+    auto port = std::make_unique<PortTransfer>();
+    port->name = name;
+    port->output.output = &output;
+    port->engine.settings = settings_;
+    ports.push_back(std::move(port));
+}
+
+void PacedSender::Finish(PortTransfer& port, int status, SendWatcher& watcher)
+{
+    port.phase = PortTransfer::OVER;
+    port.status = status;
+    watcher.OnOver(port);
+}
+
+void PacedSender::Handle(PortTransfer& port, const TransferStep& step, SendWatcher& watcher)
+{
+    const SendClock::time_point now = SendClock::now();
+    if (step.outcome == STEP_NONE) {
+        // Only an engine with nothing running says nothing; never wait on it.
+        port.error = "the transfer stopped unexpectedly";
+        Finish(port, EXIT_SENDING, watcher);
+        return;
+    }
+    // A transfer that ends early still tells how many messages it was to have.
+    const int planned = port.last.messages;
+    port.last = step;
+    if ((step.outcome == STEP_FAILED || step.outcome == STEP_CANCELLED) && planned > 0)
+        port.last.messages = planned;
+    switch (step.outcome) {
+    case STEP_SENT:
+        port.handed_over.push_back(port.output.last);
+        port.due = port.output.last + std::chrono::milliseconds(step.next_delay_ms);
+        break;
+    case STEP_WAITED:
+        port.due = now + std::chrono::milliseconds(step.next_delay_ms);
+        break;
+    case STEP_FINISHED:
+        port.phase = PortTransfer::PAUSING;
+        port.due = now + completion_pause_;
+        break;
+    case STEP_FAILED:
+        port.error = step.error;
+        break;
+    default:
+        break;
+    }
+    watcher.OnStep(port, step);
+    if (step.outcome == STEP_CANCELLED)
+        Finish(port, EXIT_CANCELLED, watcher);
+    else if (step.outcome == STEP_FAILED)
+        Finish(port, EXIT_SENDING, watcher);
+    else if (step.outcome == STEP_REFUSED) {
+        // Cannot happen with a loaded image; end it rather than wait forever.
+        port.error = "the image is not loaded";
+        Finish(port, EXIT_SENDING, watcher);
+    }
+}
+
+// The kernel lets a poll wake up to a thousandth of its timeout late (half a millisecond
+// in 500 ms), so the poll, which hears a stop, ends a little early, and a sleep to the
+// absolute deadline, late by the timer's slack alone (about 50 us), does the rest.
+bool PacedSender::WaitUntil(SendClock::time_point when, int stop_fd)
+{
+    pollfd watch{stop_fd, POLLIN, 0};
+    const nfds_t watched = stop_fd >= 0 ? 1 : 0;
+    for (;;) {
+        const SendClock::time_point now = SendClock::now();
+        if (now >= when)
+            return ppoll(&watch, watched, &kNoWait, nullptr) <= 0;
+        const auto left = when - now;
+        const auto margin = std::chrono::milliseconds(1) + left / 500;
+        if (left <= margin) {
+            const auto at =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
+            const timespec deadline{time_t(at / 1000000000), long(at % 1000000000)};
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
+            continue;
+        }
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left - margin).count();
+        const timespec timeout{time_t(ns / 1000000000), long(ns % 1000000000)};
+        if (ppoll(&watch, watched, &timeout, nullptr) > 0)
+            return false;
+    }
+}
+
+void PacedSender::CancelAll(SendWatcher& watcher)
+{
+    for (auto& port : ports) {
+        if (port->phase == PortTransfer::SENDING) {
+            port->engine.Cancel();
+            // Cancelled before its trailer, or, with the trailer gone, finished.
+            Handle(*port, port->engine.Tick(), watcher);
+        }
+        if (port->phase == PortTransfer::PAUSING) {
+            port->cut_short = true;
+            Finish(*port, EXIT_DELIVERED, watcher);
+        }
+    }
+}
+
+void PacedSender::Run(int stop_fd, SendWatcher& watcher)
+{
+    for (auto& port : ports) {
+        const SendClock::time_point begin = SendClock::now();
+        port->due = begin;
+        Handle(*port, port->engine.Start(image_, port->output), watcher);
+    }
+    for (;;) {
+        auto next = ports.end();
+        for (auto it = ports.begin(); it != ports.end(); ++it)
+            if ((*it)->phase != PortTransfer::OVER && (next == ports.end() || (*it)->due < (*next)->due))
+                next = it;
+        if (next == ports.end())
+            return;
+        if (!WaitUntil((*next)->due, stop_fd)) {
+            CancelAll(watcher);
+            return;
+        }
+        for (auto& port : ports) {
+            if (port->phase == PortTransfer::OVER)
+                continue;
+            const SendClock::time_point now = SendClock::now();
+            if (now < port->due)
+                continue;
+            if (port->phase == PortTransfer::PAUSING) {
+                Finish(*port, EXIT_DELIVERED, watcher);
+                continue;
+            }
+            port->lateness.push_back(now - port->due);
+            Handle(*port, port->engine.Tick(), watcher);
+        }
+    }
+}

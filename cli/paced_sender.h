@@ -1,0 +1,89 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "transfer/transfer.h"
+#include "transfer/transfer_output.h"
+
+class Firmware;
+
+using SendClock = std::chrono::steady_clock;
+
+// Notes the moment each message is handed to the output it wraps.
+class HandOverClock : public TransferOutput
+{
+public:
+    TransferOutput* output = nullptr;
+    SendClock::time_point last;
+    // Throws RtMidiError as the output does.
+    void Send(const std::vector<unsigned char>& message) override;
+    // Throws RtMidiError as the output does.
+    void Close() override;
+};
+
+// One port's transfer, each paced on its own.
+struct PortTransfer
+{
+    enum Phase
+    {
+        SENDING, // the engine runs; `due` is its next step
+        PAUSING, // the trailer left and the port is closed; `due` ends the completion pause
+        OVER,
+    };
+
+    std::string name;
+    HandOverClock output;
+    TransferEngine engine;
+    Phase phase = SENDING;
+    SendClock::time_point due;
+    TransferStep last;      // the last step that did something
+    int status = -1;        // an ExitStatus once OVER
+    std::string error;      // STEP_FAILED's words
+    bool cut_short = false; // a stop came during the completion pause
+    // When each message was handed over, and how late each step began after its due time.
+    std::vector<SendClock::time_point> handed_over;
+    std::vector<SendClock::duration> lateness;
+};
+
+// Told of each step while the transfers run.
+class SendWatcher
+{
+public:
+    virtual ~SendWatcher() = default;
+    virtual void OnStep(const PortTransfer& port, const TransferStep& step) = 0;
+    virtual void OnOver(const PortTransfer& port) = 0;
+};
+
+// Sends one image to several ports at once. Each next step is due one interval after the
+// moment the previous message was handed to the output, never sooner: the bootloader
+// writes its flash meanwhile. The wait is for that absolute time, so the steps' own time
+// does not add up.
+class PacedSender
+{
+public:
+    PacedSender(const Firmware& image, TransferSettings settings, std::chrono::milliseconds completion_pause);
+
+    // `output`'s port is open; it must outlive the sender.
+    void AddPort(const std::string& name, TransferOutput& output);
+
+    // Runs every transfer to its end. When `stop_fd` becomes readable, every transfer
+    // still sending is cancelled (no trailer, port closed) and a completion pause is cut
+    // short. Nothing here throws (apart from std::bad_alloc).
+    void Run(int stop_fd, SendWatcher& watcher);
+
+    std::vector<std::unique_ptr<PortTransfer>> ports;
+
+private:
+    void Handle(PortTransfer& port, const TransferStep& step, SendWatcher& watcher);
+    void Finish(PortTransfer& port, int status, SendWatcher& watcher);
+    void CancelAll(SendWatcher& watcher);
+    // False when the stop came first.
+    bool WaitUntil(SendClock::time_point when, int stop_fd);
+
+    const Firmware& image_;
+    TransferSettings settings_;
+    std::chrono::milliseconds completion_pause_;
+};

@@ -1,0 +1,119 @@
+#include <unistd.h>
+
+#include <iostream>
+
+#include "cli/commands.h"
+#include "cli/exit_status.h"
+#include "cli/image_file.h"
+#include "cli/midi_ports.h"
+#include "cli/options.h"
+#include "cli/paced_sender.h"
+#include "cli/port_match.h"
+#include "cli/progress_view.h"
+#include "cli/stop_signals.h"
+#include "firmware/Firmware.h"
+#include "transfer/midi_output.h"
+#include "transfer/pacing.h"
+
+// The list's indices of the ports asked for, in order.
+// Throws CommandError: EXIT_PORT when one matches none or several, EXIT_USAGE when one
+// port is asked for twice.
+static std::vector<int> ChoosePorts(const std::vector<std::string>& names,
+                                    const std::vector<std::string>& wanted)
+{
+    std::vector<int> chosen;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        const PortMatch match = MatchPort(names, wanted[i]);
+        if (match.index < 0)
+            throw CommandError(EXIT_PORT, match.error);
+        for (size_t j = 0; j < chosen.size(); ++j)
+            if (chosen[j] == match.index)
+                throw CommandError(EXIT_USAGE, "--port \"" + wanted[j] + "\" and --port \"" + wanted[i] +
+                                                   "\" are the same port, \"" + names[size_t(match.index)] +
+                                                   "\"");
+        chosen.push_back(match.index);
+    }
+    return chosen;
+}
+
+static std::string Verdict(const PortTransfer& port)
+{
+    const std::string where =
+        " after message " + std::to_string(port.last.message) + " of " + std::to_string(port.last.messages);
+    switch (port.status) {
+    case EXIT_DELIVERED:
+        return port.name + ": delivered, sent " + std::to_string(port.last.length) + " bytes" +
+               (port.cut_short ? " (the pause for the instrument to finish was cut short)" : "");
+    case EXIT_CANCELLED:
+        return port.name + ": cancelled" + where + ", no trailer sent";
+    default:
+        return port.name + ": failed" + where + ": " + port.error;
+    }
+}
+
+int SendCommand(const Options& options)
+{
+    const std::unique_ptr<Firmware> image = LoadImage(options.file);
+    if (const std::string warning = MissingEndRecordWarning(*image); !warning.empty())
+        std::cerr << "tarvin-send: " << warning << std::endl;
+    if (const std::string warning = MidiCableWarning(options.packet_size, options.interval_ms);
+        !warning.empty())
+        std::cerr << "tarvin-send: warning: " << warning << std::endl;
+    CatchStopSignals();
+
+    std::vector<std::unique_ptr<MidiOutput>> outputs;
+    outputs.push_back(MakeOutput());
+    const std::vector<std::string> names = ListOutputPorts(outputs[0].get());
+    const std::vector<int> chosen = ChoosePorts(names, options.ports);
+    // Every port opens before anything is sent to any of them.
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        if (i > 0)
+            outputs.push_back(MakeOutput());
+        const std::string& name = names[size_t(chosen[i])];
+        try {
+            outputs[i]->Open(chosen[i], name, kMidiPortName);
+        } catch (RtMidiError& error) {
+            throw CommandError(EXIT_PORT, "cannot open \"" + name + "\": " + error.getMessage());
+        }
+    }
+    if (StopRequested()) {
+        std::cerr << "cancelled" << std::endl;
+        return EXIT_CANCELLED;
+    }
+
+    TransferSettings settings;
+    settings.packet_size = options.packet_size;
+    settings.interval_ms = options.interval_ms;
+    const std::chrono::seconds pause(options.completion_pause_seconds >= 0 ? options.completion_pause_seconds
+                                                                           : completion_pause_seconds);
+    PacedSender sender(*image, settings, pause);
+    for (size_t i = 0; i < chosen.size(); ++i)
+        sender.AddPort(names[size_t(chosen[i])], *outputs[i]);
+
+    std::cout << "Sending " << options.file << " (" << image->length << " bytes) in "
+              << DataMessageCount(image->length, options.packet_size) + 2 << " messages of up to "
+              << options.packet_size << " bytes, one every " << options.interval_ms << " ms, "
+              << DurationText(NominalTransferMs(image->length, options.packet_size, options.interval_ms))
+              << " and a pause of " << pause.count() << " s for the instrument to finish, to "
+              << chosen.size() << (chosen.size() == 1 ? " port." : " ports at once.") << std::endl;
+    ProgressView view(stdout, isatty(STDOUT_FILENO) == 1, options.interval_ms, pause);
+    view.Show(sender.ports);
+    sender.Run(StopSignalFd(), view);
+    view.Done();
+
+    bool cancelled = false, failed = false;
+    for (const auto& port : sender.ports) {
+        const std::string line = Verdict(*port);
+        if (port->status == EXIT_DELIVERED)
+            std::cout << line << std::endl;
+        else
+            std::cerr << line << std::endl;
+        cancelled = cancelled || port->status == EXIT_CANCELLED;
+        failed = failed || port->status != EXIT_DELIVERED;
+    }
+    if (cancelled || StopRequested()) {
+        std::cerr << "cancelled" << std::endl;
+        return EXIT_CANCELLED;
+    }
+    return failed ? EXIT_SENDING : EXIT_DELIVERED;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+// tarvin-send run as a child process, its two output streams apart.
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+
+struct CliResult
+{
+    int status = -1; // -1: still running after the timeout (then killed)
+    std::string out;
+    std::string err;
+};
+
+inline CliResult RunCli(const std::vector<std::string>& args,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(30))
+{
+    ChildProcess process;
+    CliResult result;
+    if (!process.Start(TARVIN_SEND, args, true))
+        return result;
+    result.status = process.WaitExit(timeout).value_or(-1);
+    process.Kill();
+    result.out = process.Output();
+    result.err = process.ErrorOutput();
+    return result;
+}
+
+inline bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// Printable text and line ends only: no carriage return, no escape sequence.
+inline bool PlainLines(const std::string& text)
+{
+    for (unsigned char c : text)
+        if (c < 0x20 && c != '\n')
+            return false;
+    return true;
+}

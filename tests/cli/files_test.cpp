@@ -1,0 +1,243 @@
+// check, export and the command line itself: no MIDI needed.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+
+#include "firmware/Firmware.h"
+#include "firmware/load_status.h"
+#include "tests/cli/cli_run.h"
+#include "tests/firmware/refused_files.h"
+#include "tests/instrument/wire_text.h"
+#include "tests/support/files.h"
+#include "tests/support/hex_text.h"
+
+using std::chrono::seconds;
+
+static const std::string kExampleFile = ":081000000102030405060708C4\n:00000001FF\n";
+
+class CliFiles : public testing::Test
+{
+protected:
+    TempDir dir_;
+
+    std::string Write(const std::string& name, const std::string& text)
+    {
+        const std::string path = dir_.File(name);
+        EXPECT_TRUE(WriteFileBytes(path, std::vector<unsigned char>(text.begin(), text.end())));
+        return path;
+    }
+
+    // The largest image, 0x1000 to 0xFCFD.
+    std::string Largest(const std::string& signature_line = "")
+    {
+        std::vector<unsigned char> bytes(FIRMWARE_MAX_LENGTH);
+        for (size_t k = 0; k < bytes.size(); ++k)
+            bytes[k] = static_cast<unsigned char>(k * 7);
+        return Write("largest.hex", HexFileText(signature_line, bytes));
+    }
+};
+
+TEST_F(CliFiles, CheckDescribesTheImageAndEachSetting)
+{
+    const CliResult r = RunCli({"check", Largest("ORVANE-TARVIN-01 Tarvin 1.2 beta")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    for (const char* line : {
+             "Format:        Intel HEX\n",
+             "Length:        60670 bytes\n",
+             "Send range:    0x1000 to 0xFCFD\n",
+             "Header bytes:  0x0E 0x15\n",
+             "Signature text: Tarvin 1.2 beta\n",
+             // (D + 2) x interval: 950, 476 and 239 steps.
+             "64      948            about 2 min 23 s   about 3 min 58 s   about 7 min 55 s\n",
+             "128     474            about 1 min 11 s   about 1 min 59 s   about 3 min 58 s\n",
+             "256     237            about 36 s *       about 1 min 0 s    about 2 min 0 s\n",
+             "* USB only: too fast for a 5-pin MIDI cable.\n",
+         })
+        EXPECT_TRUE(Contains(r.out, line)) << line << "\n" << r.out;
+}
+
+TEST_F(CliFiles, CheckOfTheWorkedExample)
+{
+    const CliResult r = RunCli({"check", Write("example.hex", kExampleFile)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "Length:        8 bytes\nSend range:    0x1000 to 0x1007\n"
+                                "Header bytes:  0x03 0x04\nChecksum:      0xFFDE\n"))
+        << r.out;
+    EXPECT_FALSE(Contains(r.out, "Signature text:"));
+    // Nothing of the loader's own console.
+    EXPECT_FALSE(Contains(r.out, "Loaded 8 bytes.")) << r.out;
+}
+
+TEST_F(CliFiles, FileWithoutEndRecordLoadsWithAWarning)
+{
+    const CliResult r = RunCli({"check", Write("cut.hex", ":081000000102030405060708C4\n")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(Contains(r.out, "Length:        8 bytes\n")) << r.out;
+    EXPECT_EQ(r.err,
+              "tarvin-send: warning: the file has no end-of-file record; a download cut off at the end "
+              "of a line looks exactly like this, so make sure the file is complete\n");
+}
+
+// The window's loader on the same file, and the reason it gives.
+static std::string LoaderRefusal(const std::string& path, int* error_code)
+{
+    Firmware* fw = new Firmware;
+    std::ostringstream console;
+    std::streambuf* old = std::cout.rdbuf(console.rdbuf());
+    EXPECT_FALSE(fw->LoadHexFile(path.c_str()));
+    std::cout.rdbuf(old);
+    *error_code = fw->error_code;
+    std::string refusal = fw->refusal;
+    delete fw;
+    return refusal;
+}
+
+TEST_F(CliFiles, CheckRefusesWhatTheLoaderRefusesWithItsReasonAndLine)
+{
+    for (const RefusedCase& c : RefusedFileCases()) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write("refused.hex", c.text);
+        int code = 0;
+        const std::string refusal = LoaderRefusal(path, &code);
+        ASSERT_FALSE(refusal.empty());
+        const CliResult r = RunCli({"check", path});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "tarvin-send: " + path + ": " + LoadErrorText(code) + "\n" + refusal + "\n");
+    }
+}
+
+TEST_F(CliFiles, CheckOfAFileThatCannotBeOpened)
+{
+    const CliResult r = RunCli({"check", dir_.File("missing.hex")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "tarvin-send: " + dir_.File("missing.hex") + ": Error: Can't open file.\n");
+}
+
+TEST_F(CliFiles, ExportWritesExactlyTheMessagesOfATransfer)
+{
+    const std::string out = dir_.File("example.syx");
+    const CliResult r = RunCli({"export", Write("example.hex", kExampleFile), "-o", out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<unsigned char> expected = kExampleHeader;
+    expected.insert(expected.end(), kExampleData.begin(), kExampleData.end());
+    expected.insert(expected.end(), kExampleTrailer.begin(), kExampleTrailer.end());
+    EXPECT_EQ(ReadFileBytes(out), expected);
+    EXPECT_TRUE(Contains(r.out, "Wrote 3 messages (59 bytes)")) << r.out;
+    // Nothing else is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), {}), 2);
+}
+
+TEST_F(CliFiles, ExportedFilePassesTheInstrumentsCheckAtEachPacketSize)
+{
+    std::vector<unsigned char> image(1000);
+    for (size_t k = 0; k < image.size(); ++k)
+        image[k] = static_cast<unsigned char>(k * 31 + 5);
+    const std::string hex = Write("image.hex", HexFileText("", image));
+    const struct
+    {
+        const char* packet;
+        const char* messages;
+    } sizes[] = {{"64", "16"}, {"128", "8"}, {"256", "4"}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.packet);
+        const std::string syx = dir_.File(std::string("image-") + size.packet + ".syx");
+        ASSERT_EQ(RunCli({"export", hex, "-o", syx, "--packet", size.packet}).status, 0);
+        ChildProcess check;
+        ASSERT_TRUE(check.Start(TARVIN_INSTRUMENT, {"--check", syx}));
+        EXPECT_EQ(check.WaitExit(seconds(10)), 0) << check.Output();
+        EXPECT_TRUE(Contains(check.Output(), std::string("PASS: received 1000 bytes in ") + size.messages +
+                                                 " data messages, checksum 0x"))
+            << check.Output();
+    }
+}
+
+TEST_F(CliFiles, InstrumentCheckFailsADamagedOrEmptyFile)
+{
+    std::vector<unsigned char> damaged = kExampleHeader;
+    std::vector<unsigned char> data = kExampleData;
+    data[9] = '9'; // first image byte 01 -> 09: the checksum no longer fits
+    damaged.insert(damaged.end(), data.begin(), data.end());
+    damaged.insert(damaged.end(), kExampleTrailer.begin(), kExampleTrailer.end());
+    const std::string cut = dir_.File("cut.syx");
+    WriteFileBytes(cut, std::vector<unsigned char>(damaged.begin(), damaged.end() - 13));
+    const std::string bad = dir_.File("bad.syx");
+    WriteFileBytes(bad, damaged);
+    const std::string empty = dir_.File("empty.syx");
+    WriteFileBytes(empty, {});
+    const struct
+    {
+        std::string path;
+        const char* verdict;
+    } cases[] = {
+        {bad, "FAIL: trailer after 1 data messages: checksum 0xFFDE in trailer, 0xFFD6 computed"},
+        {cut, "FAIL: no trailer after 1 data messages (8 bytes)"},
+        {empty, "FAIL: no firmware transfer in"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ChildProcess check;
+        ASSERT_TRUE(check.Start(TARVIN_INSTRUMENT, {"--check", c.path}));
+        EXPECT_EQ(check.WaitExit(seconds(10)), 1);
+        EXPECT_TRUE(Contains(check.Output(), c.verdict)) << check.Output();
+    }
+}
+
+TEST_F(CliFiles, ExportOfARefusedFileLeavesNoOutput)
+{
+    const std::string out = dir_.File("out.syx");
+    const CliResult r = RunCli({"export", Write("bad.hex", ":01100000AA46\n"), "-o", out});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(Contains(r.err, "Bad record on line 1: checksum mismatch")) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), {}), 1);
+}
+
+TEST_F(CliFiles, UsageErrorsExitWithOne)
+{
+    const std::string file = Write("example.hex", kExampleFile);
+    const struct
+    {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{}, "no command given"},
+        {{"flash", file}, "unknown command \"flash\""},
+        {{"check"}, "check needs a FILE"},
+        {{"check", file, file}, "unexpected argument"},
+        {{"export", file}, "export needs -o OUT"},
+        {{"send", file}, "send needs --port P"},
+        {{"send", file, "--port", "x", "--packet", "100"}, "--packet takes one of 64, 128, 256, not \"100\""},
+        {{"send", file, "--port", "x", "--interval", "200"}, "--interval takes one of 150, 250, 500"},
+        {{"send", file, "--port"}, "--port needs a value"},
+        {{"check", file, "--verbose"}, "unknown option --verbose"},
+        {{"check", file, "--port", "x"}, "--port is for send only"},
+        {{"export", file, "-o", file}, "-o " + file + " is the firmware file itself"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const CliResult r = RunCli(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(Contains(r.err, "tarvin-send: " + c.error)) << r.err;
+        EXPECT_TRUE(Contains(r.err, "Try 'tarvin-send --help'.")) << r.err;
+    }
+}
+
+TEST_F(CliFiles, HelpListsTheCommandsAndExitStatuses)
+{
+    for (const char* option : {"--help", "-h"}) {
+        const CliResult r = RunCli({option});
+        EXPECT_EQ(r.status, 0);
+        for (const char* line :
+             {"tarvin-send list", "tarvin-send check FILE", "tarvin-send export FILE -o OUT",
+              "tarvin-send send FILE --port P", "  0    delivered", "  1    usage error",
+              "  2    file refused", "  3    port not found or not openable", "  4    failure while sending",
+              "  130  cancelled"})
+            EXPECT_TRUE(Contains(r.out, line)) << line;
+    }
+}

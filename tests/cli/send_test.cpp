@@ -1,0 +1,306 @@
+// tarvin-send send and list through a private JACK server to the emulated instrument.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+
+#include "tests/cli/cli_run.h"
+#include "tests/support/files.h"
+#include "tests/support/hex_text.h"
+#include "tests/support/instrument_process.h"
+#include "tests/support/jack_server.h"
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using Clock = std::chrono::steady_clock;
+
+class CliSend : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(jack_.Start()); }
+
+    void TearDown() override
+    {
+        if (HasFailure())
+            std::cerr << "JACK server's log:\n" << jack_.Log();
+    }
+
+    std::string Image(size_t length, const std::string& name = "image.hex")
+    {
+        image_.resize(length);
+        for (size_t k = 0; k < length; ++k)
+            image_[k] = static_cast<unsigned char>(k * 13 + 1);
+        const std::string path = dir_.File(name);
+        const std::string text = HexFileText("", image_);
+        WriteFileBytes(path, std::vector<unsigned char>(text.begin(), text.end()));
+        return path;
+    }
+
+    // What the engine sends of image_: bytes 4 and 5 carry the length.
+    std::vector<unsigned char> SentImage() const
+    {
+        std::vector<unsigned char> sent = image_;
+        sent[4] = static_cast<unsigned char>(sent.size() >> 8);
+        sent[5] = static_cast<unsigned char>(sent.size());
+        return sent;
+    }
+
+    // Starts tarvin-send; it runs while the test acts on the transfer.
+    void StartSend(ChildProcess& send, const std::vector<std::string>& args)
+    {
+        std::vector<std::string> all = {"send"};
+        all.insert(all.end(), args.begin(), args.end());
+        all.insert(all.end(), {"--completion-pause", "0"});
+        ASSERT_TRUE(send.Start(TARVIN_SEND, all, true));
+    }
+
+    // Waits until the instrument has had its header and a data message or two.
+    static void WaitForDataPhase(InstrumentProcess& instrument)
+    {
+        ASSERT_TRUE(instrument.Process().WaitForOutput("info: header:", seconds(10))) << instrument.Output();
+        std::this_thread::sleep_for(milliseconds(400));
+    }
+
+    JackServer jack_;
+    TempDir dir_;
+    std::vector<unsigned char> image_;
+};
+
+TEST_F(CliSend, InstrumentVerifiesATransferAtEachPacketSize)
+{
+    const std::string file = Image(600);
+    const struct
+    {
+        const char* packet;
+        int data_messages;
+        bool cable_warning;
+    } sizes[] = {{"64", 10, false}, {"128", 5, false}, {"256", 3, true}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.packet);
+        InstrumentProcess instrument;
+        const std::string received = dir_.File(std::string("received-") + size.packet);
+        ASSERT_TRUE(instrument.Start({"--output", received, "--timeout", "30"}));
+        const CliResult r = RunCli({"send", file, "--port", "Tarvin Bootloader", "--packet", size.packet,
+                                    "--interval", "150", "--completion-pause", "0"});
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_TRUE(Contains(r.out, instrument.JackPortName() + ": delivered, sent 600 bytes\n")) << r.out;
+        // The MIDI library may add its own words about ALSA on this machine.
+        EXPECT_EQ(Contains(r.err,
+                           "tarvin-send: warning: USB only: too fast for a 5-pin MIDI cable. For a MIDI "
+                           "cable, choose 250 ms or 128-byte packets.\n"),
+                  size.cable_warning)
+            << r.err;
+        EXPECT_EQ(Contains(r.err, "tarvin-send:"), size.cable_warning) << r.err;
+        // Not a terminal: plain lines, from the first message to the last.
+        EXPECT_TRUE(PlainLines(r.out)) << r.out;
+        EXPECT_TRUE(
+            Contains(r.out, "message 1 of " + std::to_string(size.data_messages + 2) + ", 0 of 600 bytes"))
+            << r.out;
+        EXPECT_EQ(instrument.WaitExit(seconds(10)), 0) << instrument.Output();
+        const std::vector<std::string> verdicts = instrument.Verdicts();
+        ASSERT_EQ(verdicts.size(), 1u) << instrument.Output();
+        EXPECT_EQ(verdicts[0].rfind("PASS: received 600 bytes in " + std::to_string(size.data_messages) +
+                                        " data messages",
+                                    0),
+                  0u)
+            << verdicts[0];
+        EXPECT_EQ(ReadFileBytes(received), SentImage());
+    }
+}
+
+TEST_F(CliSend, SuccessWaitsForTheCompletionPause)
+{
+    InstrumentProcess instrument;
+    ASSERT_TRUE(instrument.Start());
+    const auto begin = Clock::now();
+    const CliResult r =
+        RunCli({"send", Image(100), "--port", "tarvin", "--interval", "150", "--completion-pause", "2"});
+    const auto took = Clock::now() - begin;
+    EXPECT_EQ(r.status, 0) << r.err;
+    // Header, one data message, the exhausted step, the trailer and the close: 4 intervals, then the pause.
+    EXPECT_GE(took, milliseconds(4 * 150 + 2000));
+    EXPECT_EQ(instrument.WaitExit(seconds(10)), 0) << instrument.Output();
+}
+
+TEST_F(CliSend, PortsAreFoundByNameIndexOrPartBeforeAnythingIsSent)
+{
+    InstrumentProcess a, b;
+    ASSERT_TRUE(a.Start({"--port", "Tarvin A"}));
+    ASSERT_TRUE(b.Start({"--port", "Tarvin B"}));
+    const std::string file = Image(100);
+
+    const CliResult list = RunCli({"list"});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_TRUE(Contains(list.out, "\t" + a.JackPortName() + "\n")) << list.out;
+    EXPECT_TRUE(Contains(list.out, "\t" + b.JackPortName() + "\n")) << list.out;
+
+    const struct
+    {
+        std::vector<std::string> ports;
+        int status;
+        std::string error;
+    } cases[] = {
+        {{"tarvin"}, 3, "\"tarvin\" matches several MIDI output ports: "},
+        {{"Korg"}, 3, "no MIDI output port matches \"Korg\"; the ports are: "},
+        {{"tarvin a", a.JackPortName()}, 1, "are the same port, \"" + a.JackPortName() + "\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        std::vector<std::string> args = {"send", file};
+        for (const std::string& port : c.ports)
+            args.insert(args.end(), {"--port", port});
+        const CliResult r = RunCli(args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_TRUE(Contains(r.err, c.error)) << r.err;
+        if (c.status == 3) {
+            EXPECT_TRUE(Contains(r.err, a.JackPortName())) << r.err;
+            EXPECT_TRUE(Contains(r.err, b.JackPortName())) << r.err;
+        }
+    }
+    // Nothing reached either instrument.
+    for (InstrumentProcess* instrument : {&a, &b}) {
+        instrument->Process().Stop();
+        EXPECT_FALSE(Contains(instrument->Output(), "header")) << instrument->Output();
+    }
+}
+
+TEST_F(CliSend, CtrlCInTheDataPhaseSendsNoTrailer)
+{
+    InstrumentProcess instrument;
+    ASSERT_TRUE(instrument.Start({"--idle-timeout", "1"}));
+    ChildProcess send;
+    StartSend(send, {Image(4096), "--port", "Tarvin", "--packet", "64", "--interval", "150"});
+    WaitForDataPhase(instrument);
+    // A second Ctrl+C right after the first still ends in a closed port and no trailer.
+    send.Signal(SIGINT);
+    send.Signal(SIGINT);
+    EXPECT_EQ(send.WaitExit(seconds(3)), 130) << send.Output() << send.ErrorOutput();
+    EXPECT_TRUE(Contains(send.ErrorOutput(), "cancelled\n")) << send.ErrorOutput();
+    EXPECT_TRUE(Contains(send.ErrorOutput(), ": cancelled after message ")) << send.ErrorOutput();
+    EXPECT_EQ(instrument.WaitExit(seconds(10)), 1);
+    const std::vector<std::string> verdicts = instrument.Verdicts();
+    ASSERT_EQ(verdicts.size(), 1u) << instrument.Output();
+    EXPECT_EQ(verdicts[0].rfind("FAIL: no trailer after ", 0), 0u) << verdicts[0];
+}
+
+TEST_F(CliSend, SigtermCancelsLikeCtrlC)
+{
+    InstrumentProcess instrument;
+    ASSERT_TRUE(instrument.Start({"--idle-timeout", "1"}));
+    ChildProcess send;
+    StartSend(send, {Image(4096), "--port", "Tarvin", "--packet", "64", "--interval", "150"});
+    WaitForDataPhase(instrument);
+    send.Signal(SIGTERM);
+    EXPECT_EQ(send.WaitExit(seconds(3)), 130);
+    EXPECT_TRUE(Contains(send.ErrorOutput(), "cancelled\n")) << send.ErrorOutput();
+    EXPECT_EQ(instrument.WaitExit(seconds(10)), 1) << instrument.Output();
+}
+
+TEST_F(CliSend, InstrumentGoneMidTransferFailsWithAMessage)
+{
+    InstrumentProcess instrument;
+    ASSERT_TRUE(instrument.Start());
+    ChildProcess send;
+    StartSend(send, {Image(4096), "--port", "Tarvin", "--packet", "64", "--interval", "150"});
+    WaitForDataPhase(instrument);
+    instrument.Process().Kill();
+    // A synchronous JACK server waits a while for a client that died before it drops its port.
+    EXPECT_EQ(send.WaitExit(seconds(15)), 4) << send.Output() << send.ErrorOutput();
+    EXPECT_TRUE(Contains(send.ErrorOutput(), instrument.JackPortName() + ": failed after message "))
+        << send.ErrorOutput();
+    EXPECT_TRUE(
+        // "has disappeared." or "is no longer connected.", as the server takes the port down.
+        Contains(send.ErrorOutput(), " of 66: The MIDI port \"" + instrument.JackPortName() + "\" "))
+        << send.ErrorOutput();
+}
+
+TEST_F(CliSend, JackServerGoneMidTransferFailsWithoutHanging)
+{
+    InstrumentProcess instrument;
+    ASSERT_TRUE(instrument.Start());
+    ChildProcess send;
+    StartSend(send, {Image(4096), "--port", "Tarvin", "--packet", "64", "--interval", "150"});
+    WaitForDataPhase(instrument);
+    jack_.Kill();
+    EXPECT_EQ(send.WaitExit(seconds(5)), 4) << send.Output() << send.ErrorOutput();
+    EXPECT_TRUE(Contains(send.ErrorOutput(), "The JACK server has stopped.")) << send.ErrorOutput();
+}
+
+TEST_F(CliSend, TwoInstrumentsAtOnceAndOneFailsAlone)
+{
+    InstrumentProcess a, b;
+    const std::string received = dir_.File("received-a");
+    ASSERT_TRUE(a.Start({"--port", "Tarvin A", "--output", received}));
+    ASSERT_TRUE(b.Start({"--port", "Tarvin B"}));
+    ChildProcess send;
+    StartSend(send, {Image(2048), "--port", "Tarvin A", "--port", "Tarvin B", "--packet", "64", "--interval",
+                     "150"});
+    WaitForDataPhase(b);
+    // Stopped, not SIGKILLed: a synchronous test server would hold every client's period,
+    // A's too, while it waits out a client that died without a word.
+    b.Process().Stop();
+
+    EXPECT_EQ(send.WaitExit(seconds(30)), 4) << send.Output() << send.ErrorOutput();
+    EXPECT_EQ(a.WaitExit(seconds(10)), 0) << a.Output();
+    EXPECT_EQ(ReadFileBytes(received), SentImage());
+    EXPECT_TRUE(Contains(send.Output(), a.JackPortName() + ": delivered, sent 2048 bytes\n"))
+        << send.Output();
+    EXPECT_TRUE(Contains(send.ErrorOutput(), b.JackPortName() + ": failed after message "))
+        << send.ErrorOutput();
+    EXPECT_TRUE(PlainLines(send.Output())) << send.Output();
+}
+
+// Runs tarvin-send with a terminal as its standard output; returns all it wrote there.
+static std::string RunOnTerminal(const std::vector<std::string>& args, int* status)
+{
+    std::vector<std::string> words = {TARVIN_SEND};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        const int null_fd = open("/dev/null", O_WRONLY);
+        dup2(null_fd, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    std::string text;
+    char buffer[4096];
+    // Reading ends with EIO once the program has closed its side.
+    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR);)
+        if (n > 0)
+            text.append(buffer, size_t(n));
+    close(terminal);
+    int wait_status = 0;
+    waitpid(pid, &wait_status, 0);
+    *status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    return text;
+}
+
+TEST_F(CliSend, OnATerminalProgressIsOneLineRewrittenInPlace)
+{
+    InstrumentProcess instrument;
+    ASSERT_TRUE(instrument.Start());
+    int status = -1;
+    const std::string text = RunOnTerminal({"send", Image(300), "--port", "tarvin", "--packet", "64",
+                                            "--interval", "150", "--completion-pause", "0"},
+                                           &status);
+    EXPECT_EQ(status, 0) << text;
+    // The first line, the progress line left as last drawn, the verdict.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;
+    EXPECT_TRUE(Contains(text, "\rmessage 1 of 7, 0 of 300 bytes, 0:00 elapsed, about ")) << text;
+    EXPECT_TRUE(Contains(text, "\rmessage 6 of 7, 300 of 300 bytes, ")) << text;
+    EXPECT_TRUE(Contains(text, "\033[K")) << text;
+    EXPECT_TRUE(Contains(text, ": delivered, sent 300 bytes\r\n")) << text;
+    EXPECT_EQ(instrument.WaitExit(seconds(10)), 0) << instrument.Output();
+}
