@@ -121,7 +121,7 @@ inline std::vector<RefusedCase> RefusedFileCases()
         // Intel HEX behind a first line that is not ours must not go out as raw bytes.
         {"another device's signature before records",
          "ORVANE-TARVIN-02 other model\n" +
-             [] {
+             [kExample] {
                  std::string records;
                  for (int i = 0; i < 300; ++i)
                      records += std::string(kExample) + "\n";
