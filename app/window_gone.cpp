@@ -34,8 +34,9 @@ void WatchForWindowGone(wxFrame* frame, void (*gone)(void*), void* data)
     if (!connect || !object_ref || !frame->GetHandle())
         return;
     // Lives as long as the process: the signal may come during the toolkit's own teardown.
-    Watch* watch = new Watch{gone, data};
-    connect(frame->GetHandle(), "destroy", reinterpret_cast<void (*)()>(OnNativeDestroy), watch, nullptr, 0);
+    static Watch watch;
+    watch = Watch{gone, data};
+    connect(frame->GetHandle(), "destroy", reinterpret_cast<void (*)()>(OnNativeDestroy), &watch, nullptr, 0);
 #else
     (void)frame;
     (void)gone;
