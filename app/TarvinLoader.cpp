@@ -2,6 +2,7 @@
 
 #include "app/ids.h"
 #include "firmware/Firmware.h"
+#include "transfer/midi_output.h"
 
 #include <iostream>
 
@@ -52,7 +53,10 @@ bool TarvinLoader::OnInit()
 
 int TarvinLoader::OnExit()
 {
-    // The MIDI output stays: JACK's thread may still use it (see transfer/midi_output.h).
+    // Its JACK client is closed here, not left for the server to find dead: a server that
+    // waits on a dead client stalls every program on it for seconds.
+    delete midi;
+    midi = nullptr;
     delete timer;
     timer = nullptr;
     delete pause_timer;

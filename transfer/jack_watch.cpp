@@ -2,6 +2,9 @@
 
 #include <jack/jack.h>
 
+#include <chrono>
+#include <thread>
+
 #include <RtMidi.h>
 
 JackWatch::~JackWatch()
@@ -31,18 +34,43 @@ void JackWatch::Open()
 
 // jack_frame_time would not do: it extrapolates from the last cycle with the clock, so it
 // goes on advancing while the server is stopped.
-bool JackWatch::ServerResponding() const
+// When the last cycle began, or 0 when it cannot be told.
+static jack_time_t CycleStart(jack_client_t* client)
 {
-    if (!client_ || gone_)
-        return false;
     jack_nframes_t frames;
     jack_time_t cycle_start;
     jack_time_t next_start;
     float period;
-    if (jack_get_cycle_times(client_, &frames, &cycle_start, &next_start, &period) != 0)
+    if (jack_get_cycle_times(client, &frames, &cycle_start, &next_start, &period) != 0)
+        return 0;
+    return cycle_start;
+}
+
+bool JackWatch::ServerResponding() const
+{
+    if (!client_ || gone_)
+        return false;
+    const jack_time_t cycle_start = CycleStart(client_);
+    if (cycle_start == 0)
         return false;
     const jack_time_t now = jack_get_time();
     return now < cycle_start || now - cycle_start <= jack_time_t(stall_bound_ms) * 1000;
+}
+
+void JackWatch::WaitForCycles(int cycles) const
+{
+    if (!client_ || gone_)
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(stall_bound_ms);
+    jack_time_t seen = CycleStart(client_);
+    while (cycles > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const jack_time_t now = CycleStart(client_);
+        if (now != seen) {
+            seen = now;
+            --cycles;
+        }
+    }
 }
 
 std::vector<std::string> JackWatch::Connections(const std::string& port) const

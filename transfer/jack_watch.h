@@ -30,6 +30,9 @@ public:
     // Whether the server has begun a processing cycle within the last `stall_bound_ms`; a
     // server that stopped processing (e.g. SIGSTOP) leaves its cycle start where it was.
     bool ServerResponding() const;
+    // Returns once the server has begun `cycles` processing cycles after the call, or after
+    // stall_bound_ms when it does not.
+    void WaitForCycles(int cycles) const;
 
     // Full names ("client:port") of the ports connected to the port called `port`; empty
     // when there is none or the port does not exist.

@@ -91,15 +91,31 @@ MidiOutput::MidiOutput(const std::string& client_name) : client_name_(client_nam
 
 MidiOutput::~MidiOutput()
 {
+    Release(out_);
+}
+
+// A library object is let go of at once only where the server can take its client's close;
+// else it is kept (see the class comment).
+void MidiOutput::Release(RtMidiOut* out)
+{
+    const bool jack = out->getCurrentApi() == RtMidi::UNIX_JACK;
     // Closing talks to the server: not to a dead or stopped one.
-    const bool reachable = !UsesJack() || (!watch_.ServerGone() && watch_.ServerResponding());
-    if (out_->isPortOpen() && !stalled_ && reachable) {
-        out_->closePort();
+    const bool reachable = !jack || (!watch_.ServerGone() && watch_.ServerResponding());
+    if (reachable && out->isPortOpen()) {
+        out->closePort();
         error_pending_ = false;
     }
     // Nobody hears the library after this.
-    out_->setErrorCallback(nullptr, nullptr);
-    KeepForever(out_);
+    out->setErrorCallback(nullptr, nullptr);
+    if (!reachable) {
+        KeepForever(out);
+        return;
+    }
+    // JACK's thread may be in a cycle that began before the port closed and still reads its
+    // queue, which the library frees first; two cycles later it no longer does.
+    if (jack)
+        watch_.WaitForCycles(2);
+    delete out;
 }
 
 bool MidiOutput::UsesJack() const
@@ -107,13 +123,10 @@ bool MidiOutput::UsesJack() const
     return out_->getCurrentApi() == RtMidi::UNIX_JACK;
 }
 
-// The old library object is left alone and kept: tearing it down would talk to a dead
-// server, and a stalled one may still hold messages of the aborted transfer in its queue.
 void MidiOutput::Renew()
 {
     RtMidiOut* fresh = new RtMidiOut(RtMidi::UNIX_JACK, client_name_);
-    out_->setErrorCallback(nullptr, nullptr);
-    KeepForever(out_);
+    Release(out_);
     Adopt(fresh);
 }
 
@@ -233,8 +246,6 @@ void MidiOutput::Open(int index, const std::string& name, const std::string& por
         if (stalled_) {
             // It goes on again: the abandoned port can be closed now, and a fresh library
             // output starts with an empty queue.
-            out_->closePort();
-            error_pending_ = false;
             Renew();
             stalled_ = false;
         }

@@ -9,9 +9,11 @@
 #include "transfer/transfer_output.h"
 
 // One MIDI output and its port: the only place that knows which MIDI back end is in use.
-// Several may live in one process, each opening a port of its own. The library objects it
-// makes are never destroyed, not even with it: JACK's thread may still read their queues,
-// and a library object whose server has gone cannot be torn down safely.
+// Several may live in one process, each opening a port of its own. A library object it
+// makes is destroyed only once its port is closed and JACK's thread is done with its queue,
+// and only while the server can take its client's close; one whose server has gone or
+// stopped is kept for the life of the process instead. A process that ends with its client
+// open makes the server wait for it, seconds at a time, stalling every program on it.
 // On JACK, it also makes sure that it is the destination's only source (anything else
 // sending to an instrument mid-update corrupts the image it receives), and it never hands
 // the library anything while the server has stopped processing: the library would queue
@@ -23,7 +25,7 @@ public:
     // else on the first that can be made at all.
     // Throws RtMidiError when no back end can be made.
     explicit MidiOutput(const std::string& client_name);
-    // Closes the port, if open.
+    // Closes the port, if open, and the library's client, where the server can take it.
     ~MidiOutput() override;
     MidiOutput(const MidiOutput&) = delete;
     MidiOutput& operator=(const MidiOutput&) = delete;
@@ -57,6 +59,8 @@ public:
 private:
     static void HearError(RtMidiError::Type type, const std::string& text, void* self);
     void Adopt(RtMidiOut* out);
+    void Release(RtMidiOut* out);
+    // Makes a fresh library output in place of the current one.
     void Renew();
     void ThrowIfReported(bool warnings_fail);
     bool UsesJack() const;

@@ -142,6 +142,23 @@ TEST_P(TransferQuitTest, QuitEndsWithoutTrailerAndClosesThePort)
     EXPECT_FALSE(HasTrailer(received));
 }
 
+// The JACK clients go with the program, even one quit mid-update: a server finds a client
+// whose process ended without closing it only by waiting on it, stalling every program on it.
+TEST_F(QuitTest, ExitClosesItsJackClients)
+{
+    MidiCapture& port = AddPort("Instrument");
+    StartApp();
+    StartTransfer(port);
+    box_answers = {wxID_YES};
+    wxTheApp->CallAfter([&] { Ask(Quit::ExitMenu); });
+    EXPECT_TRUE(RunMainLoopToItsEnd(std::chrono::seconds(10)));
+    EXPECT_TRUE(JackClientExists("RtMidi Output Client"));
+    EXPECT_TRUE(JackClientExists("Tarvin Updater Monitor"));
+    wxTheApp->OnExit(); // as the toolkit does once the main loop has ended
+    EXPECT_FALSE(JackClientExists("RtMidi Output Client"));
+    EXPECT_FALSE(JackClientExists("Tarvin Updater Monitor"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, TransferQuitTest, testing::Values(Quit::ExitMenu, Quit::WindowManager),
                          QuitName);
 

@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 class CliSend : public testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(jack_.Start()); }
+    void SetUp() override { ASSERT_TRUE(jack_.Start({}, seconds(10), late_clients_)); }
 
     void TearDown() override
     {
@@ -69,6 +69,7 @@ protected:
     }
 
     JackServer jack_;
+    JackServer::LateClients late_clients_ = JackServer::LateClients::Wait;
     TempDir dir_;
     std::vector<unsigned char> image_;
 };
@@ -203,7 +204,15 @@ TEST_F(CliSend, SigtermCancelsLikeCtrlC)
     EXPECT_EQ(instrument.WaitExit(seconds(10)), 1) << instrument.Output();
 }
 
-TEST_F(CliSend, InstrumentGoneMidTransferFailsWithAMessage)
+// A synchronous server waits seconds for a client that died, and a sender rightly takes
+// that for a server that stopped responding; JACK's usual mode drops the client's port at once.
+class CliSendOnAnAsynchronousServer : public CliSend
+{
+protected:
+    CliSendOnAnAsynchronousServer() { late_clients_ = JackServer::LateClients::Drop; }
+};
+
+TEST_F(CliSendOnAnAsynchronousServer, InstrumentGoneMidTransferFailsWithAMessage)
 {
     InstrumentProcess instrument;
     ASSERT_TRUE(instrument.Start());
@@ -211,7 +220,6 @@ TEST_F(CliSend, InstrumentGoneMidTransferFailsWithAMessage)
     StartSend(send, {Image(4096), "--port", "Tarvin", "--packet", "64", "--interval", "150"});
     WaitForDataPhase(instrument);
     instrument.Process().Kill();
-    // A synchronous JACK server waits a while for a client that died before it drops its port.
     EXPECT_EQ(send.WaitExit(seconds(15)), 4) << send.Output() << send.ErrorOutput();
     EXPECT_TRUE(Contains(send.ErrorOutput(), instrument.JackPortName() + ": failed after message "))
         << send.ErrorOutput();
@@ -303,4 +311,32 @@ TEST_F(CliSend, OnATerminalProgressIsOneLineRewrittenInPlace)
     EXPECT_TRUE(Contains(text, "\033[K")) << text;
     EXPECT_TRUE(Contains(text, ": delivered, sent 300 bytes\r\n")) << text;
     EXPECT_EQ(instrument.WaitExit(seconds(10)), 0) << instrument.Output();
+}
+
+// A process that ends with its JACK client open leaves the server to find the client dead:
+// a synchronous server then waits for it, seconds at a time, stalling every program on it
+// (the next run among them, which takes the stall for a server that stopped responding).
+class CliSendOnALoggingServer : public CliSend
+{
+protected:
+    CliSendOnALoggingServer() { jack_.log_clients = true; }
+};
+
+TEST_F(CliSendOnALoggingServer, EveryRunClosesItsJackClients)
+{
+    const std::string file = Image(600);
+    InstrumentProcess instrument;
+    ASSERT_TRUE(instrument.Start({"--transfers", "2", "--timeout", "60"}));
+    EXPECT_EQ(RunCli({"list"}).status, 0);
+    EXPECT_EQ(RunCli({"send", file, "--port", "No such port"}).status, 3);
+    EXPECT_EQ(RunCli({"send", file, "--port", "Tarvin", "--interval", "150", "--completion-pause", "0"}).status,
+              0);
+    ChildProcess send;
+    StartSend(send, {Image(4096), "--port", "Tarvin", "--packet", "64", "--interval", "150"});
+    WaitForDataPhase(instrument);
+    send.Signal(SIGINT);
+    EXPECT_EQ(send.WaitExit(seconds(3)), 130);
+    EXPECT_EQ(jack_.DeadClients(), 0) << jack_.Log();
+    EXPECT_EQ(instrument.WaitExit(seconds(10)), 1) << instrument.Output();
+    EXPECT_EQ(jack_.DeadClients(), 0) << jack_.Log();
 }

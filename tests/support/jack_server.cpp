@@ -124,6 +124,8 @@ testing::AssertionResult JackServer::Start(const std::vector<std::string>& drive
     name_ = "tarvin-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
 
     std::vector<std::string> args{"-n", name_, "-r"};
+    if (log_clients)
+        args.push_back("-v");
     if (late_clients == LateClients::Wait)
         args.push_back("-S");
     args.insert(args.end(), {"-d", "dummy"});
@@ -230,6 +232,29 @@ void JackServer::Kill()
 bool JackServer::Running()
 {
     return process_.Running();
+}
+
+int JackServer::DeadClients() const
+{
+    // What a verbose server logs as it removes a client whose socket closed without a word.
+    const std::string marker = "JackEngine::ClientKill ref = ";
+    const std::string log = Log();
+    int count = 0;
+    for (size_t at = log.find(marker); at != std::string::npos; at = log.find(marker, at + 1))
+        ++count;
+    return count;
+}
+
+bool JackClientExists(const std::string& name)
+{
+    ProbeClient probe(nullptr);
+    if (!probe.get())
+        return false;
+    char* uuid = jack_get_uuid_for_client_name(probe.get(), name.c_str());
+    if (!uuid)
+        return false;
+    jack_free(uuid);
+    return true;
 }
 
 std::vector<std::string> JackPortsNamed(const std::string& port_name)

@@ -57,6 +57,13 @@ public:
     const std::string& Name() const { return name_; }
     std::string Log() const { return process_.Output(); }
 
+    // Set before Start: the server logs each client's coming and going (jackd -v). Clients
+    // on such a server print libjack's own lines to standard error as well.
+    bool log_clients = false;
+    // How many clients the server had to remove because their process ended without closing
+    // them; known only with log_clients.
+    int DeadClients() const;
+
 private:
     ChildProcess process_;
     std::string name_;
@@ -74,6 +81,9 @@ private:
 // Full names ("Client:Port") of the ports on the current server whose own name is
 // `port_name`; empty when there is none or no server.
 std::vector<std::string> JackPortsNamed(const std::string& port_name);
+
+// Whether a client called `name` is on the current server.
+bool JackClientExists(const std::string& name);
 
 // Polls JackPortsNamed until a port shows; its full name, or empty after `timeout`.
 std::string WaitForJackPort(const std::string& port_name, std::chrono::milliseconds timeout);
