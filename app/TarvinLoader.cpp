@@ -53,8 +53,10 @@ bool TarvinLoader::OnInit()
 
 int TarvinLoader::OnExit()
 {
-    // Its JACK client is closed here, not left for the server to find dead: a server that
-    // waits on a dead client stalls every program on it for seconds.
+    // A transfer still running when the loop ends goes no further (no trailer, port closed).
+    AbandonTransfer();
+    // The output's JACK client is closed here, not left for the server to find dead: a
+    // server that waits on a dead client stalls every program on it for seconds.
     delete midi;
     midi = nullptr;
     delete timer;

@@ -67,7 +67,9 @@ TransferStep TransferEngine::Tick()
         case STATE_DONE:
             // The destination was there when the trailer left; an instrument may well restart
             // and vanish once it has it, so its absence now says nothing about the transfer.
-            output_->Close();
+            // A cancel closed the port already.
+            if (output_)
+                output_->Close();
             state_ = STATE_IDLE;
             updating_ = false;
             armed_ms_ = -1;
@@ -87,6 +89,7 @@ bool TransferEngine::Cancel()
     updating_ = false;
     // The next tick ends the transfer whatever the close said.
     CloseQuietly();
+    output_ = nullptr;
     return state_ != STATE_DONE;
 }
 
@@ -103,6 +106,8 @@ TransferStep TransferEngine::Fail(const std::string& error)
 
 void TransferEngine::CloseQuietly()
 {
+    if (!output_)
+        return;
     try {
         output_->Close();
     } catch (RtMidiError&) {

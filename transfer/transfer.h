@@ -81,7 +81,8 @@ public:
     TransferStep Tick();
     // The user's cancel: closes the port at once, and the next Tick ends the transfer.
     // True when that ends it aborted; false when none runs, or when the trailer has left
-    // and it completes (STATE_DONE).
+    // and it completes (STATE_DONE). The engine uses the output no more after it, so the
+    // output may go before that Tick (a program ending mid-update).
     bool Cancel();
 
     // Read-only views, valid for the engine's life.

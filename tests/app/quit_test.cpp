@@ -159,6 +159,21 @@ TEST_F(QuitTest, ExitClosesItsJackClients)
     EXPECT_FALSE(JackClientExists("Tarvin Updater Monitor"));
 }
 
+// The main loop can end with an update running (the desktop session ending): the transfer
+// goes no further, and the output goes after it, while the window still lives.
+TEST_F(QuitTest, LoopEndingMidUpdateAbandonsTheTransferBeforeTheOutputGoes)
+{
+    MidiCapture& port = AddPort("Instrument");
+    StartApp();
+    StartTransfer(port);
+    wxTheApp->OnExit();
+    EXPECT_EQ(midi, nullptr);
+    EXPECT_FALSE(JackClientExists("RtMidi Output Client"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // over three intervals
+    EXPECT_FALSE(HasTrailer(Received(port)));
+    // The window goes last, as the toolkit's own exit destroys it.
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, TransferQuitTest, testing::Values(Quit::ExitMenu, Quit::WindowManager),
                          QuitName);
 

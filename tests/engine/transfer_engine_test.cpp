@@ -234,12 +234,16 @@ TEST(TransferEngine, CancelAtEachState)
         EXPECT_FALSE(engine.updating());
         EXPECT_EQ(engine.state(), c.state_at_cancel);
 
+        // The output is not touched again: a program ending mid-update lets it go after
+        // the cancel, and may cancel once more on the way out.
+        EXPECT_EQ(engine.Cancel(), c.aborts);
         const TransferStep next = engine.Tick();
         EXPECT_EQ(next.outcome, c.next);
         EXPECT_EQ(next.next_delay_ms, -1);
         EXPECT_EQ(engine.state(), STATE_IDLE);
         EXPECT_EQ(engine.Tick().outcome, STEP_NONE);
         EXPECT_EQ(output.sent.size(), c.messages_sent);
+        EXPECT_EQ(output.closes, c.ticks_before_cancel >= 0 ? 1 : 0);
     }
 }
 
