@@ -43,7 +43,7 @@ public:
     // is not taken for a stopped server; short enough that messages handed over meanwhile
     // fit the library's queue (about 16 KB), and that a close, which waits on a stopped
     // server, is seldom tried within it.
-    static const int stall_bound_ms = 1000;
+    static constexpr int stall_bound_ms = 1000;
 
 private:
     static void OnShutdown(void* self);
