@@ -326,7 +326,7 @@ TEST_F(CliSendOnALoggingServer, EveryRunClosesItsJackClients)
 {
     const std::string file = Image(600);
     InstrumentProcess instrument;
-    ASSERT_TRUE(instrument.Start({"--transfers", "2", "--timeout", "60"}));
+    ASSERT_TRUE(instrument.Start({"--transfers", "2", "--timeout", "60", "--idle-timeout", "1"}));
     EXPECT_EQ(RunCli({"list"}).status, 0);
     EXPECT_EQ(RunCli({"send", file, "--port", "No such port"}).status, 3);
     EXPECT_EQ(RunCli({"send", file, "--port", "Tarvin", "--interval", "150", "--completion-pause", "0"}).status,
