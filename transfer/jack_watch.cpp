@@ -32,9 +32,9 @@ void JackWatch::Open()
     jack_on_shutdown(client_, OnShutdown, this);
 }
 
-// jack_frame_time would not do: it extrapolates from the last cycle with the clock, so it
-// goes on advancing while the server is stopped.
-// When the last cycle began, or 0 when it cannot be told.
+// When the last cycle began, or 0 when it cannot be told. jack_frame_time would not do: it
+// extrapolates from the last cycle with the clock, so it goes on advancing while the server
+// is stopped.
 static jack_time_t CycleStart(jack_client_t* client)
 {
     jack_nframes_t frames;

@@ -61,6 +61,14 @@ protected:
         ASSERT_TRUE(send.Start(TARVIN_SEND, all, true));
     }
 
+    // Starts a send of 4096 bytes in 66 messages, one every 150 ms, to the instrument, and
+    // waits until it is in its data phase: the test has seconds to act on it.
+    void StartSlowSend(ChildProcess& send, InstrumentProcess& instrument)
+    {
+        StartSend(send, {Image(4096), "--port", "Tarvin", "--packet", "64", "--interval", "150"});
+        WaitForDataPhase(instrument);
+    }
+
     // Waits until the instrument has had its header and a data message or two.
     static void WaitForDataPhase(InstrumentProcess& instrument)
     {
@@ -177,8 +185,7 @@ TEST_F(CliSend, CtrlCInTheDataPhaseSendsNoTrailer)
     InstrumentProcess instrument;
     ASSERT_TRUE(instrument.Start({"--idle-timeout", "1"}));
     ChildProcess send;
-    StartSend(send, {Image(4096), "--port", "Tarvin", "--packet", "64", "--interval", "150"});
-    WaitForDataPhase(instrument);
+    StartSlowSend(send, instrument);
     // A second Ctrl+C right after the first still ends in a closed port and no trailer.
     send.Signal(SIGINT);
     send.Signal(SIGINT);
@@ -196,8 +203,7 @@ TEST_F(CliSend, SigtermCancelsLikeCtrlC)
     InstrumentProcess instrument;
     ASSERT_TRUE(instrument.Start({"--idle-timeout", "1"}));
     ChildProcess send;
-    StartSend(send, {Image(4096), "--port", "Tarvin", "--packet", "64", "--interval", "150"});
-    WaitForDataPhase(instrument);
+    StartSlowSend(send, instrument);
     send.Signal(SIGTERM);
     EXPECT_EQ(send.WaitExit(seconds(3)), 130);
     EXPECT_TRUE(Contains(send.ErrorOutput(), "cancelled\n")) << send.ErrorOutput();
@@ -217,8 +223,7 @@ TEST_F(CliSendOnAnAsynchronousServer, InstrumentGoneMidTransferFailsWithAMessage
     InstrumentProcess instrument;
     ASSERT_TRUE(instrument.Start());
     ChildProcess send;
-    StartSend(send, {Image(4096), "--port", "Tarvin", "--packet", "64", "--interval", "150"});
-    WaitForDataPhase(instrument);
+    StartSlowSend(send, instrument);
     instrument.Process().Kill();
     EXPECT_EQ(send.WaitExit(seconds(15)), 4) << send.Output() << send.ErrorOutput();
     EXPECT_TRUE(Contains(send.ErrorOutput(), instrument.JackPortName() + ": failed after message "))
@@ -234,8 +239,7 @@ TEST_F(CliSend, JackServerGoneMidTransferFailsWithoutHanging)
     InstrumentProcess instrument;
     ASSERT_TRUE(instrument.Start());
     ChildProcess send;
-    StartSend(send, {Image(4096), "--port", "Tarvin", "--packet", "64", "--interval", "150"});
-    WaitForDataPhase(instrument);
+    StartSlowSend(send, instrument);
     jack_.Kill();
     EXPECT_EQ(send.WaitExit(seconds(5)), 4) << send.Output() << send.ErrorOutput();
     EXPECT_TRUE(Contains(send.ErrorOutput(), "The JACK server has stopped.")) << send.ErrorOutput();
@@ -332,8 +336,7 @@ TEST_F(CliSendOnALoggingServer, EveryRunClosesItsJackClients)
     EXPECT_EQ(RunCli({"send", file, "--port", "Tarvin", "--interval", "150", "--completion-pause", "0"}).status,
               0);
     ChildProcess send;
-    StartSend(send, {Image(4096), "--port", "Tarvin", "--packet", "64", "--interval", "150"});
-    WaitForDataPhase(instrument);
+    StartSlowSend(send, instrument);
     send.Signal(SIGINT);
     EXPECT_EQ(send.WaitExit(seconds(3)), 130);
     EXPECT_EQ(jack_.DeadClients(), 0) << jack_.Log();
