@@ -1,3 +1,10 @@
 #include "app/TarvinLoader.h"
+#include "platform/standard_streams.h"
 
-wxIMPLEMENT_APP(TarvinLoader);
+wxIMPLEMENT_APP_NO_MAIN(TarvinLoader);
+
+int main(int argc, char** argv)
+{
+    OpenClosedStandardStreams();
+    return wxEntry(argc, argv);
+}
