@@ -103,8 +103,8 @@ static Destination Resolve(const std::string& output)
         return d;
     char* const real = realpath(output.c_str(), nullptr);
     struct stat check;
-    const bool same = real && stat(real, &check) == 0 && check.st_dev == d.status.st_dev &&
-                      check.st_ino == d.status.st_ino;
+    const bool same =
+        real && stat(real, &check) == 0 && check.st_dev == d.status.st_dev && check.st_ino == d.status.st_ino;
     if (real)
         d.path = real;
     std::free(real);
@@ -156,8 +156,8 @@ static int LinkUnnamed(int fd, const std::string& folder, std::string* temp)
         if (linkat(fd, "", AT_FDCWD, temp->c_str(), AT_EMPTY_PATH) == 0)
             return 0;
         // Without the privilege that takes, through the process's own view of its descriptors.
-        if (errno == ENOENT && linkat(AT_FDCWD, by_descriptor.c_str(), AT_FDCWD, temp->c_str(),
-                                      AT_SYMLINK_FOLLOW) == 0)
+        if (errno == ENOENT &&
+            linkat(AT_FDCWD, by_descriptor.c_str(), AT_FDCWD, temp->c_str(), AT_SYMLINK_FOLLOW) == 0)
             return 0;
         if (errno != EEXIST)
             return errno;
@@ -230,7 +230,8 @@ int ExportCommand(const Options& options)
     const RecordingOutput transfer = TransferBytes(*image, options.packet_size);
     if (to_standard_output) {
         if (const int error = WriteAll(STDOUT_FILENO, transfer.bytes))
-            throw CommandError(EXIT_SENDING, std::string("cannot write standard output: ") + std::strerror(error));
+            throw CommandError(EXIT_SENDING,
+                               std::string("cannot write standard output: ") + std::strerror(error));
         // Standard output holds the messages alone.
         std::cerr << "Wrote " << transfer.messages << " messages (" << transfer.bytes.size() << " bytes) for "
                   << image->length << " firmware bytes in " << options.packet_size

@@ -29,7 +29,8 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(WriteFileBytes(hex_, std::vector<unsigned char>(kExampleFile.begin(), kExampleFile.end())));
+        ASSERT_TRUE(
+            WriteFileBytes(hex_, std::vector<unsigned char>(kExampleFile.begin(), kExampleFile.end())));
     }
 
     static std::vector<unsigned char> ExampleMessages()
@@ -65,9 +66,12 @@ TEST_F(CliExportOutput, WhatIsNotARegularFileIsRefusedAndLeftAsItWas)
         const char* kind;
         bool needs_devices;
     } cases[] = {
-        {"null", "a character device", true},   {"full", "a character device", true},
-        {"link-to-null", "a character device", true}, {"fifo", "a FIFO", false},
-        {"link-to-fifo", "a FIFO", false},      {"folder", "a folder", false},
+        {"null", "a character device", true},
+        {"full", "a character device", true},
+        {"link-to-null", "a character device", true},
+        {"fifo", "a FIFO", false},
+        {"link-to-fifo", "a FIFO", false},
+        {"folder", "a folder", false},
     };
     const std::set<std::string> before = Names();
     for (const auto& c : cases) {
@@ -130,13 +134,14 @@ TEST_F(CliExportOutput, DashWritesTheMessagesAloneToStandardOutput)
     const CliResult r = RunCli({"export", hex_, "-o", "-", "--packet", "64"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(std::vector<unsigned char>(r.out.begin(), r.out.end()), ExampleMessages());
-    EXPECT_EQ(r.err, "Wrote 3 messages (59 bytes) for 8 firmware bytes in 64-byte packets to standard output.\n");
+    EXPECT_EQ(r.err,
+              "Wrote 3 messages (59 bytes) for 8 firmware bytes in 64-byte packets to standard output.\n");
     EXPECT_EQ(Names(), std::set<std::string>{"example.hex"});
 
     // Standard output that takes nothing: the failure is said, not success.
     ChildProcess full;
-    ASSERT_TRUE(full.Start("sh", {"-c", "exec \"$0\" \"$@\" >/dev/full", TARVIN_SEND, "export", hex_, "-o", "-"},
-                           true));
+    ASSERT_TRUE(full.Start(
+        "sh", {"-c", "exec \"$0\" \"$@\" >/dev/full", TARVIN_SEND, "export", hex_, "-o", "-"}, true));
     EXPECT_EQ(full.WaitExit(seconds(20)), 4);
     EXPECT_EQ(full.ErrorOutput(), "tarvin-send: cannot write standard output: No space left on device\n");
 }
@@ -170,10 +175,11 @@ TEST_F(CliExportOutput, AnExportCutShortLeavesTheOldFileAndNoTemporaryFile)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ChildProcess limited;
-        ASSERT_TRUE(limited.Start("sh",
-                                  {"-c", std::string("ulimit -f 16; ") + c.size_signal + " exec \"$0\" \"$@\"",
-                                   TARVIN_SEND, "export", big, "-o", out},
-                                  true));
+        ASSERT_TRUE(
+            limited.Start("sh",
+                          {"-c", std::string("ulimit -f 16; ") + c.size_signal + " exec \"$0\" \"$@\"",
+                           TARVIN_SEND, "export", big, "-o", out},
+                          true));
         EXPECT_EQ(limited.WaitExit(seconds(20)), c.status) << limited.ErrorOutput();
         EXPECT_EQ(limited.ErrorOutput(), c.error);
         EXPECT_EQ(ReadFileBytes(out), old);
