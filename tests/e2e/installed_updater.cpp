@@ -48,6 +48,7 @@ testing::AssertionResult UpdaterE2eTest::StartUpdater()
         return testing::AssertionFailure() << "cannot copy the updater: " << error.message();
     fs::permissions(executable, fs::perms::owner_all, fs::perm_options::add, error);
 
+    updater_.CloseStandardStreams(closed_streams);
     if (auto started = updater_.Start(executable, {}); !started)
         return started;
     const auto found = FindWindow("Tarvin Firmware Updater", std::chrono::seconds(20));

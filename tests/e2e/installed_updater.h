@@ -65,6 +65,8 @@ protected:
     static std::string ScreenshotPath(const std::string& name);
 
     JackServer jack;
+    // Set before StartUpdater: these of the updater's descriptors 0, 1 and 2 are closed.
+    std::vector<int> closed_streams;
     // Given more --transfers than the test makes, so that its port stays until the updater
     // has ended its last transfer: the updater looks for the port then.
     InstrumentProcess instrument;

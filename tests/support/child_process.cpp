@@ -75,6 +75,8 @@ testing::AssertionResult ChildProcess::Start(const std::string& program, const s
         dup2(null_fd, 0);
         dup2(output_fd, 1);
         dup2(error_fd, 2);
+        for (int fd : closed_streams_)
+            close(fd);
         execv(path.c_str(), argv.data());
         _exit(127);
     }

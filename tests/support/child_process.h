@@ -25,6 +25,9 @@ public:
     // standard error goes to a file of its own (ErrorOutput) and Output is standard output.
     testing::AssertionResult Start(const std::string& program, const std::vector<std::string>& args,
                                    bool separate_error = false);
+    // Set before Start: these of descriptors 0, 1 and 2 are closed in the child, as a
+    // shell's `<&-`, `>&-` and `2>&-` leave them.
+    void CloseStandardStreams(const std::vector<int>& descriptors) { closed_streams_ = descriptors; }
 
     // The exit status once it has ended (128 + the signal number if a signal ended
     // it), or nothing if it still runs after `timeout`.
@@ -49,4 +52,5 @@ private:
     TempDir dir_;
     std::string output_path_;
     std::string error_path_;
+    std::vector<int> closed_streams_;
 };

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/standard_streams.h"
 #include "tools/instrument/midi_receiver.h"
 #include "tools/instrument/sysex_verifier.h"
 #include "tools/instrument/syx_file.h"
@@ -137,6 +138,7 @@ static int CheckFile(const Options& options)
 
 int main(int argc, char** argv)
 {
+    OpenClosedStandardStreams();
     Options options;
     if (!ParseOptions(argc, argv, &options)) {
         std::fputs(kUsage, stderr);
