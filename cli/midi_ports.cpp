@@ -1,5 +1,7 @@
 #include "cli/midi_ports.h"
 
+#include <cctype>
+
 #include "cli/exit_status.h"
 #include "transfer/midi_output.h"
 
@@ -29,4 +31,13 @@ std::vector<std::string> ListOutputPorts(MidiOutput* output)
         throw CommandError(EXIT_PORT, "cannot list the MIDI output ports: " + error.getMessage());
     }
     return names;
+}
+
+std::string NoPortText(MidiOutput& output)
+{
+    if (output.ServiceFound())
+        return "no MIDI output port found";
+    std::string text = kNoMidiServiceText;
+    text[0] = char(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
 }

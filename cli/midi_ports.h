@@ -16,3 +16,7 @@ std::unique_ptr<MidiOutput> MakeOutput();
 // The output ports' names, in the order `list` shows them.
 // Throws CommandError (EXIT_PORT) when the MIDI service cannot list them.
 std::vector<std::string> ListOutputPorts(MidiOutput* output = nullptr);
+
+// Why `output` lists no port, in a line for the user: no MIDI service runs at all, or
+// it has no port.
+std::string NoPortText(MidiOutput& output);

@@ -20,6 +20,10 @@ const char kUsageText[] =
     "      name, its index from list, or a part of exactly one name (any case)\n"
     "  tarvin-send --help\n"
     "\n"
+    "--verbose, with any command, shows what the MIDI libraries (ALSA, JACK, RtMidi)\n"
+    "say themselves; without it only this program's own lines appear. The environment\n"
+    "variable TARVIN_MIDI_VERBOSE=1 does the same here and in the window.\n"
+    "\n"
     "Ctrl+C cancels a transfer: no trailer is sent, so the instrument keeps waiting\n"
     "in its bootloader and the update can be started again.\n"
     "\n"
@@ -60,6 +64,10 @@ Options ParseOptions(int argc, char** argv)
         if (arg == "-h" || arg == "--help") {
             options.command = "help";
             return options;
+        }
+        if (arg == "--verbose") {
+            options.verbose = true;
+            continue;
         }
         std::string value;
         bool inline_value = false;

@@ -12,6 +12,8 @@ struct Options
     std::vector<std::string> ports; // send's --port, in order
     int packet_size = 256;
     int interval_ms = 250;
+    // The MIDI libraries' own messages go to standard error.
+    bool verbose = false;
     // For tests only: a shorter completion pause than the bootloader needs.
     int completion_pause_seconds = -1; // -1: the shipped pause
 };

@@ -19,6 +19,11 @@ void HandOverClock::Close()
     output->Close();
 }
 
+int HandOverClock::NotTaken() const
+{
+    return output->NotTaken();
+}
+
 static const timespec kNoWait{0, 0};
 
 PacedSender::PacedSender(const Firmware& image, TransferSettings settings,

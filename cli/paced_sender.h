@@ -22,6 +22,7 @@ public:
     void Send(const std::vector<unsigned char>& message) override;
     // Throws RtMidiError as the output does.
     void Close() override;
+    int NotTaken() const override;
 };
 
 // One port's transfer, each paced on its own.

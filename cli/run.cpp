@@ -5,12 +5,15 @@
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/options.h"
+#include "transfer/library_messages.h"
 
 // Every error of every command becomes what the user sees here.
 int RunTarvinSend(int argc, char** argv)
 {
     try {
         const Options options = ParseOptions(argc, argv);
+        if (options.verbose)
+            ShowMidiLibraryMessages(true);
         if (options.command == "help") {
             std::cout << kUsageText << std::flush;
             return EXIT_DELIVERED;

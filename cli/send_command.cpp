@@ -64,6 +64,8 @@ int SendCommand(const Options& options)
     std::vector<std::unique_ptr<MidiOutput>> outputs;
     outputs.push_back(MakeOutput());
     const std::vector<std::string> names = ListOutputPorts(outputs[0].get());
+    if (names.empty() && !outputs[0]->ServiceFound())
+        throw CommandError(EXIT_PORT, NoPortText(*outputs[0]));
     const std::vector<int> chosen = ChoosePorts(names, options.ports);
     // Every port opens before anything is sent to any of them.
     for (size_t i = 0; i < chosen.size(); ++i) {

@@ -57,6 +57,11 @@ bool JackWatch::ServerResponding() const
     return now < cycle_start || now - cycle_start <= jack_time_t(stall_bound_ms) * 1000;
 }
 
+uint64_t JackWatch::LastCycleStart() const
+{
+    return client_ ? CycleStart(client_) : 0;
+}
+
 void JackWatch::WaitForCycles(int cycles) const
 {
     if (!client_ || gone_)

@@ -1,7 +1,12 @@
 #include "transfer/midi_output.h"
 
+#include <jack/jack.h>
+
 #include <algorithm>
-#include <iostream>
+
+#include "transfer/library_messages.h"
+
+const char kNoMidiServiceText[] = "No MIDI service is running: start JACK or connect a MIDI interface.";
 
 // Library objects kept for the life of the process (see the class comment); referenced
 // here so that they are kept on purpose, not lost.
@@ -13,6 +18,7 @@ static void KeepForever(RtMidiOut* out)
 
 void MidiOutput::HearError(RtMidiError::Type type, const std::string& text, void* self)
 {
+    MidiLibrarySaid(text);
     MidiOutput& output = *static_cast<MidiOutput*>(self);
     if (output.error_pending_)
         return;
@@ -41,23 +47,30 @@ void MidiOutput::Adopt(RtMidiOut* out)
 }
 
 // Throws RtMidiError for what the library reported since the last call; warnings only when
-// warnings_fail, else they go to standard error as the library would put them.
+// warnings_fail (the library's words went their way as it said them).
 void MidiOutput::ThrowIfReported(bool warnings_fail)
 {
     if (!error_pending_)
         return;
     error_pending_ = false;
-    if (IsWarning(pending_type_) && !warnings_fail) {
-        std::cerr << pending_text_ << std::endl;
+    if (IsWarning(pending_type_) && !warnings_fail)
         return;
-    }
     throw RtMidiError(pending_text_, pending_type_);
+}
+
+// The library writes to standard error while it makes its objects, before any callback can
+// hear it.
+static RtMidiOut* MakeLibraryOutput(RtMidi::Api api, const std::string& client_name)
+{
+    LibraryStderrCapture capture;
+    return new RtMidiOut(api, client_name);
 }
 
 // The library's automatic choice gives up when the first back end (ALSA) cannot open,
 // even where another one would work, so each compiled back end is tried in turn.
 MidiOutput::MidiOutput(const std::string& client_name) : client_name_(client_name)
 {
+    RouteMidiLibraryMessages();
     std::vector<RtMidi::Api> apis;
     RtMidi::getCompiledApi(apis);
     RtMidiOut* fallback = nullptr;
@@ -65,7 +78,7 @@ MidiOutput::MidiOutput(const std::string& client_name) : client_name_(client_nam
     for (RtMidi::Api api : apis) {
         RtMidiOut* out = nullptr;
         try {
-            out = new RtMidiOut(api, client_name);
+            out = MakeLibraryOutput(api, client_name);
         } catch (RtMidiError& error) {
             last_error = error.getMessage();
             continue;
@@ -125,7 +138,7 @@ bool MidiOutput::UsesJack() const
 
 void MidiOutput::Renew()
 {
-    RtMidiOut* fresh = new RtMidiOut(RtMidi::UNIX_JACK, client_name_);
+    RtMidiOut* fresh = MakeLibraryOutput(RtMidi::UNIX_JACK, client_name_);
     Release(out_);
     Adopt(fresh);
 }
@@ -180,14 +193,44 @@ void MidiOutput::CheckJackDestination()
                           RtMidiError::DRIVER_ERROR);
 }
 
+static bool Contains(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// JACK's view of the graph can trail a change that has already returned by a cycle: our
+// port, just closed, may still show as connected (measured: 1 close in 8), and a fresh
+// connection may not show yet (1 open in 200). A few cycles settle it.
+static constexpr int kGraphSettleCycles = 3;
+
+// The destination's sources, once our own port closed last time no longer shows among them.
+std::vector<std::string> MidiOutput::SourcesBeforeOpen(const std::string& name)
+{
+    std::vector<std::string> before = watch_.Connections(name);
+    if (out_->isPortOpen()) {
+        // Our own port, open already, is no other program.
+        before.erase(std::remove(before.begin(), before.end(), own_source_), before.end());
+        return before;
+    }
+    for (int i = 0; i < kGraphSettleCycles && !own_source_.empty() && Contains(before, own_source_); ++i) {
+        watch_.WaitForCycles(1);
+        before = watch_.Connections(name);
+    }
+    return before;
+}
+
 // Learns which of the destination's sources is ours: the one that came with our open.
 // Throws RtMidiError when none or more than one came.
 void MidiOutput::ClaimJackDestination(const std::string& name, const std::vector<std::string>& before)
 {
     std::vector<std::string> came;
-    for (const std::string& source : watch_.Connections(name))
-        if (std::find(before.begin(), before.end(), source) == before.end())
-            came.push_back(source);
+    for (int i = 0; i <= kGraphSettleCycles && came.empty(); ++i) {
+        if (i > 0)
+            watch_.WaitForCycles(1);
+        for (const std::string& source : watch_.Connections(name))
+            if (!Contains(before, source))
+                came.push_back(source);
+    }
     if (came.size() == 1) {
         own_source_ = came[0];
         return;
@@ -200,8 +243,32 @@ void MidiOutput::ClaimJackDestination(const std::string& name, const std::vector
     throw OtherSenders(came, name);
 }
 
+// Whether a JACK server is there for the library to list and open ports on. One that went
+// away has none, though its last graph can still be read; a fresh library output meets the
+// next server.
+bool MidiOutput::MeetJackServer()
+{
+    if (watch_.ServerGone()) {
+        Renew();
+        stalled_ = false;
+    } else if (!watch_.IsOpen()) {
+        try {
+            watch_.Open();
+        } catch (RtMidiError&) {
+        }
+    }
+    return watch_.IsOpen() && !watch_.ServerGone();
+}
+
+bool MidiOutput::ServiceFound()
+{
+    return !UsesJack() || MeetJackServer();
+}
+
 void MidiOutput::ListPorts(std::vector<std::string>& names)
 {
+    if (UsesJack() && !MeetJackServer())
+        return;
     const unsigned count = out_->getPortCount();
     ThrowIfReported(false);
     for (unsigned i = 0; i < count; ++i) {
@@ -228,10 +295,33 @@ int MidiOutput::FindPort(int index, const std::string& name)
     return found;
 }
 
+// a2jmidid, the JACK-to-ALSA bridge ("a2j:..." ports, "a2j-01:..." for a second one),
+// drops every message longer than 16 bytes (Debian 12's build): every data message would
+// vanish on its way.
+static bool IsShortMessageBridge(const std::string& port)
+{
+    const std::string client = port.substr(0, port.find(':'));
+    if (client == "a2j")
+        return true;
+    return client.size() > 4 && client.compare(0, 4, "a2j-") == 0 &&
+           client.find_first_not_of("0123456789", 4) == std::string::npos;
+}
+
+static RtMidiError ShortMessageBridge(const std::string& port)
+{
+    return RtMidiError("\"" + port +
+                           "\" is a port of the JACK-to-ALSA MIDI bridge (a2jmidid), which drops every "
+                           "message longer than 16 bytes: the firmware would never reach the instrument. "
+                           "Choose the instrument's ALSA port instead, or start JACK with its ALSA MIDI "
+                           "back end (jackd -X seq) and choose the port it makes.",
+                       RtMidiError::INVALID_DEVICE);
+}
+
 void MidiOutput::Open(int index, const std::string& name, const std::string& port_name)
 {
     if (name.empty())
-        throw RtMidiError("No MIDI output port is available.", RtMidiError::NO_DEVICES_FOUND);
+        throw RtMidiError(ServiceFound() ? "No MIDI output port is available." : kNoMidiServiceText,
+                          RtMidiError::NO_DEVICES_FOUND);
     const bool jack = UsesJack();
     if (jack) {
         if (watch_.ServerGone()) {
@@ -254,18 +344,18 @@ void MidiOutput::Open(int index, const std::string& name, const std::string& por
     if (found < 0)
         throw RtMidiError("The MIDI output port \"" + name + "\" is no longer available.",
                           RtMidiError::INVALID_DEVICE);
-    // Our own port, open already, is no other program.
+    if (jack && IsShortMessageBridge(name))
+        throw ShortMessageBridge(name);
     std::vector<std::string> before;
     if (jack) {
-        before = watch_.Connections(name);
-        if (out_->isPortOpen())
-            before.erase(std::remove(before.begin(), before.end(), own_source_), before.end());
+        before = SourcesBeforeOpen(name);
         if (!before.empty())
             throw OtherSenders(before, name);
     }
     out_->openPort(unsigned(found), port_name);
     ThrowIfReported(false);
     destination_ = name;
+    handed_at_.clear();
     if (jack) {
         try {
             ClaimJackDestination(name, before);
@@ -293,6 +383,8 @@ void MidiOutput::Send(const std::vector<unsigned char>& message)
     }
     out_->sendMessage(&message);
     ThrowIfReported(true);
+    if (UsesJack())
+        handed_at_.push_back(jack_get_time());
 }
 
 void MidiOutput::Close()
@@ -301,8 +393,24 @@ void MidiOutput::Close()
         return;
     if (UsesJack() && out_->isPortOpen() && watch_.IsOpen() && !watch_.ServerGone())
         CheckJackResponding();
+    // A server that died with our last message still queued here never passed it on.
+    if (UsesJack() && out_->isPortOpen() && watch_.ServerGone() && NotTaken() > 0)
+        throw RtMidiError("The JACK server has stopped.", RtMidiError::DRIVER_ERROR);
     out_->closePort();
     ThrowIfReported(false);
+}
+
+// The library's queue is emptied into the server's graph at every processing cycle, so a
+// message handed over before the last cycle began went out, and one handed over since has
+// not: a dead server never passes it on, a stopped one may once it goes on again. While
+// the server runs, everything queued goes out.
+int MidiOutput::NotTaken() const
+{
+    if (!UsesJack() || (!watch_.ServerGone() && watch_.ServerResponding()))
+        return 0;
+    const uint64_t last_cycle = watch_.LastCycleStart();
+    return int(std::count_if(handed_at_.begin(), handed_at_.end(),
+                             [&](uint64_t at) { return at >= last_cycle; }));
 }
 
 bool MidiOutput::isPortOpen() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@
 // sending to an instrument mid-update corrupts the image it receives), and it never hands
 // the library anything while the server has stopped processing: the library would queue
 // it and at last spin forever on a full queue.
+// What the user is told when no MIDI service at all can be reached.
+extern const char kNoMidiServiceText[];
+
 class MidiOutput : public TransferOutput
 {
 public:
@@ -31,15 +35,21 @@ public:
     MidiOutput& operator=(const MidiOutput&) = delete;
 
     // Appends the names of the output ports (UTF-8) to names, in the library's order; on a
-    // failure, those listed before it are there.
+    // failure, those listed before it are there. None on JACK when no server runs, nor
+    // from one that went away; after it went away, a fresh library output meets the next.
     // Throws RtMidiError.
     void ListPorts(std::vector<std::string>& names);
+
+    // Whether a MIDI service runs to list and open ports on: on JACK, a server; the other
+    // back ends run whenever they could be made.
+    bool ServiceFound();
 
     // Opens the port called `name`: at `index` where it still is, else wherever it moved to
     // since it was listed. After the JACK server went away and came back, or stopped
     // processing and went on again, it first makes a fresh library output.
     // Throws RtMidiError when the port is gone or cannot be opened, when something else
-    // already sends to it (JACK), or when the JACK server is gone or not responding.
+    // already sends to it (JACK), when it belongs to a bridge that drops long messages
+    // (JACK's a2jmidid), or when the JACK server is gone or not responding.
     void Open(int index, const std::string& name, const std::string& port_name);
 
     // Throws RtMidiError when the library reports a failure at any level, when the
@@ -52,6 +62,8 @@ public:
     // responding: the port is then left as it is (closing it would wait on the server) and
     // counts as closed here.
     void Close() override;
+
+    int NotTaken() const override;
 
     // Whether a port is open for sending; a port left to a stalled server is not.
     bool isPortOpen() const;
@@ -66,6 +78,8 @@ private:
     bool UsesJack() const;
     void CheckJackResponding();
     void CheckJackDestination();
+    bool MeetJackServer();
+    std::vector<std::string> SourcesBeforeOpen(const std::string& name);
     void ClaimJackDestination(const std::string& name, const std::vector<std::string>& before);
     int FindPort(int index, const std::string& name);
 
@@ -86,4 +100,6 @@ private:
     // the library does not tell it, and JACK renames a client whose name is taken.
     std::string destination_;
     std::string own_source_;
+    // When each message since the open was handed to the library (JACK's clock).
+    std::vector<uint64_t> handed_at_;
 };

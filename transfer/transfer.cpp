@@ -1,6 +1,7 @@
 #include "transfer/transfer.h"
 
 #include "firmware/Firmware.h"
+#include "transfer/pacing.h"
 #include "transfer/transfer_output.h"
 
 #include <RtMidi.h>
@@ -17,6 +18,7 @@ TransferStep TransferEngine::Start(const Firmware& image, TransferOutput& output
     output_ = &output;
     position_ = 0;
     messages_sent_ = 0;
+    not_taken_ = 0;
     armed_ms_ = -1;
     if (!image.loaded) {
         // The port was opened for this transfer; the next one may choose another.
@@ -27,7 +29,7 @@ TransferStep TransferEngine::Start(const Firmware& image, TransferOutput& output
     try {
         output.Send(packets.Header(image));
     } catch (RtMidiError& error) {
-        return Fail(error.getMessage());
+        return Fail(error.getMessage(), int(DataMessageCount(image.length, PacketSize())) + 2);
     }
     ++messages_sent_;
     state_ = STATE_DATA;
@@ -43,9 +45,11 @@ TransferStep TransferEngine::Tick()
         case STATE_TRAILER:
             // A cancel before the trailer left aborts: the port is already closed.
             if (!updating_) {
+                const int planned = messages_sent_ + MessagesLeft();
                 state_ = STATE_IDLE;
                 armed_ms_ = -1;
-                return Report(STEP_CANCELLED);
+                messages_sent_ -= not_taken_;
+                return Ended(STEP_CANCELLED, planned);
             }
             if (state_ == STATE_TRAILER) {
                 output_->Send(packets.Trailer(*image_));
@@ -55,8 +59,8 @@ TransferStep TransferEngine::Tick()
                 return Report(STEP_SENT, CMD_TRAILER);
             }
             if (int n = image_->bytes_at(position_, chunk_, PacketSize()); n > 0) {
-                position_ += n;
                 output_->Send(packets.Data(chunk_, n));
+                position_ += n;
                 ++messages_sent_;
                 Arm();
                 return Report(STEP_SENT, CMD_DATA);
@@ -87,20 +91,35 @@ bool TransferEngine::Cancel()
     if (state_ == STATE_IDLE)
         return false;
     updating_ = false;
+    // Asked now: the output is not touched after the cancel.
+    if (output_ && state_ != STATE_DONE)
+        not_taken_ = std::min(messages_sent_, output_->NotTaken());
     // The next tick ends the transfer whatever the close said.
     CloseQuietly();
     output_ = nullptr;
     return state_ != STATE_DONE;
 }
 
-TransferStep TransferEngine::Fail(const std::string& error)
+TransferStep TransferEngine::Fail(const std::string& error, int planned)
 {
+    if (planned < 0)
+        planned = messages_sent_ + MessagesLeft();
+    if (output_)
+        messages_sent_ -= std::min(messages_sent_, output_->NotTaken());
     CloseQuietly();
     state_ = STATE_IDLE;
     updating_ = false;
     armed_ms_ = -1;
-    TransferStep step = Report(STEP_FAILED);
+    TransferStep step = Ended(STEP_FAILED, planned);
     step.error = error;
+    return step;
+}
+
+// A transfer that ends early still tells how many messages it was to have.
+TransferStep TransferEngine::Ended(TransferOutcome outcome, int planned) const
+{
+    TransferStep step = Report(outcome);
+    step.messages = std::max(planned, step.message);
     return step;
 }
 

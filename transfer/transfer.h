@@ -54,7 +54,8 @@ struct TransferStep
     int command = 0;        // CMD_HEADER, CMD_DATA or CMD_TRAILER when a message left, else 0
     int32_t bytes_sent = 0; // image bytes handed out so far
     int32_t length = 0;     // image bytes in all
-    int message = 0;        // messages handed out so far, the header included
+    int message = 0;        // messages handed out so far, the header included; once a transfer
+                            // failed or was cancelled, only those the output says went out
     int messages = 0;       // messages of the whole transfer, at the packet size now chosen
     int next_delay_ms = -1; // Tick is due this long after this step; -1: none, the transfer is over
     std::string error;      // STEP_FAILED: the output's own words
@@ -92,7 +93,9 @@ public:
 
 private:
     TransferStep Report(TransferOutcome outcome, int command = 0) const;
-    TransferStep Fail(const std::string& error);
+    // `planned`: the messages the transfer was to have; -1: as the state says.
+    TransferStep Fail(const std::string& error, int planned = -1);
+    TransferStep Ended(TransferOutcome outcome, int planned) const;
     int Arm();
     int PacketSize() const;
     int MessagesLeft() const;
@@ -104,6 +107,7 @@ private:
     TransferOutput* output_ = nullptr;
     int32_t position_ = 0; // the engine's own, so that others may read the same image
     int messages_sent_ = 0;
+    int not_taken_ = 0; // of those, known at a cancel not to have gone out
     int armed_ms_ = -1; // the delay of the last step that armed one
     unsigned char chunk_[MAX_PACKET_DATA_SIZE];
 };

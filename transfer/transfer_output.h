@@ -16,4 +16,9 @@ public:
     // Closes the port; closing a closed port does nothing.
     // Throws RtMidiError when the back end reports a failure.
     virtual void Close() = 0;
+
+    // Of the messages Send took since the port opened, how many are known never to have
+    // reached the MIDI service: it died or stopped before taking them. Asked when a
+    // transfer fails or is cancelled, so that its report counts only what went out.
+    virtual int NotTaken() const { return 0; }
 };

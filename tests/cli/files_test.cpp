@@ -214,7 +214,7 @@ TEST_F(CliFiles, UsageErrorsExitWithOne)
         {{"send", file, "--port", "x", "--packet", "100"}, "--packet takes one of 64, 128, 256, not \"100\""},
         {{"send", file, "--port", "x", "--interval", "200"}, "--interval takes one of 150, 250, 500"},
         {{"send", file, "--port"}, "--port needs a value"},
-        {{"check", file, "--verbose"}, "unknown option --verbose"},
+        {{"check", file, "--quiet"}, "unknown option --quiet"},
         {{"check", file, "--port", "x"}, "--port is for send only"},
         {{"export", file, "-o", file}, "-o " + file + " is the firmware file itself"},
     };
@@ -237,7 +237,7 @@ TEST_F(CliFiles, HelpListsTheCommandsAndExitStatuses)
              {"tarvin-send list", "tarvin-send check FILE", "tarvin-send export FILE -o OUT",
               "tarvin-send send FILE --port P", "  0    delivered", "  1    usage error",
               "  2    file refused", "  3    port not found or not openable", "  4    failure while sending",
-              "  130  cancelled"})
+              "  130  cancelled", "--verbose", "TARVIN_MIDI_VERBOSE"})
             EXPECT_TRUE(Contains(r.out, line)) << line;
     }
 }

@@ -15,21 +15,6 @@ Bytes CountingBytes(size_t n, int first, int step)
     return bytes;
 }
 
-ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name)
-{
-    if (const char* old = std::getenv(name))
-        saved_ = old;
-    setenv(name, value.c_str(), 1);
-}
-
-ScopedEnv::~ScopedEnv()
-{
-    if (saved_)
-        setenv(name_.c_str(), saved_->c_str(), 1);
-    else
-        unsetenv(name_.c_str());
-}
-
 void UpdaterE2eTest::InstallFirmware(const std::string& hex_text)
 {
     std::filesystem::create_directories(tree.File("Firmware"));

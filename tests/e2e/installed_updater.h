@@ -13,26 +13,13 @@
 #include "tests/support/hex_text.h"
 #include "tests/support/instrument_process.h"
 #include "tests/support/jack_server.h"
+#include "tests/support/scoped_env.h"
 
 using Bytes = std::vector<unsigned char>;
 
 // n bytes that count up by `step` from `first`, modulo 256: easy to tell apart and to
 // write out by hand.
 Bytes CountingBytes(size_t n, int first, int step);
-
-// Sets an environment variable for one test, and puts back what was there.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const std::string& value);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> saved_;
-};
 
 // The built updater laid out as an installation is (<tree>/bin/tarvin-updater beside
 // <tree>/Firmware/Tarvin.hex), run as its own process on this program's X server and

@@ -23,6 +23,7 @@ public:
     int closes = 0;       // close calls, failed ones included
     int fail_on_send = 0; // the n-th message (from 1) throws; 0: none does
     bool fail_on_close = false;
+    int not_taken = 0; // what NotTaken says, as of a MIDI service that died
     // When set, what the console held at each message handed over.
     const std::ostringstream* console = nullptr;
     std::vector<std::string> console_at_send;
@@ -42,6 +43,7 @@ public:
         if (fail_on_close)
             throw RtMidiError("The output failed to close.", RtMidiError::DRIVER_ERROR);
     }
+    int NotTaken() const override { return not_taken; }
 };
 
 // An image as a load leaves it: `bytes` from 0x1000 on.

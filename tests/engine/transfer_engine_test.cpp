@@ -212,6 +212,7 @@ TEST(TransferEngine, CancelAtEachState)
         TransferOutcome next;
         size_t messages_sent; // in all
     };
+    // 8 bytes: header, one data message, trailer.
     const Case cases[] = {
         {-1, STATE_IDLE, false, STEP_NONE, 0},    {0, STATE_DATA, true, STEP_CANCELLED, 1},
         {1, STATE_DATA, true, STEP_CANCELLED, 2}, {2, STATE_TRAILER, true, STEP_CANCELLED, 2}, // no trailer
@@ -240,6 +241,11 @@ TEST(TransferEngine, CancelAtEachState)
         const TransferStep next = engine.Tick();
         EXPECT_EQ(next.outcome, c.next);
         EXPECT_EQ(next.next_delay_ms, -1);
+        if (c.next != STEP_NONE) {
+            // What went out, of the whole transfer as planned.
+            EXPECT_EQ(next.message, int(c.messages_sent));
+            EXPECT_EQ(next.messages, 3);
+        }
         EXPECT_EQ(engine.state(), STATE_IDLE);
         EXPECT_EQ(engine.Tick().outcome, STEP_NONE);
         EXPECT_EQ(output.sent.size(), c.messages_sent);
@@ -258,6 +264,7 @@ TEST(TransferEngine, OutputFailureAtEachStep)
         size_t messages_sent;
         const char* error;
     };
+    // 8 bytes: header, one data message, trailer.
     const Case cases[] = {
         {"header", 1, false, 0, 0, "The output failed at message 1."},
         {"data", 2, false, 1, 1, "The output failed at message 2."},
@@ -276,6 +283,9 @@ TEST(TransferEngine, OutputFailureAtEachStep)
         ASSERT_EQ(steps.size(), c.failing_step + 1);
         EXPECT_EQ(steps.back().outcome, STEP_FAILED);
         EXPECT_EQ(steps.back().error, c.error);
+        // The report counts what went out of the whole transfer as planned.
+        EXPECT_EQ(steps.back().message, int(c.messages_sent));
+        EXPECT_EQ(steps.back().messages, 3);
         EXPECT_EQ(steps.back().next_delay_ms, -1);
         EXPECT_EQ(engine.state(), STATE_IDLE);
         EXPECT_FALSE(engine.updating());
@@ -287,6 +297,44 @@ TEST(TransferEngine, OutputFailureAtEachStep)
         RecordingOutput next;
         EXPECT_EQ(RunTransfer(engine, *image, next).back().outcome, STEP_FINISHED);
         EXPECT_EQ(next.sent.size(), 3u);
+    }
+}
+
+// The output took messages that its MIDI service, gone or stopped, never passed on: a
+// failure or a cancel reports only those that went out.
+TEST(TransferEngine, EndedTransferCountsOnlyWhatTheServiceTook)
+{
+    const struct
+    {
+        const char* what;
+        bool cancel; // else the next message fails
+    } cases[] = {{"failure", false}, {"cancel", true}};
+    const auto image = LoadedImage(Counting(1000)); // header, 4 data messages, trailer
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingOutput output;
+        TransferEngine engine;
+        engine.Start(*image, output);
+        for (int i = 0; i < 3; ++i)
+            engine.Tick();
+        ASSERT_EQ(output.sent.size(), 4u);
+        output.not_taken = 2;
+        TransferStep step;
+        if (c.cancel) {
+            EXPECT_TRUE(engine.Cancel());
+            step = engine.Tick();
+            EXPECT_EQ(step.outcome, STEP_CANCELLED);
+        } else {
+            output.fail_on_send = 5;
+            step = engine.Tick();
+            EXPECT_EQ(step.outcome, STEP_FAILED);
+        }
+        EXPECT_EQ(step.message, 2);
+        EXPECT_EQ(step.messages, 6);
+        // The next transfer counts afresh.
+        output.not_taken = 0;
+        output.fail_on_send = 0;
+        EXPECT_EQ(RunTransfer(engine, *image, output).back().message, 6);
     }
 }
 

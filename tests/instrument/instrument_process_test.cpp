@@ -125,6 +125,8 @@ TEST_F(InstrumentOverJack, ServerDeathMidTransferEndsInFail)
     EXPECT_EQ(*status, 1);
     EXPECT_EQ(instrument_.Verdicts(),
               std::vector<std::string>{"FAIL: no trailer after 1 data messages (8 bytes)"});
+    // The MIDI libraries' words about the lost server stay unsaid.
+    EXPECT_EQ(instrument_.Output().find("Cannot read socket"), std::string::npos) << instrument_.Output();
 }
 
 TEST_F(InstrumentOverJack, GivesUpWhenNoHeaderComes)
@@ -137,4 +139,27 @@ TEST_F(InstrumentOverJack, GivesUpWhenNoHeaderComes)
               std::string::npos)
         << instrument_.Output();
     EXPECT_TRUE(instrument_.Verdicts().empty());
+}
+
+// Asked for, the usage is the answer: on standard output, with success. A wrong option
+// still gets it on standard error.
+TEST(InstrumentProgram, HelpGoesToStandardOutput)
+{
+    const struct
+    {
+        const char* arg;
+        int status;
+        bool on_stdout;
+    } cases[] = {{"--help", 0, true}, {"-h", 0, true}, {"--no-such-option", 3, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arg);
+        ChildProcess instrument;
+        ASSERT_TRUE(instrument.Start(TARVIN_INSTRUMENT, {c.arg}, true));
+        EXPECT_EQ(instrument.WaitExit(seconds(10)), c.status);
+        const std::string usage = c.on_stdout ? instrument.Output() : instrument.ErrorOutput();
+        const std::string other = c.on_stdout ? instrument.ErrorOutput() : instrument.Output();
+        EXPECT_EQ(usage.rfind("usage: tarvin-instrument ", 0), 0u) << usage;
+        EXPECT_NE(usage.find("tarvin-instrument --help"), std::string::npos) << usage;
+        EXPECT_EQ(other, "");
+    }
 }

@@ -9,7 +9,8 @@ static void OnMessage(double, std::vector<unsigned char>* bytes, void* user)
     static_cast<MidiCapture*>(user)->Receive(bytes);
 }
 
-MidiCapture::MidiCapture(const std::string& port_name) : in_(new RtMidiIn(RtMidi::UNIX_JACK, port_name, 1024))
+MidiCapture::MidiCapture(const std::string& port_name, const std::string& client_name)
+    : in_(new RtMidiIn(RtMidi::UNIX_JACK, client_name.empty() ? port_name : client_name, 1024))
 {
     in_->ignoreTypes(false, true, true);
     in_->setCallback(OnMessage, this);

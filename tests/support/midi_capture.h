@@ -19,8 +19,9 @@ public:
         std::chrono::steady_clock::time_point at;
     };
 
-    // Opens the port on the JACK back end. Throws RtMidiError.
-    explicit MidiCapture(const std::string& port_name);
+    // Opens the port on the JACK back end, as "client_name:port_name" (the client is named
+    // like the port when client_name is empty). Throws RtMidiError.
+    explicit MidiCapture(const std::string& port_name, const std::string& client_name = "");
     ~MidiCapture();
 
     std::vector<Message> Take(); // everything received so far, and forgets it

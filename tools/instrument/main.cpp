@@ -39,17 +39,24 @@ struct Options
     std::string output;
     std::string gaps;
     std::string check; // a .syx file to judge offline
+    bool help = false;
 };
 
 static const char kUsage[] =
     "usage: tarvin-instrument [--transfers N] [--timeout SECONDS] [--idle-timeout SECONDS]\n"
     "                         [--port NAME] [--output FILE] [--gaps FILE]\n"
-    "       tarvin-instrument --check FILE.syx [--output FILE]\n";
+    "       tarvin-instrument --check FILE.syx [--output FILE]\n"
+    "       tarvin-instrument --help\n"
+    "TARVIN_MIDI_VERBOSE=1 shows what the MIDI libraries say themselves.\n";
 
 static bool ParseOptions(int argc, char** argv, Options* o)
 {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            o->help = true;
+            return true;
+        }
         if (i + 1 >= argc)
             return false;
         std::string value = argv[++i];
@@ -143,6 +150,10 @@ int main(int argc, char** argv)
     if (!ParseOptions(argc, argv, &options)) {
         std::fputs(kUsage, stderr);
         return 3;
+    }
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
     if (!options.check.empty())
         return CheckFile(options);

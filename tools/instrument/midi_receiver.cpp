@@ -4,6 +4,8 @@
 
 #include <thread>
 
+#include "transfer/library_messages.h"
+
 MidiReceiver::MidiReceiver() = default;
 
 MidiReceiver::~MidiReceiver()
@@ -13,18 +15,24 @@ MidiReceiver::~MidiReceiver()
 
 bool MidiReceiver::Open(const std::string& name, std::string* api_name, std::string* error)
 {
+    RouteMidiLibraryMessages();
     std::vector<RtMidi::Api> apis;
     RtMidi::getCompiledApi(apis);
     error->clear();
     for (RtMidi::Api api : apis) {
         if (api == RtMidi::RTMIDI_DUMMY)
             continue;
+        // The library writes to standard error until a callback hears it; the failure
+        // that matters comes back in its exception.
+        LibraryStderrCapture capture;
         try {
             auto in = std::make_unique<RtMidiIn>(api, name);
             in->setCallback(&MidiReceiver::OnMessage, this);
             // SysEx is the whole point; clock and active sensing are line noise here.
             in->ignoreTypes(false, true, true);
             in->openVirtualPort(name);
+            in->setErrorCallback(
+                [](RtMidiError::Type, const std::string& text, void*) { MidiLibrarySaid(text); });
             in_ = std::move(in);
             *api_name = RtMidi::getApiName(api);
             return true;

@@ -1,0 +1,91 @@
+// What tarvin-send says about the MIDI service itself: one line of its own where no service
+// runs (the libraries' words only when asked for), and a bridge port that would lose
+// every data message.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "tests/cli/cli_run.h"
+#include "tests/support/files.h"
+#include "tests/support/hex_text.h"
+#include "tests/support/jack_server.h"
+#include "tests/support/midi_capture.h"
+#include "tests/support/scoped_env.h"
+
+static std::string SmallImage(const TempDir& dir)
+{
+    const std::string path = dir.File("image.hex");
+    const std::string text = HexFileText("", std::vector<unsigned char>(100, 0x42));
+    WriteFileBytes(path, std::vector<unsigned char>(text.begin(), text.end()));
+    return path;
+}
+
+TEST(CliMidiService, NoServiceIsOneLineOfOursAndVerboseShowsTheLibraries)
+{
+    TempDir dir;
+    const std::string image = SmallImage(dir);
+    // No JACK server under this name, and an ALSA with no sequencer, as on a machine with
+    // neither running.
+    const std::string no_alsa = dir.File("no-alsa.conf");
+    WriteFileBytes(no_alsa, {});
+    ScopedEnv alsa("ALSA_CONFIG_PATH", no_alsa);
+    ScopedEnv server("JACK_DEFAULT_SERVER", "tarvin-test-no-server-" + std::to_string(getpid()));
+    ScopedEnv no_start("JACK_NO_START_SERVER", "1");
+    const std::string ours = "tarvin-send: no MIDI service is running: start JACK or connect a MIDI interface.\n";
+
+    const struct
+    {
+        const char* what;
+        std::vector<std::string> args;
+        const char* variable; // TARVIN_MIDI_VERBOSE
+        int status;
+        bool libraries_said;
+    } cases[] = {
+        {"list", {"list"}, "", 0, false},
+        {"send", {"send", image, "--port", "Tarvin"}, "", 3, false},
+        {"variable 0", {"list"}, "0", 0, false},
+        {"--verbose", {"list", "--verbose"}, "", 0, true},
+        {"variable 1", {"list"}, "1", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedEnv verbose("TARVIN_MIDI_VERBOSE", c.variable);
+        const CliResult r = RunCli(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.out, "");
+        if (!c.libraries_said) {
+            EXPECT_EQ(r.err, ours);
+            continue;
+        }
+        EXPECT_TRUE(Contains(r.err, ours)) << r.err;
+        EXPECT_TRUE(Contains(r.err, "ALSA lib ")) << r.err;
+        EXPECT_TRUE(Contains(r.err, "jack server is not running")) << r.err;
+        EXPECT_TRUE(Contains(r.err, "JACK server not running?")) << r.err; // RtMidi's own
+    }
+}
+
+// a2jmidid's ports are named "a2j:<ALSA client> [<number>] (playback): <ALSA port>".
+TEST(CliMidiService, BridgeThatDropsLongMessagesIsRefused)
+{
+    JackServer jack;
+    ASSERT_TRUE(jack.Start());
+    MidiCapture bridge("Tarvin [20] (playback): Tarvin MIDI 1", "a2j");
+    const std::string port = "a2j:Tarvin [20] (playback): Tarvin MIDI 1";
+    TempDir dir;
+
+    const CliResult list = RunCli({"list"});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.out, "0\t" + port + "\n");
+
+    const CliResult r = RunCli({"send", SmallImage(dir), "--port", "Tarvin", "--completion-pause", "0"});
+    EXPECT_EQ(r.status, 3) << r.out << r.err;
+    EXPECT_TRUE(Contains(r.err, "tarvin-send: cannot open \"" + port + "\": \"" + port +
+                                    "\" is a port of the JACK-to-ALSA MIDI bridge (a2jmidid), which drops "
+                                    "every message longer than 16 bytes"))
+        << r.err;
+    EXPECT_TRUE(Contains(r.err, "start JACK with its ALSA MIDI back end")) << r.err;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(bridge.Count(), 0u);
+}
