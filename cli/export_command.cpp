@@ -93,8 +93,7 @@ int ExportCommand(const Options& options)
     if (SameFile(options.file, options.output))
         throw CommandError(EXIT_USAGE, "-o " + options.output + " is the firmware file itself");
     const std::unique_ptr<Firmware> image = LoadImage(options.file);
-    if (const std::string warning = MissingEndRecordWarning(*image); !warning.empty())
-        std::cerr << "tarvin-send: " << warning << std::endl;
+    PrintImageWarnings(*image);
     const RecordingOutput transfer = TransferBytes(*image, options.packet_size);
     WriteWhole(options.output, transfer.bytes);
     std::cout << "Wrote " << transfer.messages << " messages (" << transfer.bytes.size() << " bytes) for "
