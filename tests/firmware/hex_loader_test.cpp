@@ -475,12 +475,18 @@ TEST_F(HexLoader, ConsoleOfAHugeFileStaysBounded)
 
     fw = std::make_unique<Firmware>();
     ASSERT_TRUE(Load(records + Lines({kExample, kEndOfFile})));
-    EXPECT_LT(console.size(), 1100000u);
+    EXPECT_GT(console.size(), 1u << 20);
+    EXPECT_LT(console.size(), (1u << 20) + 1000);
     EXPECT_TRUE(ConsoleHasLine("Read  20002 lines.")) << console.substr(console.size() - 300);
-    // 20,001 records of five lines; about 1 MiB of them is printed.
-    const size_t shown = console.size() / 81;
-    EXPECT_NE(console.find("\nLines left out about records that are not data: "), std::string::npos);
-    EXPECT_GT(shown, 12000u);
+    // The 20,001 records that are not data: those echoed and those left out make them all.
+    size_t echoed = 0;
+    for (size_t at = 0; (at = console.find("\nCan't write type = ", at + 1)) != std::string::npos;)
+        ++echoed;
+    const std::string left_out = "\nLines left out about records that are not data: ";
+    const size_t at = console.find(left_out);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(std::stoul(console.substr(at + left_out.size())), 5 * (20001 - echoed));
+    EXPECT_GT(echoed, 11000u);
 }
 
 // The device signature, then the text it carries.
