@@ -27,6 +27,8 @@ constexpr int FIRMWARE_BUFFER_SIZE = 131072;
 
 // Something a HEX file does that the loader takes as the format has it, but that may not
 // be what its maker meant: the image is built all the same, and the user is told.
+// Past the first few records that overwrite, one OVERWRITTEN warning sums up the rest: its
+// line is the last such record, other_line 0, address -1, and count the records.
 struct LoadWarning
 {
     enum Kind
@@ -39,8 +41,6 @@ struct LoadWarning
     int other_line;  // the earlier record; the end-of-file record
     int64_t address; // the first address given other values; -1 for AFTER_END
     int count;       // bytes given other values; lines that are not blank
-    // Past the first few records that overwrite, one OVERWRITTEN warning sums up the rest:
-    // its other_line is 0, its address -1, its count the records and its line the last.
     std::string text; // what the console says, without its "Warning: "
 };
 
