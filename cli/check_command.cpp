@@ -64,7 +64,6 @@ int CheckCommand(const Options& options)
     if (too_fast)
         std::cout << "* USB only: too fast for a 5-pin MIDI cable.\n";
     std::cout << std::flush;
-    if (const std::string warning = MissingEndRecordWarning(fw); !warning.empty())
-        std::cerr << "tarvin-send: " << warning << std::endl;
+    PrintImageWarnings(fw);
     return 0;
 }

@@ -225,8 +225,7 @@ int ExportCommand(const Options& options)
     if (!to_standard_output && SameFile(options.file, options.output))
         throw CommandError(EXIT_USAGE, "-o " + options.output + " is the firmware file itself");
     const std::unique_ptr<Firmware> image = LoadImage(options.file);
-    if (const std::string warning = MissingEndRecordWarning(*image); !warning.empty())
-        std::cerr << "tarvin-send: " << warning << std::endl;
+    PrintImageWarnings(*image);
     const RecordingOutput transfer = TransferBytes(*image, options.packet_size);
     if (to_standard_output) {
         if (const int error = WriteAll(STDOUT_FILENO, transfer.bytes))

@@ -30,3 +30,20 @@ std::string MissingEndRecordWarning(const Firmware& image)
     return "warning: the file has no end-of-file record; a download cut off at the end of a line "
            "looks exactly like this, so make sure the file is complete";
 }
+
+std::vector<std::string> ImageWarnings(const Firmware& image)
+{
+    std::vector<std::string> lines;
+    if (std::string missing = MissingEndRecordWarning(image); !missing.empty())
+        lines.push_back(std::move(missing));
+    for (const LoadWarning& warning : image.warnings)
+        lines.push_back("warning: " + warning.text);
+    return lines;
+}
+
+void PrintImageWarnings(const Firmware& image)
+{
+    for (const std::string& line : ImageWarnings(image))
+        std::cerr << "tarvin-send: " << line << "\n";
+    std::cerr << std::flush;
+}

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class Firmware;
 
@@ -11,3 +12,9 @@ std::unique_ptr<Firmware> LoadImage(const std::string& path);
 
 // The warning for a HEX file without an end-of-file record; empty when there is none to give.
 std::string MissingEndRecordWarning(const Firmware& image);
+
+// Every warning about a loaded image, each "warning: ..." as a line is to read: the missing
+// end-of-file record, then the loader's own (overwritten bytes, lines after the end).
+std::vector<std::string> ImageWarnings(const Firmware& image);
+// Writes them to standard error, each after "tarvin-send: ".
+void PrintImageWarnings(const Firmware& image);

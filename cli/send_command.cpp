@@ -54,8 +54,7 @@ static std::string Verdict(const PortTransfer& port)
 int SendCommand(const Options& options)
 {
     const std::unique_ptr<Firmware> image = LoadImage(options.file);
-    if (const std::string warning = MissingEndRecordWarning(*image); !warning.empty())
-        std::cerr << "tarvin-send: " << warning << std::endl;
+    PrintImageWarnings(*image);
     if (const std::string warning = MidiCableWarning(options.packet_size, options.interval_ms);
         !warning.empty())
         std::cerr << "tarvin-send: warning: " << warning << std::endl;

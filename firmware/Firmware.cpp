@@ -90,16 +90,27 @@ void Firmware::PrintText(const char* text, size_t size)
 {
     console.append(text, size);
     console += '\n';
-    // A file of many records that are not data prints five lines each: write in blocks.
-    if (console.size() >= 65536)
-        FlushConsole();
 }
 
-void Firmware::FlushConsole()
+void Firmware::Warn(LoadWarning warning)
 {
-    if (console.empty())
-        return;
-    std::cout.write(console.data(), std::streamsize(console.size()));
-    std::cout.flush();
+    Print(("Warning: " + warning.text).c_str());
+    warnings.push_back(std::move(warning));
+}
+
+void Firmware::FinishConsole(bool ok)
+{
+    if (!ok) {
+        // What was read before the refusal describes an image that is not there.
+        console = refusal.empty() ? std::string() : refusal + "\n";
+        warnings.clear();
+    }
+    if (!console.empty()) {
+        std::cout.write(console.data(), std::streamsize(console.size()));
+        std::cout.flush();
+    }
     console.clear();
+    // A huge file's console is not kept for the next load.
+    if (console.capacity() > 65536)
+        std::string().swap(console);
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <wx/file.h>
 
@@ -23,6 +24,25 @@ constexpr int32_t FIRMWARE_START = 0x1000;
 constexpr int32_t FIRMWARE_LAST = 0xFCFD; // highest address a HEX file may store
 constexpr int32_t FIRMWARE_MAX_LENGTH = FIRMWARE_LAST - FIRMWARE_START + 1; // 60,670
 constexpr int FIRMWARE_BUFFER_SIZE = 131072;
+
+// Something a HEX file does that the loader takes as the format has it, but that may not
+// be what its maker meant: the image is built all the same, and the user is told.
+// Past the first few records that overwrite, one OVERWRITTEN warning sums up the rest: its
+// line is the last such record, other_line 0, address -1, and count the records.
+struct LoadWarning
+{
+    enum Kind
+    {
+        OVERWRITTEN, // a record puts other values at addresses an earlier record wrote
+        AFTER_END,   // lines that are not blank follow the end-of-file record; not read
+    };
+    Kind kind;
+    int line;        // the later record; the first such line after the end-of-file record
+    int other_line;  // the earlier record; the end-of-file record
+    int64_t address; // the first address given other values; -1 for AFTER_END
+    int count;       // bytes given other values; lines that are not blank
+    std::string text; // what the console says, without its "Warning: "
+};
 
 // One firmware image, its send range and the outcome of the last load.
 // Nothing here throws; a load reports through its result and error_code.
@@ -52,6 +72,8 @@ public:
     // Whether the last HEX load met an end-of-file record; a file cut off at a line end
     // loads just the same without one.
     bool end_record_seen = false;
+    // What the last successful load warns of, in the order found; empty after a refusal.
+    std::vector<LoadWarning> warnings;
     unsigned char read_buffer[FIRMWARE_BUFFER_SIZE];
     unsigned char image[FIRMWARE_BUFFER_SIZE];
 
@@ -103,8 +125,24 @@ private:
     size_t memory_size = 0;
     size_t memory_used = 0;
     bool read_failed = false;
-    // Console lines of the current load; written out in blocks, not flushed line by line.
+    // Console lines of the current load, written out when it ends: a refused file's
+    // console is its refusal alone, so nothing goes out before the outcome is known.
     std::string console;
+    // Lines of the five-line reports of records that are not data left out of `console`
+    // once it holds kConsoleHold bytes: such reports are all a huge file could pile up.
+    int64_t console_left_out = 0;
+    static constexpr size_t kConsoleHold = 1 << 20;
+
+    // The line of the record that last wrote each address in this load, 0 for none;
+    // only [written_low, written_high] can be non-zero.
+    std::vector<int32_t> written_by;
+    int64_t written_low = 0;
+    int64_t written_high = -1;
+    // Records beyond the first few that overwrite other values get one summary warning.
+    static constexpr int kOverwriteWarnings = 10;
+    int overwrites_said = 0;
+    int overwrites_left_out = 0;
+    int last_overwrite_line = 0;
 
     // Opens path for reading; false for a path that is not a readable regular file.
     bool OpenFile(const char* path);
@@ -116,7 +154,15 @@ private:
     void Print(const char* text, int64_t number);
     // A console line that says why the load is refused; it is kept in `refusal` too.
     void PrintRefusal(const std::string& text);
-    void FlushConsole();
+    // Writes the console of the load out: all of it when it loaded, its refusal otherwise.
+    void FinishConsole(bool ok);
+    void Warn(LoadWarning warning);
+    // Notes, for the record on `line` storing count bytes at first, which earlier records'
+    // bytes it changes; called before the bytes are stored.
+    void NoteOverwrites(int line, int64_t first, const unsigned char* bytes, int count);
+    // Reads the rest of the file after the end-of-file record on `end_line` and warns of
+    // any line there that is not blank.
+    void NoteLinesAfterEnd(int end_line);
     // Reads on to the next line that is not blank; returns its length without the
     // trailing blanks, 0 with line_end saying why when there is none.
     int NextLine(char* line, int& line_number);

@@ -4,7 +4,9 @@
 #include "firmware/hexdigits.h"
 #include "firmware/text_check.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <wx/log.h>
@@ -233,7 +235,8 @@ bool Firmware::RefuseAddress(int line_number, int64_t address)
         PrintRefusal("Address out of range > 0xFCFE");
         error_code = LOAD_HIGH_ADDRESS;
     }
-    PrintRefusal("Record on line " + std::to_string(line_number) + " stores address " + std::to_string(address));
+    PrintRefusal("Record on line " + std::to_string(line_number) + " stores address " +
+                 std::to_string(address));
     return false;
 }
 
@@ -258,7 +261,7 @@ bool Firmware::LoadHexFile(const char* path)
         loaded = false;
         ok = false;
     }
-    FlushConsole();
+    FinishConsole(ok);
     return ok;
 }
 
@@ -275,7 +278,7 @@ bool Firmware::LoadHexData(const unsigned char* data, size_t size)
     memory = nullptr;
     slice = read_buffer;
     FillBuffer(1);
-    FlushConsole();
+    FinishConsole(ok);
     return ok;
 }
 
@@ -283,6 +286,14 @@ bool Firmware::Load()
 {
     refusal.clear();
     end_record_seen = false;
+    warnings.clear();
+    console_left_out = 0;
+    overwrites_said = 0;
+    overwrites_left_out = 0;
+    if (written_high >= written_low)
+        std::fill(written_by.begin() + written_low, written_by.begin() + written_high + 1, 0);
+    written_low = FIRMWARE_LAST + 1;
+    written_high = -1;
     FillBuffer(1);
     std::memset(image, 0, sizeof image);
     description.clear();
@@ -293,7 +304,12 @@ bool Firmware::Load()
     FillBuffer(0);
     const unsigned char* const head = slice;
     const size_t head_size = size_t(buffer_count);
+    // An archive or a program may hold the firmware, but is never the image itself.
+    if (const char* reason = ContainerFormat(head, head_size))
+        return RefuseText(reason);
     if (const char* reason = MarkedUnicodeText(head, head_size))
+        return RefuseText(reason);
+    if (const char* reason = UnmarkedUnicodeText(head, head_size))
         return RefuseText(reason);
     if (IsBlankText(head, head_size)) {
         PrintRefusal("No firmware data in file");
@@ -384,14 +400,19 @@ bool Firmware::ReadRecords(char* line, int len, int line_number)
         const int address = bytes[1] << 8 | bytes[2];
         const int type = bytes[3];
         if (type != 0) {
-            // Five lines for each such record: no temporaries.
-            PrintText(line, size_t(len));
-            Print("Can't write type = ", type);
-            Print("  num_bytes = ", count);
-            Print("  address   = ", address);
-            Print("  type      = ", type);
+            if (console.size() < kConsoleHold) {
+                // Five lines for each such record: no temporaries.
+                PrintText(line, size_t(len));
+                Print("Can't write type = ", type);
+                Print("  num_bytes = ", count);
+                Print("  address   = ", address);
+                Print("  type      = ", type);
+            } else {
+                console_left_out += 5;
+            }
             if (type == 1) {
                 end_record_seen = true;
+                NoteLinesAfterEnd(line_number);
                 break;
             }
             if (type == 2)
@@ -400,6 +421,7 @@ bool Firmware::ReadRecords(char* line, int len, int line_number)
                 base = int64_t(bytes[4] << 8 | bytes[5]) << 16;
         } else {
             const int64_t first = base + address;
+            NoteOverwrites(line_number, first, bytes + 4, count);
             const bool inside = first >= FIRMWARE_START && first + count - 1 <= FIRMWARE_LAST;
             if (inside && count > 0) {
                 // The usual record: wholly inside the window.
@@ -437,6 +459,14 @@ bool Firmware::ReadRecords(char* line, int len, int line_number)
             return RefuseRecord(line_number, "the line is longer than any record");
     }
 
+    if (overwrites_left_out > 0)
+        Warn({LoadWarning::OVERWRITTEN, last_overwrite_line, 0, -1, overwrites_left_out,
+              std::to_string(overwrites_left_out) + " more " +
+                  (overwrites_left_out == 1 ? "record writes" : "records write") +
+                  " other values over bytes of earlier records, the last on line " +
+                  std::to_string(last_overwrite_line) + "; the later values are kept"});
+    if (console_left_out > 0)
+        Print("Lines left out about records that are not data: ", console_left_out);
     Print("Lowest Address  = ", lowest_address);
     Print("Highest Address = ", highest_address);
     if (stored == 0) {
@@ -445,4 +475,105 @@ bool Firmware::ReadRecords(char* line, int len, int line_number)
         return false;
     }
     return Derive(records, stored);
+}
+
+static std::string HexAddress(int64_t address)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%04llX", (unsigned long long)address);
+    return text;
+}
+
+void Firmware::NoteOverwrites(int line, int64_t first, const unsigned char* bytes, int count)
+{
+    if (written_by.empty())
+        written_by.assign(FIRMWARE_LAST + 1, 0);
+    // The earlier records this one changes, in the order of their first byte changed.
+    struct Earlier
+    {
+        int line;
+        int64_t address;
+        int count;
+    } earlier[255];
+    int earlier_count = 0;
+    for (int i = 0; i < count; ++i) {
+        const int64_t a = first + i;
+        if (a < FIRMWARE_START || a > FIRMWARE_LAST)
+            continue;
+        int32_t& by = written_by[size_t(a)];
+        if (by != 0 && image[a] != bytes[i]) {
+            int k = 0;
+            while (k < earlier_count && earlier[k].line != by)
+                ++k;
+            if (k == earlier_count)
+                earlier[earlier_count++] = {by, a, 0};
+            ++earlier[k].count;
+        }
+        by = line;
+        if (a < written_low)
+            written_low = a;
+        if (a > written_high)
+            written_high = a;
+    }
+    if (earlier_count == 0)
+        return;
+    if (overwrites_said >= kOverwriteWarnings) {
+        ++overwrites_left_out;
+        last_overwrite_line = line;
+        return;
+    }
+    ++overwrites_said;
+    for (int k = 0; k < earlier_count; ++k) {
+        const Earlier& e = earlier[k];
+        const std::string bytes_of = e.count == 1
+                                         ? "1 byte of line " + std::to_string(e.line) + " at address "
+                                         : std::to_string(e.count) + " bytes of line " +
+                                               std::to_string(e.line) + ", the first at address ";
+        Warn({LoadWarning::OVERWRITTEN, line, e.line, e.address, e.count,
+              "line " + std::to_string(line) + " writes other values over " + bytes_of +
+                  HexAddress(e.address) + "; the later values are kept"});
+    }
+}
+
+// What may pad a file after its last line: blanks, a DOS end-of-file mark, NULs.
+static bool IsFiller(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v' || c == 0x1A || c == 0;
+}
+
+void Firmware::NoteLinesAfterEnd(int end_line)
+{
+    int line = end_line + 1;
+    int first = 0, last = 0, count = 0;
+    bool content = false;
+    while (buffer_count > 0 || FillBuffer(0) > 0) {
+        const unsigned char* const at = slice + buffer_index;
+        const size_t n = size_t(buffer_count);
+        for (size_t i = 0; i < n; ++i) {
+            const unsigned char c = at[i];
+            if (c == '\n') {
+                if (content) {
+                    first = count++ ? first : line;
+                    last = line;
+                    content = false;
+                }
+                ++line;
+            } else if (!content && !IsFiller(c)) {
+                content = true;
+            }
+        }
+        buffer_index += int32_t(n);
+        buffer_count = 0;
+    }
+    if (content) {
+        first = count++ ? first : line;
+        last = line;
+    }
+    if (count == 0)
+        return;
+    const std::string end = " the end-of-file record on line " + std::to_string(end_line);
+    Warn({LoadWarning::AFTER_END, first, end_line, -1, count,
+          count == 1 ? "line " + std::to_string(first) + " follows" + end + " and is ignored"
+                     : std::to_string(count) + " lines follow" + end + " and are ignored (lines " +
+                           std::to_string(first) + " to " + std::to_string(last) + ")"});
 }

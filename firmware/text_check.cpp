@@ -70,6 +70,128 @@ const char* MarkedUnicodeText(const unsigned char* data, size_t size)
     return nullptr;
 }
 
+// Text without a mark is held to more than the characters above: C1 controls and
+// non-characters never occur in it.
+static bool StrictTextCharacter(uint32_t c)
+{
+    if (c >= 0x80 && c <= 0x9F)
+        return false;
+    if ((c & 0xFFFE) == 0xFFFE || (c >= 0xFDD0 && c <= 0xFDEF))
+        return false;
+    return TextCharacter(c, false);
+}
+
+static uint32_t Unit(const unsigned char* b, size_t width, bool big_endian)
+{
+    uint32_t u = 0;
+    for (size_t k = 0; k < width; ++k)
+        u |= uint32_t(b[k]) << (8 * (big_endian ? width - 1 - k : k));
+    return u;
+}
+
+static bool UnmarkedText(const unsigned char* data, size_t size, size_t width, bool big_endian)
+{
+    if (size == 0 || size % width)
+        return false;
+    size_t characters = 0, ascii = 0, line_ends = 0;
+    for (size_t i = 0; i < size; i += width) {
+        uint32_t c = Unit(data + i, width, big_endian);
+        if (width == 2 && c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 2 >= size)
+                return false;
+            const uint32_t low = Unit(data + i + 2, 2, big_endian);
+            if (low < 0xDC00 || low > 0xDFFF)
+                return false;
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        }
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || !StrictTextCharacter(c))
+            return false;
+        ++characters;
+        ascii += c < 0x80;
+        line_ends += c == '\n' || c == '\r';
+    }
+    return line_ends > 0 && ascii * 8 >= characters;
+}
+
+const char* UnmarkedUnicodeText(const unsigned char* data, size_t size)
+{
+    // UTF-32 first: its text read as UTF-16 has a NUL in every other unit, which fails anyway.
+    if (UnmarkedText(data, size, 4, false) || UnmarkedText(data, size, 4, true))
+        return "UTF-32 text without a byte order mark: save the file as ASCII";
+    if (UnmarkedText(data, size, 2, false) || UnmarkedText(data, size, 2, true))
+        return "UTF-16 text without a byte order mark: save the file as ASCII";
+    return nullptr;
+}
+
+static bool StartsWith(const unsigned char* data, size_t size, size_t at, const char* magic, size_t length)
+{
+    return size >= at + length && std::memcmp(data + at, magic, length) == 0;
+}
+
+// A Windows program: the DOS stub's "MZ" alone is two bytes any image might begin
+// with, so the PE signature it points to must be there too.
+static bool PortableExecutable(const unsigned char* data, size_t size)
+{
+    if (!StartsWith(data, size, 0, "MZ", 2) || size < 0x40)
+        return false;
+    const size_t pe =
+        size_t(data[0x3C]) | size_t(data[0x3D]) << 8 | size_t(data[0x3E]) << 16 | size_t(data[0x3F]) << 24;
+    return pe >= 0x40 && pe <= size - 4 && std::memcmp(data + pe, "PE\0\0", 4) == 0;
+}
+
+const char* ContainerFormat(const unsigned char* data, size_t size)
+{
+    // Magic numbers of at least three bytes each, at the very start (tar's at 257).
+    static const struct
+    {
+        size_t at;
+        const char* magic;
+        size_t length;
+        const char* reason;
+    } formats[] = {
+        {0, "\x1F\x8B\x08", 3,
+         "gzip archive, not a firmware image: unpack it and open the Intel HEX file in it"},
+        {0, "PK\x03\x04", 4,
+         "zip archive, not a firmware image: unpack it and open the Intel HEX file in it"},
+        {0, "PK\x05\x06", 4,
+         "zip archive, not a firmware image: unpack it and open the Intel HEX file in it"},
+        {0, "PK\x07\x08", 4,
+         "zip archive, not a firmware image: unpack it and open the Intel HEX file in it"},
+        {0, "BZh", 3, "bzip2 archive, not a firmware image: unpack it and open the Intel HEX file in it"},
+        {0,
+         "\xFD"
+         "7zXZ\0",
+         6, "xz archive, not a firmware image: unpack it and open the Intel HEX file in it"},
+        {0, "7z\xBC\xAF\x27\x1C", 6,
+         "7z archive, not a firmware image: unpack it and open the Intel HEX file in it"},
+        {0, "Rar!\x1A\x07", 6,
+         "RAR archive, not a firmware image: unpack it and open the Intel HEX file in it"},
+        {0, "\x28\xB5\x2F\xFD", 4,
+         "zstd archive, not a firmware image: unpack it and open the Intel HEX file in it"},
+        {257, "ustar", 5, "tar archive, not a firmware image: unpack it and open the Intel HEX file in it"},
+        {0, "\x89PNG\r\n\x1A\n", 8, "PNG image, not a firmware image"},
+        {0, "\xFF\xD8\xFF", 3, "JPEG image, not a firmware image"},
+        {0, "GIF87a", 6, "GIF image, not a firmware image"},
+        {0, "GIF89a", 6, "GIF image, not a firmware image"},
+        {0, "%PDF-", 5, "PDF document, not a firmware image"},
+        {0,
+         "\x7F"
+         "ELF",
+         4, "ELF program, not a firmware image"},
+        {0, "\xFE\xED\xFA\xCE", 4, "Mach-O program, not a firmware image"},
+        {0, "\xFE\xED\xFA\xCF", 4, "Mach-O program, not a firmware image"},
+        {0, "\xCE\xFA\xED\xFE", 4, "Mach-O program, not a firmware image"},
+        {0, "\xCF\xFA\xED\xFE", 4, "Mach-O program, not a firmware image"},
+    };
+    for (const auto& f : formats)
+        if (StartsWith(data, size, f.at, f.magic, f.length))
+            return f.reason;
+    if (PortableExecutable(data, size))
+        return "Windows program (PE), not a firmware image";
+    return nullptr;
+}
+
 bool IsPlainText(const unsigned char* data, size_t size)
 {
     for (size_t i = 0; i < size; ++i)

@@ -82,6 +82,32 @@ TEST_F(CliFiles, FileWithoutEndRecordLoadsWithAWarning)
               "of a line looks exactly like this, so make sure the file is complete\n");
 }
 
+// Bytes given other values by a later record, and records after the end-of-file record:
+// the image is built as the format has it, and check and export say what happened.
+TEST_F(CliFiles, OverwrittenBytesAndLinesAfterTheEndAreWarnings)
+{
+    const std::string path = Write("doubled.hex", ":0410000001020304E2\n"
+                                                  ":02100200AABB87\n"
+                                                  ":00000001FF\n"
+                                                  ":0410000001020304E2\n"
+                                                  ":00000001FF\n");
+    const std::string warnings =
+        "tarvin-send: warning: line 2 writes other values over 2 bytes of line 1, the first at address "
+        "0x1002; the later values are kept\n"
+        "tarvin-send: warning: 2 lines follow the end-of-file record on line 3 and are ignored (lines 4 "
+        "to 5)\n";
+    const CliResult check = RunCli({"check", path});
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_TRUE(Contains(check.out, "Length:        4 bytes\nSend range:    0x1000 to 0x1003\n"
+                                    "Header bytes:  0xAA 0xBB\n"))
+        << check.out;
+    EXPECT_EQ(check.err, warnings);
+
+    const CliResult exported = RunCli({"export", path, "-o", dir_.File("doubled.syx")});
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(exported.err, warnings);
+}
+
 // The window's loader on the same file, and the reason it gives.
 static std::string LoaderRefusal(const std::string& path, int* error_code)
 {

@@ -206,6 +206,96 @@ TEST_F(HexLoader, GapsAreSentAsZerosAndTheLaterOfTwoBytesWins)
     ASSERT_TRUE(Load(":01100000AA45\n:01100900BB2B\n:01100000BB34\n"));
     EXPECT_EQ(Sent(), (ByteList{0xBB, 0, 0, 0, 0x00, 0x0A, 0, 0, 0, 0xBB}));
     EXPECT_TRUE(ConsoleHasLine("Wrote  3 bytes.")) << console;
+    EXPECT_TRUE(ConsoleHasLine("Warning: line 3 writes other values over 1 byte of line 1 at address 0x1000; "
+                               "the later values are kept"))
+        << console;
+}
+
+// The warnings of a load as kind, lines, address and count.
+static std::vector<std::string> WarningFields(const Firmware& fw)
+{
+    std::vector<std::string> fields;
+    for (const LoadWarning& w : fw.warnings)
+        fields.push_back(std::string(w.kind == LoadWarning::OVERWRITTEN ? "overwritten" : "after end") +
+                         " line " + std::to_string(w.line) + " other " + std::to_string(w.other_line) +
+                         " at " + std::to_string(w.address) + " count " + std::to_string(w.count));
+    return fields;
+}
+
+struct OverwriteCase
+{
+    const char* name;
+    std::vector<std::string> lines;
+    ByteList sent;
+    std::vector<std::string> warnings; // as WarningFields gives them
+    const char* console;               // a line the load prints, or nullptr
+};
+
+// Two records that write other values to one address: the later wins, as the format has
+// it, and the user is told where.
+TEST_F(HexLoader, RecordsThatOverwriteOtherValuesAreWarnedOf)
+{
+    const OverwriteCase cases[] = {
+        {"the same values again", {kExample, kExample, kEndOfFile}, kExampleSent, {}, nullptr},
+        {"one byte",
+         {kExample, Record(0, 0x1001, {0xEE}), kEndOfFile},
+         {0x01, 0xEE, 0x03, 0x04, 0x00, 0x08, 0x07, 0x08},
+         {"overwritten line 2 other 1 at 4097 count 1"},
+         "Warning: line 2 writes other values over 1 byte of line 1 at address 0x1001; "
+         "the later values are kept"},
+        {"across two earlier records, some bytes the same",
+         {":0410000001020304E2", Record(0, 0x1004, {5, 6, 7, 8}),
+          Record(0, 0x1002, {0x03, 0xEE, 0xEE, 0x06, 0xEE}), kEndOfFile},
+         {0x01, 0x02, 0x03, 0xEE, 0x00, 0x08, 0xEE, 0x08},
+         {"overwritten line 3 other 1 at 4099 count 1", "overwritten line 3 other 2 at 4100 count 2"},
+         "Warning: line 3 writes other values over 2 bytes of line 2, the first at address 0x1004; "
+         "the later values are kept"},
+        {"the address after an extended address record",
+         {kExample, ":020000020100FB", ":020004001234B4", kEndOfFile},
+         {0x01, 0x02, 0x03, 0x04, 0x00, 0x08, 0x07, 0x08},
+         {"overwritten line 3 other 1 at 4100 count 2"},
+         "Warning: line 3 writes other values over 2 bytes of line 1, the first at address 0x1004; "
+         "the later values are kept"},
+        {"line numbers count the signature and blank lines",
+         {"ORVANE-TARVIN-01 Tarvin", kExample, "", Record(0, 0x1007, {0x99}), kEndOfFile},
+         {0x01, 0x02, 0x03, 0x04, 0x00, 0x08, 0x07, 0x99},
+         {"overwritten line 4 other 2 at 4103 count 1"},
+         nullptr},
+    };
+    for (const OverwriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fw = std::make_unique<Firmware>();
+        ASSERT_TRUE(Load(Lines(c.lines))) << console;
+        EXPECT_EQ(Sent(), c.sent);
+        EXPECT_EQ(WarningFields(*fw), c.warnings);
+        if (c.console)
+            EXPECT_TRUE(ConsoleHasLine(c.console)) << console;
+        EXPECT_EQ(console.find("Warning:") != std::string::npos, !c.warnings.empty()) << console;
+    }
+}
+
+TEST_F(HexLoader, ManyOverwritingRecordsAreSummedUpAfterTheFirstTen)
+{
+    // An image followed by another one at the same addresses, as two files pasted together.
+    std::vector<std::string> lines;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int a = 0x1000; a < 0x1000 + 30 * 16; a += 16)
+            lines.push_back(Record(0, a, ByteList(16, (unsigned char)(0x10 + pass))));
+    lines.push_back(kEndOfFile);
+    ASSERT_TRUE(Load(Lines(lines))) << console;
+    ASSERT_EQ(fw->warnings.size(), 11u);
+    EXPECT_EQ(fw->warnings[9].line, 40);
+    EXPECT_EQ(fw->warnings[9].other_line, 10);
+    EXPECT_EQ(fw->warnings[9].address, 0x1090);
+    EXPECT_EQ(fw->warnings[9].count, 16);
+    const LoadWarning& rest = fw->warnings[10];
+    EXPECT_EQ(rest.kind, LoadWarning::OVERWRITTEN);
+    EXPECT_EQ(rest.count, 20);
+    EXPECT_EQ(rest.line, 60);
+    EXPECT_TRUE(ConsoleHasLine("Warning: 20 more records write other values over bytes of earlier records, "
+                               "the last on line 60; the later values are kept"))
+        << console;
+    EXPECT_EQ(Sent()[0x100], 0x11);
 }
 
 struct ExtendedCase
@@ -297,21 +387,106 @@ TEST_F(HexLoader, OtherRecordTypesAreReportedAndSkipped)
                        "Checksum 65502 bytes.\n");
 }
 
-TEST_F(HexLoader, EndOfFileRecordStopsReading)
+TEST_F(HexLoader, EndOfFileRecordStopsReadingAndWhatFollowsIsWarnedOf)
 {
-    const char* const after[] = {
-        ":012000009946\n", // would move the end to 0x2000
-        ":0120000099FF\n", // bad checksum
-        "\x1A",            // DOS end-of-file mark
-        "garbage that is no record\n",
+    const struct
+    {
+        std::string rest;
+        const char* warning; // nullptr: none
+    } cases[] = {
+        {":012000009946\n", // would move the end to 0x2000
+         "line 3 follows the end-of-file record on line 2 and is ignored"},
+        {":0120000099FF", "line 3 follows the end-of-file record on line 2 and is ignored"}, // bad checksum
+        {"garbage that is no record\n" + std::string(600, 'x') + "\n",
+         "2 lines follow the end-of-file record on line 2 and are ignored (lines 3 to 4)"},
+        {"\r\n\n" + Lines({kExample, "", kEndOfFile}, "\r\n") + " \t\r\n",
+         "2 lines follow the end-of-file record on line 2 and are ignored (lines 5 to 7)"},
+        // What pads a file's end is no line of its own.
+        {"\x1A", nullptr},
+        {"\n \t\r\n\f\n", nullptr},
+        {std::string(128, '\0'), nullptr},
+        {"", nullptr},
     };
-    for (const char* rest : after) {
-        SCOPED_TRACE(rest);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rest);
         fw = std::make_unique<Firmware>();
-        ASSERT_TRUE(Load(Lines({kExample, kEndOfFile}) + rest)) << console;
+        ASSERT_TRUE(Load(Lines({kExample, kEndOfFile}) + c.rest)) << console;
         EXPECT_EQ(Sent(), kExampleSent);
         EXPECT_TRUE(ConsoleHasLine("Read  2 lines.")) << console;
+        EXPECT_TRUE(fw->end_record_seen);
+        if (!c.warning) {
+            EXPECT_TRUE(fw->warnings.empty()) << fw->warnings[0].text;
+            continue;
+        }
+        ASSERT_EQ(fw->warnings.size(), 1u);
+        EXPECT_EQ(fw->warnings[0].kind, LoadWarning::AFTER_END);
+        EXPECT_EQ(fw->warnings[0].other_line, 2);
+        EXPECT_EQ(fw->warnings[0].text, c.warning);
+        // Said after the end-of-file record's own lines, before the summary.
+        EXPECT_NE(console.find("  type      = 1\nWarning: " + fw->warnings[0].text + "\nLowest Address"),
+                  std::string::npos)
+            << console;
     }
+}
+
+// Past the first 128 KiB slice of the file too.
+TEST_F(HexLoader, LinesAfterTheEndOfFileRecordAreFoundAnywhere)
+{
+    std::string text = Lines({kExample, kEndOfFile}) + std::string(200000, '\n') + "x";
+    ASSERT_TRUE(Load(text)) << console;
+    ASSERT_EQ(fw->warnings.size(), 1u);
+    EXPECT_EQ(fw->warnings[0].line, 200003);
+}
+
+// A refused file's console is its refusal and nothing else: none of the lines that
+// describe an image that was not loaded, nor warnings about it.
+TEST_F(HexLoader, ConsoleOfARefusedFileIsItsRefusalAlone)
+{
+    const struct
+    {
+        const char* name;
+        std::string text;
+        std::string console;
+    } cases[] = {
+        {"web page", WebPage(), std::string(kNotHex) + "\n"},
+        {"end-of-file record only", Lines({kEndOfFile}), "No firmware data in file\n"},
+        {"overwrite, then a bad record", Lines({kExample, ":01100000EE01", ":0410000001020304E3"}),
+         "Bad record on line 3: checksum mismatch\n"},
+        {"lines after the end, but no data", Lines({kEndOfFile, kExample}), "No firmware data in file\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fw = std::make_unique<Firmware>();
+        EXPECT_FALSE(Load(c.text));
+        EXPECT_EQ(console, c.console);
+        EXPECT_TRUE(fw->warnings.empty());
+    }
+}
+
+// Records that are not data print five lines each; a file of very many of them is held
+// to a bounded console, and refused it still prints its refusal alone.
+TEST_F(HexLoader, ConsoleOfAHugeFileStaysBounded)
+{
+    std::string records;
+    for (int i = 0; i < 20000; ++i)
+        records += ":0400000500001000E7\n";
+    EXPECT_FALSE(Load(records + ":0410000001020304E3\n"));
+    EXPECT_EQ(console, "Bad record on line 20001: checksum mismatch\n");
+
+    fw = std::make_unique<Firmware>();
+    ASSERT_TRUE(Load(records + Lines({kExample, kEndOfFile})));
+    EXPECT_GT(console.size(), 1u << 20);
+    EXPECT_LT(console.size(), (1u << 20) + 1000);
+    EXPECT_TRUE(ConsoleHasLine("Read  20002 lines.")) << console.substr(console.size() - 300);
+    // The 20,001 records that are not data: those echoed and those left out make them all.
+    size_t echoed = 0;
+    for (size_t at = 0; (at = console.find("\nCan't write type = ", at + 1)) != std::string::npos;)
+        ++echoed;
+    const std::string left_out = "\nLines left out about records that are not data: ";
+    const size_t at = console.find(left_out);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(std::stoul(console.substr(at + left_out.size())), 5 * (20001 - echoed));
+    EXPECT_GT(echoed, 11000u);
 }
 
 // The device signature, then the text it carries.
@@ -391,9 +566,9 @@ TEST_F(HexLoader, RefusedFiles)
         EXPECT_EQ(fw->error_code, c.error_code);
         EXPECT_FALSE(fw->loaded);
         EXPECT_TRUE(ConsoleHasLine(c.console)) << console;
-        // The reason handed to callers is what the console said.
+        // The reason handed to callers is all the console said.
         EXPECT_FALSE(fw->refusal.empty());
-        EXPECT_NE(console.find(fw->refusal + "\n"), std::string::npos) << fw->refusal;
+        EXPECT_EQ(console, fw->refusal + "\n");
         EXPECT_FALSE(fw->file.IsOpened());
     }
 }
@@ -500,6 +675,25 @@ TEST_F(HexLoader, BinaryImagesThatResembleTextStillLoad)
         {"a UTF-16 mark before binary", "\xFF\xFE" + BinaryOf(0x1100).substr(2)},
         {"a UTF-32 mark before binary", std::string("\0\0\xFE\xFF", 4) + BinaryOf(0x1100).substr(4)},
         {"UTF-16 text with a NUL character", Wide(Prose(), 2, false) + std::string(2, '\0')},
+        // Many zero bytes, even every other one, do not make text.
+        {"mostly zeros", "r\n" + std::string(0x2000, '\0') + "\x01"},
+        {"16-bit words",
+         [] {
+             std::string words;
+             for (int k = 0; k < 0x1200; ++k)
+                 words += std::string{char(k * 7), '\0'};
+             return words;
+         }()},
+        {"16-bit words of ASCII without a line end",
+         [] {
+             std::string words = std::string{' ', '\n'};
+             for (int k = 0; words.size() < 0x1200; ++k)
+                 words += std::string{char(0x20 + k % 0x5F), '\0'};
+             return words;
+         }()},
+        {"UTF-16 text without a mark, then a control character",
+         Wide(Prose().substr(0, 3000), 2, false, false) + std::string{'\x01', '\0'}},
+        {"\"MZ\" without a PE header", "MZ" + BinaryOf(0x1100).substr(2)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

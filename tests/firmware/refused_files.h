@@ -49,12 +49,13 @@ inline std::string Prose()
     return text;
 }
 
-// ASCII text in UTF-16 or UTF-32 (`width` bytes a character) with its byte order mark.
-inline std::string Wide(const std::string& ascii, int width, bool big_endian)
+// ASCII text in UTF-16 or UTF-32 (`width` bytes a character), with its byte order mark
+// unless `mark` is false.
+inline std::string Wide(const std::string& ascii, int width, bool big_endian, bool mark = true)
 {
     std::string out;
     for (int c : {0xFEFF})
-        for (int i = 0; i < width; ++i)
+        for (int i = 0; mark && i < width; ++i)
             out += char(c >> (8 * (big_endian ? width - 1 - i : i)));
     for (char c : ascii)
         for (int i = 0; i < width; ++i)
@@ -62,6 +63,21 @@ inline std::string Wide(const std::string& ascii, int width, bool big_endian)
     return out;
 }
 
+// A file of a well-known format: its first bytes, then 8 KiB of binary that as a raw
+// image would load and be sent.
+inline std::string Container(const std::string& magic)
+{
+    return magic + BinaryOf(0x2000).substr(magic.size());
+}
+
+// A Windows program: "MZ", the offset of its PE header at 0x3C, the header at 0x80.
+inline std::string WindowsProgram()
+{
+    std::string bytes = Container("MZ");
+    bytes.replace(0x3C, 4, std::string("\x80\0\0\0", 4));
+    bytes.replace(0x80, 4, std::string("PE\0\0", 4));
+    return bytes;
+}
 
 inline std::vector<RefusedCase> RefusedFileCases()
 {
@@ -70,6 +86,13 @@ inline std::vector<RefusedCase> RefusedFileCases()
     const std::string kExampleFile = std::string(kExample) + "\r\n:00000001FF\r\n";
     const std::string example = std::string(kExample) + "\n";
     const std::string sig = kSignature + " Tarvin\n";
+    // 2.9 KB of Intel HEX: in UTF-16 or UTF-32 too long for a raw image to be refused as short.
+    std::string hex_file;
+    for (int i = 0; i < 100; ++i)
+        hex_file += std::string(kExample) + "\r\n";
+    hex_file += ":00000001FF\r\n";
+    const char* const kUnmarked16 = "UTF-16 text without a byte order mark: save the file as ASCII";
+    const char* const kUnmarked32 = "UTF-32 text without a byte order mark: save the file as ASCII";
     return {
         // Records that are not sound.
         {"not a hex digit in the data", ":0810000001020304050607G8C4\n", 4,
@@ -102,7 +125,7 @@ inline std::vector<RefusedCase> RefusedFileCases()
         // Nothing to send.
         {"end-of-file record only", ":00000001FF\n", 5, "No firmware data in file"},
         {"extended address and end of file", ":020000040000FA\n:00000001FF\n", 5, "No firmware data in file"},
-        {"data record without bytes", ":00100000F0\n", 5, "Highest Address = 0"},
+        {"data record without bytes", ":00100000F0\n", 5, "No firmware data in file"},
         {"only the byte at 0xFCFF", ":01FCFF00AA5A\n", 5, "No firmware data in file"},
         {"signature line only", sig, 5, "No firmware data in file"},
         {"signature and blank lines only", sig + "\n\r\n", 5, "No firmware data in file"},
@@ -138,6 +161,26 @@ inline std::vector<RefusedCase> RefusedFileCases()
         {"HEX saved as UTF-16 BE", Wide(kExampleFile, 2, true), 6, "UTF-16 text: save the file as ASCII"},
         {"HEX saved as UTF-32 LE", Wide(kExampleFile, 4, false), 6, "UTF-32 text: save the file as ASCII"},
         {"HEX saved as UTF-32 BE", Wide(kExampleFile, 4, true), 6, "UTF-32 text: save the file as ASCII"},
+        {"HEX saved as UTF-16 LE without a mark", Wide(hex_file, 2, false, false), 6, kUnmarked16},
+        {"HEX saved as UTF-16 BE without a mark", Wide(hex_file, 2, true, false), 6, kUnmarked16},
+        {"HEX saved as UTF-32 LE without a mark", Wide(hex_file, 4, false, false), 6, kUnmarked32},
+        {"HEX saved as UTF-32 BE without a mark", Wide(hex_file, 4, true, false), 6, kUnmarked32},
+        {"web page saved as UTF-16 LE without a mark", Wide(WebPage(), 2, false, false), 6, kUnmarked16},
+        {"short note in UTF-16 without a mark", Wide("see the release notes\n", 2, false, false), 6,
+         kUnmarked16},
+        // A download that is packed, or is no firmware at all.
+        {"gzip archive", Container("\x1F\x8B\x08"), 6,
+         "gzip archive, not a firmware image: unpack it and open the Intel HEX file in it"},
+        {"zip archive", Container("PK\x03\x04"), 6,
+         "zip archive, not a firmware image: unpack it and open the Intel HEX file in it"},
+        {"PNG image", Container("\x89PNG\r\n\x1A\n"), 6, "PNG image, not a firmware image"},
+        {"JPEG image", Container("\xFF\xD8\xFF\xE0"), 6, "JPEG image, not a firmware image"},
+        {"PDF document", Container("%PDF-1.7\n"), 6, "PDF document, not a firmware image"},
+        {"ELF program",
+         Container("\x7F"
+                   "ELF\x02\x01\x01"),
+         6, "ELF program, not a firmware image"},
+        {"Windows program", WindowsProgram(), 6, "Windows program (PE), not a firmware image"},
         // Raw binary past the window.
         {"binary reaching 0xFCFE", BinaryOf(0xFCFF), 3, "Address out of range > 0xFCFE"},
         {"binary longer than the image", BinaryOf(131073), 3, "Binary file reaches address 131071"},

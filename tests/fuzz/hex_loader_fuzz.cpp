@@ -111,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (expected.code != 1)
         CHECK(firmware->description == expected.description);
     if (!ok) {
+        CHECK(firmware->warnings.empty());
         CHECK(!firmware->loaded);
         CHECK(firmware->error_code >= 1 && firmware->error_code <= 6);
         return 0;
@@ -118,6 +119,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     CHECK(firmware->loaded);
     CHECK(firmware->is_hex == expected.hex);
+    const auto said = [](LoadWarning::Kind kind) {
+        return std::any_of(firmware->warnings.begin(), firmware->warnings.end(),
+                           [kind](const LoadWarning& w) { return w.kind == kind; });
+    };
+    CHECK(said(LoadWarning::OVERWRITTEN) == expected.overwritten);
+    CHECK(said(LoadWarning::AFTER_END) == expected.after_end);
     CHECK(firmware->start_address == 0x1000);
     CHECK(firmware->position == 0);
     CHECK(firmware->length >= 0 && firmware->length <= 60670);

@@ -96,6 +96,69 @@ static bool MarkedText(const uint8_t* data, size_t size)
     return false;
 }
 
+// Text in UTF-16 or UTF-32 without a mark: every character a text character and none of
+// the C1 controls or non-characters, a line end somewhere, and one in eight ASCII.
+static bool UnmarkedText(const uint8_t* data, size_t size)
+{
+    for (size_t width : {4, 2})
+        for (bool big : {false, true}) {
+            if (size == 0 || size % width)
+                continue;
+            std::vector<uint32_t> chars;
+            bool ok = true;
+            for (size_t at = 0; at < size && ok; at += width) {
+                uint32_t u = 0;
+                for (size_t k = 0; k < width; ++k)
+                    u = u << 8 | data[at + (big ? k : width - 1 - k)];
+                if (width == 2 && u >= 0xD800 && u < 0xDC00 && at + 4 <= size) {
+                    const uint32_t low = big ? uint32_t(data[at + 2] << 8 | data[at + 3])
+                                             : uint32_t(data[at + 3] << 8 | data[at + 2]);
+                    if (low >= 0xDC00 && low < 0xE000) {
+                        u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+                        at += 2;
+                    }
+                }
+                ok = u <= 0x10FFFF && !(u >= 0xD800 && u < 0xE000) && !(u >= 0x80 && u < 0xA0) &&
+                     (u & 0xFFFF) < 0xFFFE && !(u >= 0xFDD0 && u < 0xFDF0) && TextChar(u, false);
+                chars.push_back(u);
+            }
+            if (!ok)
+                continue;
+            const size_t ascii =
+                size_t(std::count_if(chars.begin(), chars.end(), [](uint32_t c) { return c < 128; }));
+            const bool line_end =
+                std::any_of(chars.begin(), chars.end(), [](uint32_t c) { return c == 10 || c == 13; });
+            if (line_end && 8 * ascii >= chars.size())
+                return true;
+        }
+    return false;
+}
+
+// Archives, pictures, documents and programs, by their first bytes.
+static bool KnownFormat(const uint8_t* data, size_t size)
+{
+    const std::string_view head(reinterpret_cast<const char*>(data), std::min(size, size_t(512)));
+    using namespace std::string_view_literals;
+    for (std::string_view magic :
+         {"\x1F\x8B\x08"sv, "PK\x03\x04"sv, "PK\x05\x06"sv, "PK\x07\x08"sv, "BZh"sv,
+          "\xFD"
+          "7zXZ\0"sv,
+          "7z\xBC\xAF\x27\x1C"sv, "Rar!\x1A\x07"sv, "\x28\xB5\x2F\xFD"sv, "\x89PNG\r\n\x1A\n"sv,
+          "\xFF\xD8\xFF"sv, "GIF87a"sv, "GIF89a"sv, "%PDF-"sv,
+          "\x7F"
+          "ELF"sv,
+          "\xFE\xED\xFA\xCE"sv, "\xFE\xED\xFA\xCF"sv, "\xCE\xFA\xED\xFE"sv, "\xCF\xFA\xED\xFE"sv})
+        if (head.substr(0, magic.size()) == magic)
+            return true;
+    if (head.size() >= 262 && head.substr(257, 5) == "ustar")
+        return true;
+    if (head.substr(0, 2) == "MZ" && size >= 64) {
+        const size_t pe = data[60] | data[61] << 8 | data[62] << 16 | size_t(data[63]) << 24;
+        return pe >= 64 && pe + 4 <= size && std::memcmp(data + pe, "PE\0\0", 4) == 0;
+    }
+    return false;
+}
+
 void Expect(const uint8_t* data, size_t size, Outcome& out)
 {
     // The image keeps its memory from input to input: a fresh 128 KiB each time would
@@ -110,8 +173,11 @@ void Expect(const uint8_t* data, size_t size, Outcome& out)
     std::fill(out.image.begin(), out.image.begin() + std::max(dirty_end, size_t(0x1006)), 0);
     dirty_end = 0;
 
+    out.overwritten = false;
+    out.after_end = false;
+
     const size_t first = std::min(size, size_t(0x20000));
-    if (MarkedText(data, first)) {
+    if (KnownFormat(data, first) || MarkedText(data, first) || UnmarkedText(data, first)) {
         out.code = 6;
         return;
     }
@@ -215,6 +281,9 @@ void Expect(const uint8_t* data, size_t size, Outcome& out)
 
     out.hex = true;
     int64_t base = 0;
+    // Which addresses a record of this input has stored.
+    static std::vector<bool> stored;
+    stored.assign(0x10000, false);
     for (; n < lines.size(); ++n) {
         if (lines[n].size() > 521) {
             out.code = 4;
@@ -230,8 +299,13 @@ void Expect(const uint8_t* data, size_t size, Outcome& out)
         const int count = ByteAt(line, 1);
         const int address = ByteAt(line, 3) * 256 + ByteAt(line, 5);
         const int type = ByteAt(line, 7);
-        if (type == 1)
+        if (type == 1) {
+            for (size_t k = n + 1; k < lines.size() && !out.after_end; ++k)
+                out.after_end = std::any_of(lines[k].begin(), lines[k].end(), [](char c) {
+                    return std::string_view(" \t\r\f\v\x1A", 6).find(c) == std::string_view::npos && c != 0;
+                });
             break;
+        }
         if (type == 2)
             base = int64_t(ByteAt(line, 9) * 256 + ByteAt(line, 11)) * 16;
         if (type == 4)
@@ -246,7 +320,11 @@ void Expect(const uint8_t* data, size_t size, Outcome& out)
                 out.code = a < 0x1000 ? 2 : 3;
                 return;
             }
-            out.image[size_t(a)] = (unsigned char)ByteAt(line, 9 + 2 * size_t(i));
+            const unsigned char value = (unsigned char)ByteAt(line, 9 + 2 * size_t(i));
+            if (stored[size_t(a)] && out.image[size_t(a)] != value)
+                out.overwritten = true;
+            stored[size_t(a)] = true;
+            out.image[size_t(a)] = value;
             dirty_end = std::max(dirty_end, size_t(a) + 1);
             out.highest = std::max(out.highest, int32_t(a));
         }

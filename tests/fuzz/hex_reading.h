@@ -16,6 +16,10 @@ struct Outcome
     std::string description;
     std::vector<unsigned char> image; // when it loads
     int32_t highest = -1;
+    // When it loads as Intel HEX: whether a record changes a byte an earlier one stored, and
+    // whether anything but padding follows the end-of-file record.
+    bool overwritten = false;
+    bool after_end = false;
 };
 
 void Expect(const uint8_t* data, size_t size, Outcome& out);
