@@ -16,6 +16,7 @@
 #include "tests/support/hex_text.h"
 #include "tests/support/instrument_process.h"
 #include "tests/support/jack_server.h"
+#include "tests/support/midi_source.h"
 
 using std::chrono::milliseconds;
 using std::chrono::seconds;
@@ -208,6 +209,77 @@ TEST_F(CliSend, SigtermCancelsLikeCtrlC)
     EXPECT_EQ(send.WaitExit(seconds(3)), 130);
     EXPECT_TRUE(Contains(send.ErrorOutput(), "cancelled\n")) << send.ErrorOutput();
     EXPECT_EQ(instrument.WaitExit(seconds(10)), 1) << instrument.Output();
+}
+
+// Another program connected to the instrument for a moment (~100 ms), and gone again before
+// the next message or before the pause ends, as a patchbay or a sequencer starting up would.
+static void ConnectForAMoment(const std::string& destination)
+{
+    MidiSource other("Brief Sender", destination);
+    std::this_thread::sleep_for(milliseconds(100));
+}
+
+TEST_F(CliSend, AnotherSourceForAMomentFailsTheTransfer)
+{
+    const struct
+    {
+        const char* when;
+        std::vector<std::string> args;
+        const char* wait_for; // in the instrument's output, then a short wait
+    } cases[] = {
+        // Between the header and the first data message, half a second later.
+        {"between two messages",
+         {"--packet", "64", "--interval", "500", "--completion-pause", "0"},
+         "info: header:"},
+        // Once the instrument has the trailer: within the 2-second pause that follows the close.
+        {"during the completion pause", {"--interval", "150", "--completion-pause", "2"}, "PASS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        InstrumentProcess instrument;
+        ASSERT_TRUE(instrument.Start({"--transfers", "2", "--timeout", "10", "--idle-timeout", "1"}));
+        std::vector<std::string> args = {"send", Image(256), "--port", "Tarvin"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ChildProcess send;
+        ASSERT_TRUE(send.Start(TARVIN_SEND, args, true));
+        ASSERT_TRUE(instrument.Process().WaitForOutput(c.wait_for, seconds(10))) << instrument.Output();
+        std::this_thread::sleep_for(milliseconds(200));
+        ASSERT_NO_THROW(ConnectForAMoment(instrument.JackPortName()));
+        EXPECT_EQ(send.WaitExit(seconds(10)), 4) << send.Output() << send.ErrorOutput();
+        EXPECT_TRUE(Contains(send.ErrorOutput(), instrument.JackPortName() + ": failed after message "))
+            << send.ErrorOutput();
+        EXPECT_TRUE(Contains(send.ErrorOutput(), "Another program (\"Brief Sender:out\") is sending to \"" +
+                                                     instrument.JackPortName() + "\""))
+            << send.ErrorOutput();
+        EXPECT_FALSE(Contains(send.Output(), "delivered")) << send.Output();
+        instrument.Process().Stop();
+    }
+}
+
+// The server stops for less than the stall bound: nothing fails, and as a slower server
+// in JACK's usual mode would have dropped a message, the verdict says so.
+TEST_F(CliSend, ServerFallingBehindNearAMessageIsReported)
+{
+    InstrumentProcess instrument;
+    ASSERT_TRUE(instrument.Start());
+    ChildProcess send;
+    StartSend(send, {Image(1024), "--port", "Tarvin", "--packet", "64", "--interval", "150"});
+    WaitForDataPhase(instrument);
+    jack_.Pause();
+    std::this_thread::sleep_for(milliseconds(300));
+    ASSERT_TRUE(jack_.Resume());
+    EXPECT_EQ(send.WaitExit(seconds(15)), 5) << send.Output() << send.ErrorOutput();
+    EXPECT_TRUE(
+        Contains(send.ErrorOutput(),
+                 instrument.JackPortName() + ": delivered, sent 1024 bytes; the MIDI service fell behind "))
+        << send.ErrorOutput();
+    EXPECT_TRUE(Contains(send.ErrorOutput(),
+                         " during the update: a message may have been lost. The instrument will refuse a "
+                         "damaged image; if it shows an error, send the firmware again.\n"))
+        << send.ErrorOutput();
+    // A synchronous server loses nothing: the instrument has it all.
+    EXPECT_EQ(instrument.WaitExit(seconds(10)), 0) << instrument.Output();
+    EXPECT_TRUE(Contains(jack_.Log(), "XRun")) << jack_.Log();
 }
 
 // A synchronous server waits seconds for a client that died, and a sender rightly takes
