@@ -111,7 +111,7 @@ int SendCommand(const Options& options)
     bool cancelled = false, failed = false, fell_behind = false;
     for (const auto& port : sender.ports) {
         const std::string line = Verdict(*port);
-        if (port->status == EXIT_DELIVERED)
+        if (port->status == EXIT_DELIVERED || port->status == EXIT_FELL_BEHIND)
             std::cout << line << std::endl;
         else
             std::cerr << line << std::endl;

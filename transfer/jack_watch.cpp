@@ -36,12 +36,21 @@ void JackWatch::OnShutdown(void* listener)
     static_cast<Listener*>(listener)->gone = true;
 }
 
+// Frame times wrap around (at 48 kHz after about a day): differences are taken modulo.
+static bool Within(jack_nframes_t from, jack_nframes_t at, jack_nframes_t frames)
+{
+    return jack_nframes_t(at - from) <= frames;
+}
+
+// Judged as it comes, against the last message: the one before is further away still.
 int JackWatch::OnXrun(void* data)
 {
     Listener& listener = *static_cast<Listener*>(data);
     const jack_nframes_t now = jack_last_frame_time(listener.client);
+    const jack_nframes_t window = jack_nframes_t(near_periods) * jack_get_buffer_size(listener.client);
     std::lock_guard<std::mutex> lock(listener.mutex);
-    listener.xruns.push_back(now);
+    if (listener.handed_over && Within(listener.last_hand_over, now, window))
+        ++listener.near_xruns;
     return 0;
 }
 
@@ -157,8 +166,8 @@ void JackWatch::Watch(const std::string& destination, const std::string& connect
     listener_->events.clear();
     if (!connected_source.empty())
         listener_->events.push_back({connected_source, true});
-    listener_->xruns.clear();
-    listener_->hand_overs.clear();
+    listener_->handed_over = false;
+    listener_->near_xruns = 0;
 }
 
 std::vector<JackWatch::ConnectionEvent> JackWatch::ConnectionEvents() const
@@ -175,29 +184,16 @@ void JackWatch::NoteHandOver()
         return;
     const jack_nframes_t now = jack_last_frame_time(client_);
     std::lock_guard<std::mutex> lock(listener_->mutex);
-    listener_->hand_overs.push_back(now);
-}
-
-// Frame times wrap around (at 48 kHz after about a day): differences are taken modulo.
-static bool Within(jack_nframes_t from, jack_nframes_t at, jack_nframes_t frames)
-{
-    return jack_nframes_t(at - from) <= frames;
+    listener_->handed_over = true;
+    listener_->last_hand_over = now;
 }
 
 int JackWatch::XrunsNearHandOvers() const
 {
     if (!listener_)
         return 0;
-    const jack_nframes_t window = jack_nframes_t(near_periods) * jack_get_buffer_size(client_);
     std::lock_guard<std::mutex> lock(listener_->mutex);
-    int near = 0;
-    for (jack_nframes_t xrun : listener_->xruns)
-        for (jack_nframes_t hand_over : listener_->hand_overs)
-            if (Within(hand_over, xrun, window)) {
-                ++near;
-                break;
-            }
-    return near;
+    return listener_->near_xruns;
 }
 
 void JackWatch::WaitPastLastHandOver() const
@@ -207,9 +203,9 @@ void JackWatch::WaitPastLastHandOver() const
     jack_nframes_t last;
     {
         std::lock_guard<std::mutex> lock(listener_->mutex);
-        if (listener_->hand_overs.empty())
+        if (!listener_->handed_over)
             return;
-        last = listener_->hand_overs.back();
+        last = listener_->last_hand_over;
     }
     const jack_nframes_t window = jack_nframes_t(near_periods + 1) * jack_get_buffer_size(client_);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(stall_bound_ms);

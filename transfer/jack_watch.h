@@ -57,8 +57,8 @@ public:
     std::vector<ConnectionEvent> ConnectionEvents() const;
     // Notes that a message was handed to the library now.
     void NoteHandOver();
-    // How many xruns since Watch came within `near_periods` processing cycles after a
-    // noted hand-over.
+    // How many xruns since Watch were reported within `near_periods` processing cycles
+    // after a noted hand-over.
     int XrunsNearHandOvers() const;
     // Returns once the server has run past the last hand-over's window for xruns (so that
     // one in it has been reported), or after stall_bound_ms.
@@ -89,8 +89,9 @@ private:
         mutable std::mutex mutex;
         std::string destination;
         std::vector<ConnectionEvent> events;
-        std::vector<jack_nframes_t> xruns;      // frame time when each was reported
-        std::vector<jack_nframes_t> hand_overs; // frame time of the cycle each came in
+        bool handed_over = false;
+        jack_nframes_t last_hand_over = 0; // frame time of the cycle it came in
+        int near_xruns = 0;
     };
     static void OnShutdown(void* listener);
     static int OnXrun(void* listener);

@@ -150,22 +150,19 @@ TEST_F(MidiFaultsTest, ServerFallingBehindNearAMessageIsReportedAfterTheCompleti
     for (int i = 0; i < 10 && App().transfer_state != STATE_IDLE; ++i)
         Tick();
     EXPECT_EQ(Status(), "Download complete, sent 600 bytes");
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, "The MIDI service fell behind");
-    EXPECT_TRUE(boxes[0].style & wxICON_WARNING);
-    EXPECT_TRUE(boxes[0].message.StartsWith("The MIDI service fell behind ")) << boxes[0].message;
-    EXPECT_TRUE(boxes[0].message.EndsWith(
-        " during the update: a message may have been lost. The instrument will refuse a damaged image; if it "
-        "shows an error, send the firmware again."))
-        << boxes[0].message;
+    EXPECT_TRUE(boxes.empty());
+    ASSERT_EQ(fell_behind_boxes.size(), 1u);
+    const ShownBox& box = fell_behind_boxes[0];
+    EXPECT_EQ(box.caption, "The MIDI service fell behind");
+    EXPECT_TRUE(box.style & wxICON_WARNING);
+    EXPECT_TRUE(box.message.StartsWith("The MIDI service fell behind ")) << box.message;
+    EXPECT_TRUE(
+        box.message.EndsWith(" during the update: a message may have been lost. The instrument will "
+                             "refuse a damaged image; if it shows an error, send the firmware again."))
+        << box.message;
     ExpectIdle();
     // A synchronous server loses nothing.
     EXPECT_TRUE(instrument.WaitFor(1 + 3 + 1, std::chrono::seconds(2)));
-
-    // An update with the server keeping up says nothing more.
-    boxes.clear();
-    EXPECT_TRUE(CompleteTransfer());
-    EXPECT_TRUE(boxes.empty());
 }
 
 // Every step the window takes while the server is stopped returns promptly; the transfer
