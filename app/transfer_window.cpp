@@ -5,6 +5,7 @@
 #include "firmware/Firmware.h"
 #include "firmware/load_status.h"
 #include "transfer/midi_output.h"
+#include "transfer/progress.h"
 
 static const char* const open_caption = "Could not open MIDI output device";
 static const char* const send_caption = "Could not send to MIDI output device";
@@ -111,9 +112,24 @@ void TarvinLoader::OnCompletionPause(wxTimerEvent&)
 
 void TarvinLoader::EndCompletionPause()
 {
+    // Whatever came to the destination up to now, however briefly, spoils the update.
+    int fell_behind = 0;
+    try {
+        if (midi)
+            fell_behind = midi->EndWatch();
+    } catch (RtMidiError& error) {
+        SetStatus("Download aborted.");
+        SetTimeField(StoppedText(transfer_messages, transfer_messages));
+        EnableControls();
+        wxMessageBox(wxString::FromUTF8(error.getMessage()), send_caption, wxICON_ERROR);
+        return;
+    }
     SetStatus(completion_text);
     ShowTook();
     EnableControls();
+    if (fell_behind > 0)
+        wxMessageBox(wxString::FromUTF8(FellBehindText(fell_behind)), "The MIDI service fell behind",
+                     wxICON_WARNING);
 }
 
 void TarvinLoader::DisableControls()

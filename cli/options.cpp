@@ -33,6 +33,8 @@ const char kUsageText[] =
     "  2    file refused\n"
     "  3    port not found or not openable\n"
     "  4    failure while sending\n"
+    "  5    delivered, but the MIDI service fell behind near a message: one may\n"
+    "       have been lost (the instrument refuses a damaged image)\n"
     "  130  cancelled\n";
 
 static int Choice(const std::string& option, const std::string& value, std::initializer_list<int> allowed)

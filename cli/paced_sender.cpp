@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include <RtMidi.h>
+
 #include "cli/exit_status.h"
 
 void HandOverClock::Send(const std::vector<unsigned char>& message)
@@ -22,6 +24,11 @@ void HandOverClock::Close()
 int HandOverClock::NotTaken() const
 {
     return output->NotTaken();
+}
+
+int HandOverClock::EndWatch()
+{
+    return output->EndWatch();
 }
 
 static const timespec kNoWait{0, 0};
@@ -42,6 +49,17 @@ void PacedSender::AddPort(const std::string& name, TransferOutput& output)
 
 void PacedSender::Finish(PortTransfer& port, int status, SendWatcher& watcher)
 {
+    // Delivered, as far as the output saw from the header to now.
+    if (status == EXIT_DELIVERED) {
+        try {
+            port.fell_behind = port.output.EndWatch();
+            if (port.fell_behind > 0)
+                status = EXIT_FELL_BEHIND;
+        } catch (RtMidiError& error) {
+            port.error = error.getMessage();
+            status = EXIT_SENDING;
+        }
+    }
     port.phase = PortTransfer::OVER;
     port.status = status;
     watcher.OnOver(port);

@@ -23,6 +23,8 @@ public:
     // Throws RtMidiError as the output does.
     void Close() override;
     int NotTaken() const override;
+    // Throws RtMidiError as the output does.
+    int EndWatch() override;
 };
 
 // One port's transfer, each paced on its own.
@@ -44,6 +46,7 @@ struct PortTransfer
     int status = -1;        // an ExitStatus once OVER
     std::string error;      // STEP_FAILED's words
     bool cut_short = false; // a stop came during the completion pause
+    int fell_behind = 0;    // EXIT_FELL_BEHIND: how many times the MIDI service did
     // When each message was handed over, and how late each step began after its due time.
     std::vector<SendClock::time_point> handed_over;
     std::vector<SendClock::duration> lateness;

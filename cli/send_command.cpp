@@ -44,6 +44,13 @@ static std::string Verdict(const PortTransfer& port)
     case EXIT_DELIVERED:
         return port.name + ": delivered, sent " + std::to_string(port.last.length) + " bytes" +
                (port.cut_short ? " (the pause for the instrument to finish was cut short)" : "");
+    case EXIT_FELL_BEHIND: {
+        std::string warning = FellBehindText(port.fell_behind);
+        warning[0] = 't';
+        return port.name + ": delivered, sent " + std::to_string(port.last.length) + " bytes" +
+               (port.cut_short ? " (the pause for the instrument to finish was cut short)" : "") + "; " +
+               warning;
+    }
     case EXIT_CANCELLED:
         return port.name + ": cancelled" + where + ", no trailer sent";
     default:
@@ -102,19 +109,23 @@ int SendCommand(const Options& options)
     sender.Run(StopSignalFd(), view);
     view.Done();
 
-    bool cancelled = false, failed = false;
+    bool cancelled = false, failed = false, fell_behind = false;
     for (const auto& port : sender.ports) {
         const std::string line = Verdict(*port);
-        if (port->status == EXIT_DELIVERED)
+        if (port->status == EXIT_DELIVERED || port->status == EXIT_FELL_BEHIND)
             std::cout << line << std::endl;
         else
             std::cerr << line << std::endl;
         cancelled = cancelled || port->status == EXIT_CANCELLED;
-        failed = failed || port->status != EXIT_DELIVERED;
+        fell_behind = fell_behind || port->status == EXIT_FELL_BEHIND;
+        failed = failed || (port->status != EXIT_DELIVERED && port->status != EXIT_FELL_BEHIND);
     }
     if (cancelled || StopRequested()) {
         std::cerr << "cancelled" << std::endl;
         return EXIT_CANCELLED;
     }
-    return failed ? EXIT_SENDING : EXIT_DELIVERED;
+    // A failure says more than a warning.
+    if (failed)
+        return EXIT_SENDING;
+    return fell_behind ? EXIT_FELL_BEHIND : EXIT_DELIVERED;
 }

@@ -9,27 +9,93 @@
 
 JackWatch::~JackWatch()
 {
-    // A client whose server went away stays a zombie; closing it talks to the dead server.
-    if (client_ && !gone_ && ServerResponding())
-        jack_client_close(client_);
+    if (!client_)
+        return;
+    // A client whose server went away stays a zombie; closing it talks to the dead server,
+    // and a stopped one would keep us waiting.
+    if (ServerGone() || !ServerResponding()) {
+        Abandon();
+        return;
+    }
+    // Deactivates it first: its callbacks are over when this returns.
+    jack_client_close(client_);
+    delete listener_;
 }
 
-void JackWatch::OnShutdown(void* self)
+// Referenced here so that it is kept on purpose, not lost.
+void JackWatch::Abandon()
 {
-    static_cast<JackWatch*>(self)->gone_ = true;
+    static std::vector<Listener*>* const kept = new std::vector<Listener*>;
+    kept->push_back(listener_);
+    client_ = nullptr;
+    listener_ = nullptr;
+}
+
+void JackWatch::OnShutdown(void* listener)
+{
+    static_cast<Listener*>(listener)->gone = true;
+}
+
+// Frame times wrap around (at 48 kHz after about a day): differences are taken modulo.
+static bool Within(jack_nframes_t from, jack_nframes_t at, jack_nframes_t frames)
+{
+    return jack_nframes_t(at - from) <= frames;
+}
+
+// Judged as it comes, against the last message: the one before is further away still.
+int JackWatch::OnXrun(void* data)
+{
+    Listener& listener = *static_cast<Listener*>(data);
+    const jack_nframes_t now = jack_last_frame_time(listener.client);
+    const jack_nframes_t window = jack_nframes_t(near_periods) * jack_get_buffer_size(listener.client);
+    std::lock_guard<std::mutex> lock(listener.mutex);
+    if (listener.handed_over && Within(listener.last_hand_over, now, window))
+        ++listener.near_xruns;
+    return 0;
+}
+
+void JackWatch::OnConnect(jack_port_id_t source, jack_port_id_t destination, int connected, void* data)
+{
+    Listener& listener = *static_cast<Listener*>(data);
+    // Read at once: a port that came and went quickly may soon be gone.
+    jack_port_t* to = jack_port_by_id(listener.client, destination);
+    jack_port_t* from = jack_port_by_id(listener.client, source);
+    const char* to_name = to ? jack_port_name(to) : nullptr;
+    const char* from_name = from ? jack_port_name(from) : nullptr;
+    std::lock_guard<std::mutex> lock(listener.mutex);
+    if (listener.destination.empty() || !to_name || listener.destination != to_name)
+        return;
+    listener.events.push_back({from_name ? from_name : "port " + std::to_string(source), connected != 0});
+}
+
+bool JackWatch::ServerGone() const
+{
+    return listener_ && listener_->gone;
 }
 
 void JackWatch::Open()
 {
-    if (client_ && !gone_)
+    if (client_ && !ServerGone())
         return;
     // A client left by a server that went away is not closed (see the destructor).
-    gone_ = false;
-    client_ = jack_client_open("Tarvin Updater Monitor", JackNoStartServer, nullptr);
-    if (!client_)
+    if (client_)
+        Abandon();
+    jack_client_t* client = jack_client_open("Tarvin Updater Monitor", JackNoStartServer, nullptr);
+    if (!client)
         throw RtMidiError("The JACK server is not running.", RtMidiError::DRIVER_ERROR);
-    // Not activated: it takes no part in the server's cycles, and still hears the shutdown.
-    jack_on_shutdown(client_, OnShutdown, this);
+    auto* listener = new Listener;
+    listener->client = client;
+    jack_on_shutdown(client, OnShutdown, listener);
+    jack_set_xrun_callback(client, OnXrun, listener);
+    jack_set_port_connect_callback(client, OnConnect, listener);
+    // Only an active client is called back; with no process callback it never joins the graph.
+    if (jack_activate(client) != 0) {
+        jack_client_close(client);
+        delete listener;
+        throw RtMidiError("The JACK server refused to report its connections.", RtMidiError::DRIVER_ERROR);
+    }
+    client_ = client;
+    listener_ = listener;
 }
 
 // When the last cycle began, or 0 when it cannot be told. jack_frame_time would not do: it
@@ -48,7 +114,7 @@ static jack_time_t CycleStart(jack_client_t* client)
 
 bool JackWatch::ServerResponding() const
 {
-    if (!client_ || gone_)
+    if (!client_ || ServerGone())
         return false;
     const jack_time_t cycle_start = CycleStart(client_);
     if (cycle_start == 0)
@@ -64,7 +130,7 @@ uint64_t JackWatch::LastCycleStart() const
 
 void JackWatch::WaitForCycles(int cycles) const
 {
-    if (!client_ || gone_)
+    if (!client_ || ServerGone())
         return;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(stall_bound_ms);
     jack_time_t seen = CycleStart(client_);
@@ -94,4 +160,60 @@ std::vector<std::string> JackWatch::Connections(const std::string& port) const
 bool JackWatch::PortExists(const std::string& port) const
 {
     return jack_port_by_name(client_, port.c_str()) != nullptr;
+}
+
+void JackWatch::Watch(const std::string& destination, const std::string& connected_source)
+{
+    if (!listener_)
+        return;
+    std::lock_guard<std::mutex> lock(listener_->mutex);
+    listener_->destination = destination;
+    listener_->events.clear();
+    if (!connected_source.empty())
+        listener_->events.push_back({connected_source, true});
+    listener_->handed_over = false;
+    listener_->near_xruns = 0;
+}
+
+std::vector<JackWatch::ConnectionEvent> JackWatch::ConnectionEvents() const
+{
+    if (!listener_)
+        return {};
+    std::lock_guard<std::mutex> lock(listener_->mutex);
+    return listener_->events;
+}
+
+void JackWatch::NoteHandOver()
+{
+    if (!listener_)
+        return;
+    const jack_nframes_t now = jack_last_frame_time(client_);
+    std::lock_guard<std::mutex> lock(listener_->mutex);
+    listener_->handed_over = true;
+    listener_->last_hand_over = now;
+}
+
+int JackWatch::XrunsNearHandOvers() const
+{
+    if (!listener_)
+        return 0;
+    std::lock_guard<std::mutex> lock(listener_->mutex);
+    return listener_->near_xruns;
+}
+
+void JackWatch::WaitPastLastHandOver() const
+{
+    if (!listener_ || ServerGone())
+        return;
+    jack_nframes_t last;
+    {
+        std::lock_guard<std::mutex> lock(listener_->mutex);
+        if (!listener_->handed_over)
+            return;
+        last = listener_->last_hand_over;
+    }
+    const jack_nframes_t window = jack_nframes_t(near_periods + 1) * jack_get_buffer_size(client_);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(stall_bound_ms);
+    while (Within(last, jack_last_frame_time(client_), window) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }

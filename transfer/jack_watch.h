@@ -1,15 +1,19 @@
 #pragma once
 
+#include <jack/types.h>
+
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
-typedef struct _jack_client jack_client_t;
-
-// JACK's own view of the graph and of the server's progress, through a client of our own
-// that is never activated. Apart from Open and the destructor, everything here reads the
-// server's shared memory: it answers at once even when the server has stopped processing,
+// JACK's own view of the graph and of the server's progress, through a client of our own.
+// The client is activated with no process callback: it takes no part in the server's
+// cycles (a stopped or slow program does not hold them up), and the server calls it back
+// on its notification thread for connections made and broken and for xruns, so that what
+// happens between two messages is seen too. Apart from Open and the destructor, every read
+// here takes shared memory: it answers at once even when the server has stopped processing,
 // where a request to the server would wait for as long as it stays stopped.
 class JackWatch
 {
@@ -22,12 +26,12 @@ public:
 
     // Opens the client, or a new one after the server went away; does nothing while one
     // with a live server is open. Waits for as long as a running server is stopped.
-    // Throws RtMidiError when no server runs.
+    // Throws RtMidiError when no server runs or it refuses the client.
     void Open();
     bool IsOpen() const { return client_ != nullptr; }
 
     // The server told us it shut down (or died).
-    bool ServerGone() const { return gone_; }
+    bool ServerGone() const;
     // Whether the server has begun a processing cycle within the last `stall_bound_ms`; a
     // server that stopped processing (e.g. SIGSTOP) leaves its cycle start where it was.
     bool ServerResponding() const;
@@ -43,15 +47,62 @@ public:
     std::vector<std::string> Connections(const std::string& port) const;
     bool PortExists(const std::string& port) const;
 
+    // A connection made (or broken) to the watched destination, as the server reported it.
+    struct ConnectionEvent
+    {
+        std::string source; // full name of the sending port
+        bool connected;
+    };
+    // Forgets what was noted so far and, from now on, notes every connection made or broken
+    // to the port called `destination`, every xrun, and (NoteHandOver) every message.
+    // `connected_source`, when not empty, is a source connected to it already, noted first.
+    void Watch(const std::string& destination, const std::string& connected_source = std::string());
+    // The events for the watched destination since Watch, in the server's order.
+    std::vector<ConnectionEvent> ConnectionEvents() const;
+    // Notes that a message was handed to the library now.
+    void NoteHandOver();
+    // How many xruns since Watch were reported within `near_periods` processing cycles
+    // after a noted hand-over.
+    int XrunsNearHandOvers() const;
+    // Returns once the server has run past the last hand-over's window for xruns (so that
+    // one in it has been reported), or after stall_bound_ms.
+    void WaitPastLastHandOver() const;
+
     // Far above any period a JACK server runs with (a few ms to ~0.2 s), so a busy machine
     // is not taken for a stopped server; short enough that messages handed over meanwhile
     // fit the library's queue (about 16 KB), and that a close, which waits on a stopped
     // server, is seldom tried within it.
     static constexpr int stall_bound_ms = 1000;
 
+    // A message handed over is written into the graph in the cycle under way or the next;
+    // a late cycle is reported as the cycle after it begins, and the report reaches us a
+    // cycle or so later. An xrun noted within this many cycles of a hand-over may have cost
+    // that message; one further from every message cannot have (the library's queue keeps
+    // a message until a cycle takes it). Counted in cycles, not time: a stopped server
+    // runs no cycles, and a message handed over meanwhile goes in the first one after.
+    static constexpr int near_periods = 4;
+
 private:
-    static void OnShutdown(void* self);
+    // What the server's notification thread writes and the others read. Owned by one
+    // client; kept for the life of the process with a client that is never closed, whose
+    // thread may still call back.
+    struct Listener
+    {
+        jack_client_t* client = nullptr;
+        std::atomic<bool> gone{false};
+        mutable std::mutex mutex;
+        std::string destination;
+        std::vector<ConnectionEvent> events;
+        bool handed_over = false;
+        jack_nframes_t last_hand_over = 0; // frame time of the cycle it came in
+        int near_xruns = 0;
+    };
+    static void OnShutdown(void* listener);
+    static int OnXrun(void* listener);
+    static void OnConnect(jack_port_id_t source, jack_port_id_t destination, int connected, void* listener);
+    // Lets go of a client that cannot be closed, with its listener.
+    void Abandon();
 
     jack_client_t* client_ = nullptr;
-    std::atomic<bool> gone_{false};
+    Listener* listener_ = nullptr;
 };

@@ -173,8 +173,36 @@ void MidiOutput::CheckJackResponding()
     }
 }
 
+// The sources that the server reported connecting to the destination since our own
+// connection, and whether ours was broken since (messages meanwhile went nowhere). The
+// server reports in the order things happened, so what came before our own connection
+// cannot have reached this transfer; until ours is reported, nothing after it can have
+// been either. `to_the_end`: nothing more is on its way, so should ours never have been
+// reported, every source counts.
+std::vector<std::string> MidiOutput::SourcesSinceOurs(bool to_the_end, bool* ours_broken) const
+{
+    const std::vector<JackWatch::ConnectionEvent> events = watch_.ConnectionEvents();
+    auto from = std::find_if(events.begin(), events.end(), [&](const JackWatch::ConnectionEvent& e) {
+        return e.connected && e.source == own_source_;
+    });
+    const bool ours_seen = from != events.end();
+    if (!ours_seen && !to_the_end)
+        return {};
+    from = ours_seen ? from + 1 : events.begin();
+    std::vector<std::string> others;
+    for (auto e = from; e != events.end(); ++e) {
+        if (e->source == own_source_) {
+            if (!e->connected && ours_broken)
+                *ours_broken = true;
+        } else if (e->connected && std::find(others.begin(), others.end(), e->source) == others.end()) {
+            others.push_back(e->source);
+        }
+    }
+    return others;
+}
+
 // Throws RtMidiError when the destination cannot be receiving what is sent, or not from
-// us alone.
+// us alone, or has not been since the transfer began.
 void MidiOutput::CheckJackDestination()
 {
     CheckJackResponding();
@@ -190,6 +218,14 @@ void MidiOutput::CheckJackDestination()
         throw OtherSenders(others, destination_);
     if (!connected)
         throw RtMidiError("The MIDI port \"" + destination_ + "\" is no longer connected.",
+                          RtMidiError::DRIVER_ERROR);
+    // What came and went since the last look: however briefly another source was there, it
+    // may have sent into the stream; while ours was cut off, messages went nowhere.
+    bool ours_broken = false;
+    if (const std::vector<std::string> seen = SourcesSinceOurs(false, &ours_broken); !seen.empty())
+        throw OtherSenders(seen, destination_);
+    if (ours_broken)
+        throw RtMidiError("The MIDI port \"" + destination_ + "\" was disconnected during the update.",
                           RtMidiError::DRIVER_ERROR);
 }
 
@@ -351,6 +387,9 @@ void MidiOutput::Open(int index, const std::string& name, const std::string& por
         before = SourcesBeforeOpen(name);
         if (!before.empty())
             throw OtherSenders(before, name);
+        // A port left open stays connected: no new connection will be reported for it.
+        const bool ours_there = out_->isPortOpen() && destination_ == name && !own_source_.empty();
+        watch_.Watch(name, ours_there ? own_source_ : std::string());
     }
     out_->openPort(unsigned(found), port_name);
     ThrowIfReported(false);
@@ -383,8 +422,20 @@ void MidiOutput::Send(const std::vector<unsigned char>& message)
     }
     out_->sendMessage(&message);
     ThrowIfReported(true);
-    if (UsesJack())
+    if (UsesJack()) {
         handed_at_.push_back(jack_get_time());
+        watch_.NoteHandOver();
+    }
+}
+
+int MidiOutput::EndWatch()
+{
+    if (!UsesJack() || !watch_.IsOpen())
+        return 0;
+    watch_.WaitPastLastHandOver();
+    if (const std::vector<std::string> seen = SourcesSinceOurs(true, nullptr); !seen.empty())
+        throw OtherSenders(seen, destination_);
+    return watch_.XrunsNearHandOvers();
 }
 
 void MidiOutput::Close()

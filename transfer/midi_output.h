@@ -15,8 +15,10 @@
 // and only while the server can take its client's close; one whose server has gone or
 // stopped is kept for the life of the process instead. A process that ends with its client
 // open makes the server wait for it, seconds at a time, stalling every program on it.
-// On JACK, it also makes sure that it is the destination's only source (anything else
-// sending to an instrument mid-update corrupts the image it receives), and it never hands
+// On JACK, it also makes sure that it is the destination's only source from the open to
+// the end of the watch (anything else sending to an instrument mid-update corrupts the
+// image it receives, and a source that came and went between two messages is no less
+// harmful), it notes the server's xruns near its messages, and it never hands
 // the library anything while the server has stopped processing: the library would queue
 // it and at last spin forever on a full queue.
 // What the user is told when no MIDI service at all can be reached.
@@ -64,6 +66,11 @@ public:
     void Close() override;
 
     int NotTaken() const override;
+    // On JACK: throws RtMidiError when another program connected to the destination at any
+    // moment since the port was opened, however briefly; else returns how many times the
+    // server fell behind (xruns) near one of our messages. Elsewhere: 0. Waits at most
+    // JackWatch::stall_bound_ms for the server to get past the last message.
+    int EndWatch() override;
 
     // Whether a port is open for sending; a port left to a stalled server is not.
     bool isPortOpen() const;
@@ -81,6 +88,7 @@ private:
     bool MeetJackServer();
     std::vector<std::string> SourcesBeforeOpen(const std::string& name);
     void ClaimJackDestination(const std::string& name, const std::vector<std::string>& before);
+    std::vector<std::string> SourcesSinceOurs(bool to_the_end, bool* ours_broken) const;
     int FindPort(int index, const std::string& name);
 
     std::string client_name_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 // Where a transfer's messages go: all the engine needs of a MIDI output, so that it can
@@ -21,4 +22,20 @@ public:
     // reached the MIDI service: it died or stopped before taking them. Asked when a
     // transfer fails or is cancelled, so that its report counts only what went out.
     virtual int NotTaken() const { return 0; }
+    // Once a completed transfer's completion pause is over, what the output saw of it from
+    // the header on: how many times the MIDI service fell behind near one of its messages,
+    // so that one may have been lost (0 where that cannot be known).
+    // Throws RtMidiError when what it saw spoils the transfer (another program connected to
+    // the destination meanwhile, however briefly).
+    virtual int EndWatch() { return 0; }
 };
+
+// What the user is told when EndWatch counted `times` (at least 1): the same words in the
+// window and on the command line.
+inline std::string FellBehindText(int times)
+{
+    return "The MIDI service fell behind " +
+           (times == 1 ? std::string("once") : std::to_string(times) + " times") +
+           " during the update: a message may have been lost. The instrument will refuse a damaged image; "
+           "if it shows an error, send the firmware again.";
+}

@@ -80,6 +80,91 @@ TEST_F(MidiFaultsTest, AnotherSourceDuringTheDataAborts)
     EXPECT_EQ(instrument.Count(), 2u);
 }
 
+// Connected for a moment and gone again before the next message or before the pause ends:
+// seen all the same, however short the moment.
+static void ConnectForAMoment(const char* name)
+{
+    MidiSource other(name, "Instrument:Instrument");
+    std::this_thread::sleep_for(milliseconds(50));
+}
+
+TEST_F(MidiFaultsTest, AnotherSourceForAMomentBetweenTwoMessagesAborts)
+{
+    MidiCapture& instrument = AddPort("Instrument");
+    StartApp();
+    Load(HexFile("good.hex", 0x1000, Image(1000)));
+    PressUpdate();
+    Tick();
+    ConnectForAMoment("Brief Sender");
+    Tick();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Could not send to MIDI output device");
+    EXPECT_EQ(boxes[0].message, OtherSenderText("Brief Sender:out"));
+    EXPECT_EQ(Status(), "Download aborted.");
+    ExpectIdle();
+    std::this_thread::sleep_for(milliseconds(200));
+    EXPECT_EQ(instrument.Count(), 2u);
+}
+
+TEST_F(MidiFaultsTest, AnotherSourceForAMomentDuringTheCompletionPauseAborts)
+{
+    MidiCapture& instrument = AddPort("Instrument");
+    StartApp();
+    completion_pause_seconds = 1;
+    Load(HexFile("good.hex", 0x1000, Image(8)));
+    PressUpdate();
+    while (App().transfer_state != STATE_IDLE)
+        Tick();
+    ASSERT_TRUE(App().pause_timer->IsRunning());
+    ConnectForAMoment("Brief Sender");
+    ASSERT_TRUE(RunUntil([&] { return Status() != "Downloading..."; }, std::chrono::seconds(5)));
+    EXPECT_EQ(Status(), "Download aborted.");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Could not send to MIDI output device");
+    EXPECT_EQ(boxes[0].message, OtherSenderText("Brief Sender:out"));
+    ExpectIdle();
+    EXPECT_EQ(App().update_button->GetLabel(), "Update Firmware");
+    EXPECT_TRUE(instrument.WaitFor(3, std::chrono::seconds(2)));
+
+    // The next update is watched anew: it completes.
+    boxes.clear();
+    completion_pause_seconds = 0;
+    EXPECT_TRUE(CompleteTransfer());
+    EXPECT_TRUE(boxes.empty());
+}
+
+// The server stops for less than the stall bound while a message is handed over: the update
+// completes, and the user hears that a message may have been lost.
+TEST_F(MidiFaultsTest, ServerFallingBehindNearAMessageIsReportedAfterTheCompletion)
+{
+    MidiCapture& instrument = AddPort("Instrument");
+    StartApp();
+    Load(HexFile("good.hex", 0x1000, Image(600)));
+    PressUpdate();
+    Tick();
+    jack.Pause();
+    std::this_thread::sleep_for(milliseconds(150));
+    Tick();
+    std::this_thread::sleep_for(milliseconds(150));
+    ASSERT_TRUE(jack.Resume());
+    for (int i = 0; i < 10 && App().transfer_state != STATE_IDLE; ++i)
+        Tick();
+    EXPECT_EQ(Status(), "Download complete, sent 600 bytes");
+    EXPECT_TRUE(boxes.empty());
+    ASSERT_EQ(fell_behind_boxes.size(), 1u);
+    const ShownBox& box = fell_behind_boxes[0];
+    EXPECT_EQ(box.caption, "The MIDI service fell behind");
+    EXPECT_TRUE(box.style & wxICON_WARNING);
+    EXPECT_TRUE(box.message.StartsWith("The MIDI service fell behind ")) << box.message;
+    EXPECT_TRUE(
+        box.message.EndsWith(" during the update: a message may have been lost. The instrument will "
+                             "refuse a damaged image; if it shows an error, send the firmware again."))
+        << box.message;
+    ExpectIdle();
+    // A synchronous server loses nothing.
+    EXPECT_TRUE(instrument.WaitFor(1 + 3 + 1, std::chrono::seconds(2)));
+}
+
 // Every step the window takes while the server is stopped returns promptly; the transfer
 // ends within a few seconds, and once the server goes on the next update goes through.
 TEST_F(MidiFaultsTest, StoppedJackServerAbortsWithoutFreezingTheWindow)

@@ -24,10 +24,12 @@
 class BoxRecorder : public wxModalDialogHook
 {
 public:
-    BoxRecorder(std::vector<ShownBox>& boxes, std::deque<int>& box_answers, int& file_dialogs,
-                const int& file_answer, const std::string& file_path, ShownFileDialog& last_file_dialog)
-        : boxes_(boxes), box_answers_(box_answers), file_dialogs_(file_dialogs), file_answer_(file_answer),
-          file_path_(file_path), last_file_dialog_(last_file_dialog)
+    BoxRecorder(std::vector<ShownBox>& boxes, std::vector<ShownBox>& fell_behind_boxes,
+                std::deque<int>& box_answers, int& file_dialogs, const int& file_answer,
+                const std::string& file_path, ShownFileDialog& last_file_dialog)
+        : boxes_(boxes), fell_behind_boxes_(fell_behind_boxes), box_answers_(box_answers),
+          file_dialogs_(file_dialogs), file_answer_(file_answer), file_path_(file_path),
+          last_file_dialog_(last_file_dialog)
     {
         Register();
     }
@@ -36,8 +38,9 @@ public:
     int Enter(wxDialog* dialog) override
     {
         if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
-            boxes_.push_back({box->GetTitle(), box->GetMessage(), box->GetMessageDialogStyle(),
-                              box->GetYesLabel(), box->GetNoLabel()});
+            (box->GetTitle() == "The MIDI service fell behind" ? fell_behind_boxes_ : boxes_)
+                .push_back({box->GetTitle(), box->GetMessage(), box->GetMessageDialogStyle(),
+                            box->GetYesLabel(), box->GetNoLabel()});
             if (box_answers_.empty())
                 return wxID_OK;
             const int answer = box_answers_.front();
@@ -70,6 +73,7 @@ private:
     }
 
     std::vector<ShownBox>& boxes_;
+    std::vector<ShownBox>& fell_behind_boxes_;
     std::deque<int>& box_answers_;
     int& file_dialogs_;
     const int& file_answer_;
@@ -117,6 +121,9 @@ UpdaterTest::~UpdaterTest()
 
 void UpdaterTest::TearDown()
 {
+    if (!fell_behind_boxes.empty())
+        EXPECT_NE(jack.Log().find("XRun"), std::string::npos)
+            << "the window reported xruns the server did not";
     // A lost message or a refused client is often explained only in the server's log.
     if (HasFailure())
         std::cout << "JACK server " << jack.Name() << " said:\n" << jack.Log() << std::endl;
@@ -154,8 +161,8 @@ void UpdaterTest::StartApp(const std::vector<std::string>& args)
     ASSERT_TRUE(wxEntryStart(argc, argv.data()));
     app_ = dynamic_cast<TarvinLoader*>(wxTheApp);
     ASSERT_NE(app_, nullptr);
-    recorder_ = std::make_unique<BoxRecorder>(boxes, box_answers, file_dialogs, file_dialog_answer,
-                                              file_dialog_path, last_file_dialog);
+    recorder_ = std::make_unique<BoxRecorder>(boxes, fell_behind_boxes, box_answers, file_dialogs,
+                                              file_dialog_answer, file_dialog_path, last_file_dialog);
     // Start-up reads the default firmware file: never while another test has put one there.
     int lock = -1;
     if (default_firmware_lock_ < 0) {

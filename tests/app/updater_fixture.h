@@ -89,6 +89,10 @@ protected:
     static const int shipped_pause_seconds;
 
     std::vector<ShownBox> boxes;
+    // "The MIDI service fell behind" boxes, kept apart: a loaded machine makes the test's
+    // server fall behind now and then, which the window rightly reports; the test fails only
+    // where the server reported no xrun.
+    std::vector<ShownBox> fell_behind_boxes;
     // How the user answers the next boxes, in turn (wxID_YES, wxID_NO, ...); wxID_OK once none is left.
     std::deque<int> box_answers;
     int file_dialog_answer = wxID_CANCEL;

@@ -42,3 +42,10 @@ inline bool PlainLines(const std::string& text)
             return false;
     return true;
 }
+
+// A delivered send's status: 0, or 5 (delivered, but the MIDI service fell behind) when the
+// JACK server's log shows it did, as a loaded test machine makes it now and then.
+inline bool Delivered(int status, const std::string& server_log)
+{
+    return status == 0 || (status == 5 && Contains(server_log, "XRun"));
+}

@@ -16,6 +16,7 @@
 #include "tests/support/hex_text.h"
 #include "tests/support/instrument_process.h"
 #include "tests/support/jack_server.h"
+#include "tests/support/midi_source.h"
 
 using std::chrono::milliseconds;
 using std::chrono::seconds;
@@ -98,8 +99,8 @@ TEST_F(CliSend, InstrumentVerifiesATransferAtEachPacketSize)
         ASSERT_TRUE(instrument.Start({"--output", received, "--timeout", "30"}));
         const CliResult r = RunCli({"send", file, "--port", "Tarvin Bootloader", "--packet", size.packet,
                                     "--interval", "150", "--completion-pause", "0"});
-        EXPECT_EQ(r.status, 0) << r.out << r.err;
-        EXPECT_TRUE(Contains(r.out, instrument.JackPortName() + ": delivered, sent 600 bytes\n")) << r.out;
+        EXPECT_TRUE(Delivered(r.status, jack_.Log())) << r.status << r.out << r.err;
+        EXPECT_TRUE(Contains(r.out, instrument.JackPortName() + ": delivered, sent 600 bytes")) << r.out;
         // The MIDI library may add its own words about ALSA on this machine.
         EXPECT_EQ(Contains(r.err,
                            "tarvin-send: warning: USB only: too fast for a 5-pin MIDI cable. For a MIDI "
@@ -132,7 +133,7 @@ TEST_F(CliSend, SuccessWaitsForTheCompletionPause)
     const CliResult r =
         RunCli({"send", Image(100), "--port", "tarvin", "--interval", "150", "--completion-pause", "2"});
     const auto took = Clock::now() - begin;
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Delivered(r.status, jack_.Log())) << r.status << r.err;
     // Header, one data message, the exhausted step, the trailer and the close: 4 intervals, then the pause.
     EXPECT_GE(took, milliseconds(4 * 150 + 2000));
     EXPECT_EQ(instrument.WaitExit(seconds(10)), 0) << instrument.Output();
@@ -210,6 +211,76 @@ TEST_F(CliSend, SigtermCancelsLikeCtrlC)
     EXPECT_EQ(instrument.WaitExit(seconds(10)), 1) << instrument.Output();
 }
 
+// Another program connected to the instrument for a moment (~100 ms), and gone again before
+// the next message or before the pause ends, as a patchbay or a sequencer starting up would.
+static void ConnectForAMoment(const std::string& destination)
+{
+    MidiSource other("Brief Sender", destination);
+    std::this_thread::sleep_for(milliseconds(100));
+}
+
+TEST_F(CliSend, AnotherSourceForAMomentFailsTheTransfer)
+{
+    const struct
+    {
+        const char* when;
+        std::vector<std::string> args;
+        const char* wait_for; // in the instrument's output, then a short wait
+    } cases[] = {
+        // Between the header and the first data message, half a second later.
+        {"between two messages",
+         {"--packet", "64", "--interval", "500", "--completion-pause", "0"},
+         "info: header:"},
+        // Once the instrument has the trailer: within the 2-second pause that follows the close.
+        {"during the completion pause", {"--interval", "150", "--completion-pause", "2"}, "PASS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        InstrumentProcess instrument;
+        ASSERT_TRUE(instrument.Start({"--transfers", "2", "--timeout", "10", "--idle-timeout", "1"}));
+        std::vector<std::string> args = {"send", Image(256), "--port", "Tarvin"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ChildProcess send;
+        ASSERT_TRUE(send.Start(TARVIN_SEND, args, true));
+        ASSERT_TRUE(instrument.Process().WaitForOutput(c.wait_for, seconds(10))) << instrument.Output();
+        std::this_thread::sleep_for(milliseconds(200));
+        ASSERT_NO_THROW(ConnectForAMoment(instrument.JackPortName()));
+        EXPECT_EQ(send.WaitExit(seconds(10)), 4) << send.Output() << send.ErrorOutput();
+        EXPECT_TRUE(Contains(send.ErrorOutput(), instrument.JackPortName() + ": failed after message "))
+            << send.ErrorOutput();
+        EXPECT_TRUE(Contains(send.ErrorOutput(), "Another program (\"Brief Sender:out\") is sending to \"" +
+                                                     instrument.JackPortName() + "\""))
+            << send.ErrorOutput();
+        EXPECT_FALSE(Contains(send.Output(), "delivered")) << send.Output();
+        instrument.Process().Stop();
+    }
+}
+
+// The server stops for less than the stall bound: nothing fails, and as a slower server
+// in JACK's usual mode would have dropped a message, the verdict says so.
+TEST_F(CliSend, ServerFallingBehindNearAMessageIsReported)
+{
+    InstrumentProcess instrument;
+    ASSERT_TRUE(instrument.Start());
+    ChildProcess send;
+    StartSend(send, {Image(1024), "--port", "Tarvin", "--packet", "64", "--interval", "150"});
+    WaitForDataPhase(instrument);
+    jack_.Pause();
+    std::this_thread::sleep_for(milliseconds(300));
+    ASSERT_TRUE(jack_.Resume());
+    EXPECT_EQ(send.WaitExit(seconds(15)), 5) << send.Output() << send.ErrorOutput();
+    EXPECT_TRUE(Contains(send.Output(), instrument.JackPortName() +
+                                            ": delivered, sent 1024 bytes; the MIDI service fell behind "))
+        << send.Output();
+    EXPECT_TRUE(Contains(send.Output(),
+                         " during the update: a message may have been lost. The instrument will "
+                         "refuse a damaged image; if it shows an error, send the firmware again.\n"))
+        << send.Output();
+    // A synchronous server loses nothing: the instrument has it all.
+    EXPECT_EQ(instrument.WaitExit(seconds(10)), 0) << instrument.Output();
+    EXPECT_TRUE(Contains(jack_.Log(), "XRun")) << jack_.Log();
+}
+
 // A synchronous server waits seconds for a client that died, and a sender rightly takes
 // that for a server that stopped responding; JACK's usual mode drops the client's port at once.
 class CliSendOnAnAsynchronousServer : public CliSend
@@ -262,8 +333,7 @@ TEST_F(CliSend, TwoInstrumentsAtOnceAndOneFailsAlone)
     EXPECT_EQ(send.WaitExit(seconds(30)), 4) << send.Output() << send.ErrorOutput();
     EXPECT_EQ(a.WaitExit(seconds(10)), 0) << a.Output();
     EXPECT_EQ(ReadFileBytes(received), SentImage());
-    EXPECT_TRUE(Contains(send.Output(), a.JackPortName() + ": delivered, sent 2048 bytes\n"))
-        << send.Output();
+    EXPECT_TRUE(Contains(send.Output(), a.JackPortName() + ": delivered, sent 2048 bytes")) << send.Output();
     EXPECT_TRUE(Contains(send.ErrorOutput(), b.JackPortName() + ": failed after message "))
         << send.ErrorOutput();
     EXPECT_TRUE(PlainLines(send.Output())) << send.Output();
@@ -307,13 +377,13 @@ TEST_F(CliSend, OnATerminalProgressIsOneLineRewrittenInPlace)
     const std::string text = RunOnTerminal({"send", Image(300), "--port", "tarvin", "--packet", "64",
                                             "--interval", "150", "--completion-pause", "0"},
                                            &status);
-    EXPECT_EQ(status, 0) << text;
+    EXPECT_TRUE(Delivered(status, jack_.Log())) << status << text;
     // The first line, the progress line left as last drawn, the verdict.
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;
     EXPECT_TRUE(Contains(text, "\rmessage 1 of 7, 0 of 300 bytes, 0:00 elapsed, about ")) << text;
     EXPECT_TRUE(Contains(text, "\rmessage 6 of 7, 300 of 300 bytes, ")) << text;
     EXPECT_TRUE(Contains(text, "\033[K")) << text;
-    EXPECT_TRUE(Contains(text, ": delivered, sent 300 bytes\r\n")) << text;
+    EXPECT_TRUE(Contains(text, ": delivered, sent 300 bytes")) << text;
     EXPECT_EQ(instrument.WaitExit(seconds(10)), 0) << instrument.Output();
 }
 
@@ -333,8 +403,9 @@ TEST_F(CliSendOnALoggingServer, EveryRunClosesItsJackClients)
     ASSERT_TRUE(instrument.Start({"--transfers", "2", "--timeout", "60", "--idle-timeout", "1"}));
     EXPECT_EQ(RunCli({"list"}).status, 0);
     EXPECT_EQ(RunCli({"send", file, "--port", "No such port"}).status, 3);
-    EXPECT_EQ(RunCli({"send", file, "--port", "Tarvin", "--interval", "150", "--completion-pause", "0"}).status,
-              0);
+    EXPECT_TRUE(Delivered(
+        RunCli({"send", file, "--port", "Tarvin", "--interval", "150", "--completion-pause", "0"}).status,
+        jack_.Log()));
     ChildProcess send;
     StartSlowSend(send, instrument);
     send.Signal(SIGINT);

@@ -58,6 +58,13 @@ TEST_F(UpdaterE2eTest, CtrlUSendsTheDefaultFileAndTheWindowShowsTheProgress)
 
     // One interval after the trailer the window pauses for 5 s, then shows the outcome.
     std::this_thread::sleep_for(6500ms);
+    // A loaded machine makes the server fall behind now and then, which the window rightly
+    // reports in a box over it; it is answered, and must have had a cause.
+    if (const auto box = FindWindow("The MIDI service fell behind", 0ms)) {
+        EXPECT_TRUE(jack.Log().find("XRun") != std::string::npos) << jack.Log();
+        EXPECT_TRUE(PressKeys(*box, {"Return"}));
+        std::this_thread::sleep_for(500ms);
+    }
     const auto after = Screenshot(Window(), ScreenshotPath("after-update.png"));
     ASSERT_TRUE(before && after);
     const auto empty_bar = UniformProgressBar(*before);
