@@ -181,6 +181,8 @@ inline std::vector<RefusedCase> RefusedFileCases()
                    "ELF\x02\x01\x01"),
          6, "ELF program, not a firmware image"},
         {"Windows program", WindowsProgram(), 6, "Windows program (PE), not a firmware image"},
+        {"exported update messages", Container("\xF0\x04\x05\x01"), 6,
+         "firmware update messages (.syx), not a firmware image: open the Intel HEX file they were made from"},
         // Raw binary past the window.
         {"binary reaching 0xFCFE", BinaryOf(0xFCFF), 3, "Address out of range > 0xFCFE"},
         {"binary longer than the image", BinaryOf(131073), 3, "Binary file reaches address 131071"},

@@ -134,7 +134,7 @@ static bool UnmarkedText(const uint8_t* data, size_t size)
     return false;
 }
 
-// Archives, pictures, documents and programs, by their first bytes.
+// Archives, pictures, documents, programs and exported update messages, by their first bytes.
 static bool KnownFormat(const uint8_t* data, size_t size)
 {
     const std::string_view head(reinterpret_cast<const char*>(data), std::min(size, size_t(512)));
@@ -147,7 +147,8 @@ static bool KnownFormat(const uint8_t* data, size_t size)
           "\xFF\xD8\xFF"sv, "GIF87a"sv, "GIF89a"sv, "%PDF-"sv,
           "\x7F"
           "ELF"sv,
-          "\xFE\xED\xFA\xCE"sv, "\xFE\xED\xFA\xCF"sv, "\xCE\xFA\xED\xFE"sv, "\xCF\xFA\xED\xFE"sv})
+          "\xFE\xED\xFA\xCE"sv, "\xFE\xED\xFA\xCF"sv, "\xCE\xFA\xED\xFE"sv, "\xCF\xFA\xED\xFE"sv,
+          "\xF0\x04\x05\x01"sv})
         if (head.substr(0, magic.size()) == magic)
             return true;
     if (head.size() >= 262 && head.substr(257, 5) == "ustar")
