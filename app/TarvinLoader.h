@@ -125,9 +125,8 @@ private:
     void FrameGone();
 
     wxString completion_text;
-    // The running transfer's header left then; took_ms is the time to its trailer.
+    // The running transfer's header left then.
     std::chrono::steady_clock::time_point transfer_started;
-    long long took_ms = 0;
     // Messages of the whole transfer as last reported while it ran: the step that ends
     // it counts only those that left.
     int transfer_messages = 0;

@@ -20,7 +20,9 @@ const char kUsageText[] =
     "  tarvin-send --help\n"
     "\n"
     "Ctrl+C cancels a transfer: no trailer is sent, so the instrument keeps waiting\n"
-    "in its bootloader and the update can be started again.\n"
+    "in its bootloader and the update can be started again. Once the trailer has\n"
+    "left, Ctrl+C only cuts short the pause for the instrument to finish: the\n"
+    "transfer is delivered (status 0).\n"
     "\n"
     "Exit status:\n"
     "  0    delivered (send), or done\n"
@@ -28,7 +30,7 @@ const char kUsageText[] =
     "  2    file refused\n"
     "  3    port not found or not openable\n"
     "  4    failure while sending\n"
-    "  130  cancelled\n";
+    "  130  cancelled before the trailer\n";
 
 static int Choice(const std::string& option, const std::string& value, std::initializer_list<int> allowed)
 {
