@@ -1,3 +1,18 @@
 #include "app/TarvinLoader.h"
+#include "app/command_line.h"
 
+#ifdef __WXMSW__
 wxIMPLEMENT_APP(TarvinLoader);
+#else
+wxIMPLEMENT_APP_NO_MAIN(TarvinLoader);
+
+// The arguments are kept as the process got them: the toolkit drops what the locale
+// cannot convert, and a file name is bytes.
+int main(int argc, char** argv)
+{
+    int status = 0;
+    if (!KeepProcessArguments(argc, argv, status))
+        return status;
+    return ExitStatus(wxEntry(argc, argv));
+}
+#endif
