@@ -44,10 +44,10 @@ bool TarvinLoader::MayQuit()
     if (transfer_state != STATE_DATA && transfer_state != STATE_TRAILER)
         return true;
     // The toolkit's own dialog rather than the platform's, which cannot be ended from here:
-    // the transfer goes on while it asks, and its end closes the question.
+    // the transfer goes on while it asks, and its end closes the question. It wraps no text.
     wxGenericMessageDialog ask(
         main_frame,
-        "An update is running. Quit and leave the instrument without complete firmware? "
+        "An update is running. Quit and leave the instrument without complete firmware?\n"
         "It stays in its bootloader and you can send again.",
         "Tarvin Firmware Updater", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
     ask.SetYesNoLabels("Quit", "Keep updating");

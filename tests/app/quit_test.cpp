@@ -12,7 +12,7 @@
 #include "transfer/transfer.h"
 
 static const char kQuestion[] =
-    "An update is running. Quit and leave the instrument without complete firmware? "
+    "An update is running. Quit and leave the instrument without complete firmware?\n"
     "It stays in its bootloader and you can send again.";
 
 // The ways a user ends the program.
