@@ -26,13 +26,11 @@ wxEND_EVENT_TABLE()
 
     bool TarvinLoader::OnInit()
 {
-    device_index = 0;
-    engine.packets.console = &std::cout;
-    timer = new wxTimer(this, wxID_ANY);
-    pause_timer = new wxTimer(this, ID_COMPLETION_PAUSE);
-    firmware = new Firmware();
+    // Nothing is made before the command line is read: the toolkit calls no OnExit after
+    // a start-up that ends here.
     main_frame = nullptr;
-
+    timer = pause_timer = nullptr;
+    firmware = nullptr;
     // A file named is that file or nothing: never the default in its place.
     const CommandLine line = ReadCommandLine(ProcessArguments(), ToolkitArguments());
     if (line.kind == CommandLine::HELP) {
@@ -44,6 +42,12 @@ wxEND_EVENT_TABLE()
         RefuseCommandLine(line.error);
         return false;
     }
+
+    device_index = 0;
+    engine.packets.console = &std::cout;
+    timer = new wxTimer(this, wxID_ANY);
+    pause_timer = new wxTimer(this, ID_COMPLETION_PAUSE);
+    firmware = new Firmware();
 
     BuildMainWindow();
     BuildMenus();

@@ -144,7 +144,7 @@ TEST_P(RefusedCommandLineTest, EndsWithABox)
             arg = NamedFile("named.hex");
     EXPECT_FALSE(TryStartApp(args));
     EXPECT_EQ(App().main_frame, nullptr);
-    EXPECT_FALSE(App().firmware->loaded);
+    EXPECT_EQ(App().firmware, nullptr); // no image at all
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Tarvin Firmware Updater");
     EXPECT_TRUE(
