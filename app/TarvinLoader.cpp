@@ -1,5 +1,6 @@
 #include "app/TarvinLoader.h"
 
+#include "app/command_line.h"
 #include "app/ids.h"
 #include "firmware/Firmware.h"
 #include "transfer/midi_output.h"
@@ -21,10 +22,27 @@ wxBEGIN_EVENT_TABLE(TarvinLoader, wxApp)
     EVT_TIMER(ID_COMPLETION_PAUSE, TarvinLoader::OnCompletionPause)
     EVT_TIMER(wxID_ANY, TarvinLoader::OnTimer)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-bool TarvinLoader::OnInit()
+    bool TarvinLoader::OnInit()
 {
+    // Nothing is made before the command line is read: the toolkit calls no OnExit after
+    // a start-up that ends here.
+    main_frame = nullptr;
+    timer = pause_timer = nullptr;
+    firmware = nullptr;
+    // A file named is that file or nothing: never the default in its place.
+    const CommandLine line = ReadCommandLine(ProcessArguments(), ToolkitArguments());
+    if (line.kind == CommandLine::HELP) {
+        std::cout << UsageText() << std::flush;
+        EndAtStartUp(0);
+        return false;
+    }
+    if (line.kind == CommandLine::REFUSED) {
+        RefuseCommandLine(line.error);
+        return false;
+    }
+
     device_index = 0;
     engine.packets.console = &std::cout;
     timer = new wxTimer(this, wxID_ANY);
@@ -42,13 +60,30 @@ bool TarvinLoader::OnInit()
     OnTiming(timing);
 
     // A file named on the command line ("Open With") is loaded, and reported, in place of the default.
-    const wxString file = FileArgument();
-    if (file.empty())
-        LoadDefaultFirmware();
+    if (line.kind == CommandLine::FILE)
+        LoadFirmwareBytes(line.file);
     else
-        LoadFirmwareFile(file);
+        LoadDefaultFirmware();
     ShowEstimate();
     return true;
+}
+
+std::vector<wxString> TarvinLoader::ToolkitArguments() const
+{
+    std::vector<wxString> args;
+    for (int i = 1; i < argc; ++i)
+        args.push_back(argv[i]);
+    return args;
+}
+
+// A terminal user reads standard error; one who started the program from the desktop sees
+// the box. The window does not open: what was meant is not known.
+void TarvinLoader::RefuseCommandLine(const std::string& error)
+{
+    std::cerr << "tarvin-updater: " << error << "\n" << UsageText() << std::flush;
+    wxMessageBox(wxString::FromUTF8(error + "\n\n" + UsageText()), "Tarvin Firmware Updater",
+                 wxOK | wxICON_ERROR);
+    EndAtStartUp(1);
 }
 
 int TarvinLoader::OnExit()

@@ -75,6 +75,8 @@ public:
 
     // Loads path into the image and reports the outcome in the status line.
     void LoadFirmwareFile(const wxString& path);
+    // The same with the path in the file system's own bytes.
+    void LoadFirmwareBytes(const std::string& path);
 
     // Packets.
     void packet_init();
@@ -99,8 +101,9 @@ private:
     void InsertNoDevicesItem();
     void RemoveDevices();
     void LoadDefaultFirmware();
-    // The file named on the command line, or empty.
-    wxString FileArgument() const;
+    // The arguments the toolkit left after the program's name.
+    std::vector<wxString> ToolkitArguments() const;
+    void RefuseCommandLine(const std::string& error);
     void SetStatus(const wxString& text);
     // What a step of the engine means for the window; caption heads a failure's box.
     void ShowStep(const TransferStep& step, const char* caption);
@@ -118,6 +121,8 @@ private:
     void ShowWireNote();
     // Asks before a quit would cut a transfer short; true when the program may end.
     bool MayQuit();
+    // Closes MayQuit's question, unanswered, once the transfer it asks about has ended.
+    void CloseQuitQuestion();
     // Ends a running transfer for good: no trailer, port closed, no further tick.
     void AbandonTransfer();
     void EndProgram();
@@ -125,13 +130,13 @@ private:
     void FrameGone();
 
     wxString completion_text;
-    // The running transfer's header left then; took_ms is the time to its trailer.
+    // The running transfer's header left then.
     std::chrono::steady_clock::time_point transfer_started;
-    long long took_ms = 0;
     // Messages of the whole transfer as last reported while it ran: the step that ends
     // it counts only those that left.
     int transfer_messages = 0;
     int time_field_width = 0;
+    wxDialog* quit_question = nullptr; // while MayQuit asks
 
     wxDECLARE_EVENT_TABLE();
 };

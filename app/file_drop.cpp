@@ -22,18 +22,3 @@ bool TarvinLoader::OpenDroppedFiles(const wxArrayString& files)
     LoadFirmwareFile(files[0]);
     return true;
 }
-
-// The toolkit has taken its own options out of argv by now; the first argument that is
-// not an option (or any after "--") names the file, as "Open With" passes it.
-wxString TarvinLoader::FileArgument() const
-{
-    bool options_end = false;
-    for (int i = 1; i < argc; ++i) {
-        const wxString arg = argv[i];
-        if (!options_end && arg == "--")
-            options_end = true;
-        else if (options_end || !arg.StartsWith("-"))
-            return arg;
-    }
-    return wxString();
-}

@@ -1,12 +1,22 @@
 #include "app/TarvinLoader.h"
+#include "app/command_line.h"
 #include "platform/standard_streams.h"
 
+#ifdef __WXMSW__
+wxIMPLEMENT_APP(TarvinLoader);
+#else
 wxIMPLEMENT_APP_NO_MAIN(TarvinLoader);
 
-// The toolkit's own main, with the standard streams made safe before it opens anything.
+// The toolkit's own main, with the standard streams made safe before anything opens a
+// descriptor, and the arguments kept as the process got them: the toolkit drops what the
+// locale cannot convert, and a file name is bytes.
 int main(int argc, char** argv)
 {
     OpenClosedStandardStreams();
     wxDISABLE_DEBUG_SUPPORT();
-    return wxEntry(argc, argv);
+    int status = 0;
+    if (!KeepProcessArguments(argc, argv, status))
+        return status;
+    return ExitStatus(wxEntry(argc, argv));
 }
+#endif

@@ -20,7 +20,12 @@ void TarvinLoader::OnOpen(wxCommandEvent&)
 void TarvinLoader::LoadFirmwareFile(const wxString& path)
 {
     // Back to the file system's bytes with the conversion the dialog made the text with.
-    const bool loaded = firmware->LoadHexFile(path.fn_str());
+    LoadFirmwareBytes(std::string(path.fn_str()));
+}
+
+void TarvinLoader::LoadFirmwareBytes(const std::string& path)
+{
+    const bool loaded = firmware->LoadHexFile(path.c_str());
     ShowEstimate();
     if (!loaded) {
         if (const char* text = LoadErrorText(firmware->error_code))

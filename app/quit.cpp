@@ -3,7 +3,7 @@
 #include "transfer/midi_output.h"
 #include "transfer/transfer.h"
 
-#include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
 
 void TarvinLoader::OnExit(wxCommandEvent&)
 {
@@ -43,12 +43,26 @@ bool TarvinLoader::MayQuit()
     // Once the trailer has left, the instrument has all it needs.
     if (transfer_state != STATE_DATA && transfer_state != STATE_TRAILER)
         return true;
-    wxMessageDialog ask(main_frame,
-                        "An update is running. Quit and leave the instrument without complete firmware? "
-                        "It stays in its bootloader and you can send again.",
-                        "Tarvin Firmware Updater", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+    // The toolkit's own dialog rather than the platform's, which cannot be ended from here:
+    // the transfer goes on while it asks, and its end closes the question. It wraps no text.
+    wxGenericMessageDialog ask(
+        main_frame,
+        "An update is running. Quit and leave the instrument without complete firmware?\n"
+        "It stays in its bootloader and you can send again.",
+        "Tarvin Firmware Updater", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
     ask.SetYesNoLabels("Quit", "Keep updating");
-    return ask.ShowModal() == wxID_YES;
+    quit_question = &ask;
+    const int answer = ask.ShowModal();
+    quit_question = nullptr;
+    return answer == wxID_YES;
+}
+
+void TarvinLoader::CloseQuitQuestion()
+{
+    // Once the trailer has left, or the transfer has stopped, the question no longer holds.
+    // It goes unanswered: the program stays, showing the outcome, and Exit asks nothing now.
+    if (quit_question && transfer_state != STATE_DATA && transfer_state != STATE_TRAILER)
+        quit_question->EndModal(wxID_CANCEL);
 }
 
 void TarvinLoader::AbandonTransfer()

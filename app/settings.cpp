@@ -4,6 +4,7 @@
 #include "firmware/Firmware.h"
 #include "transfer/pacing.h"
 #include "transfer/packet.h"
+#include "transfer/transfer.h"
 
 static const int packet_sizes[] = {64, 128, 256};
 static const int intervals[] = {150, 250, 500};
@@ -42,10 +43,10 @@ void TarvinLoader::ShowEstimate()
 {
     if (Busy())
         return;
-    const wxString text =
-        firmware->loaded
-            ? wxString(DurationText(NominalTransferMs(firmware->length, PKT_DATA_SIZE, INTERVAL)))
-            : wxString("No firmware loaded");
+    const wxString text = firmware->loaded
+                              ? wxString(EstimateText(SendingMs(firmware->length, PKT_DATA_SIZE, INTERVAL),
+                                                      completion_pause_seconds))
+                              : wxString("No firmware loaded");
     SetTimeField(text);
 }
 

@@ -17,15 +17,14 @@ void TarvinLoader::ShowProgress(const TransferStep& step)
         transfer_started = steady_clock::now();
         // As wide as the first time left, with the last message's number.
         const std::string n = std::to_string(step.messages);
-        const long long all = static_cast<long long>(StepsToTrailer(step)) * engine.settings.interval_ms;
-        widest = "Message " + n + " of " + n + ", " + DurationText(all) + " left";
+        widest =
+            "Message " + n + " of " + n + ", " +
+            DurationText(TimeLeftMs(step, engine.settings.interval_ms, completion_pause_seconds * 1000)) +
+            " left";
         time_field_width = 0;
-    } else if (step.command == CMD_TRAILER)
-        took_ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now() - transfer_started)
-                .count();
+    }
     transfer_messages = step.messages;
-    SetTimeField(ProgressText(step, engine.settings.interval_ms), widest);
+    SetTimeField(ProgressText(step, engine.settings.interval_ms, completion_pause_seconds * 1000), widest);
 }
 
 void TarvinLoader::ShowStopped(const TransferStep& step)
@@ -38,6 +37,9 @@ void TarvinLoader::ShowStopped(const TransferStep& step)
 
 void TarvinLoader::ShowTook()
 {
+    // From the press to the outcome shown, the pause included: what the user waited for.
+    const long long took_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now() - transfer_started).count();
     SetTimeField(TookText(took_ms));
 }
 

@@ -62,6 +62,7 @@ void TarvinLoader::ShowStep(const TransferStep& step, const char* caption)
 {
     if (step.outcome == STEP_NONE)
         return;
+    CloseQuitQuestion();
     ShowProgress(step);
     if (step.next_delay_ms >= 0)
         timer->Start(step.next_delay_ms, false);

@@ -25,7 +25,9 @@ const char kUsageText[] =
     "variable TARVIN_MIDI_VERBOSE=1 does the same here and in the window.\n"
     "\n"
     "Ctrl+C cancels a transfer: no trailer is sent, so the instrument keeps waiting\n"
-    "in its bootloader and the update can be started again.\n"
+    "in its bootloader and the update can be started again. Once the trailer has\n"
+    "left, Ctrl+C only cuts short the pause for the instrument to finish: the\n"
+    "transfer is delivered (status 0).\n"
     "\n"
     "Exit status:\n"
     "  0    delivered (send), or done\n"
@@ -35,7 +37,7 @@ const char kUsageText[] =
     "  4    failure while sending\n"
     "  5    delivered, but the MIDI service fell behind near a message: one may\n"
     "       have been lost (the instrument refuses a damaged image)\n"
-    "  130  cancelled\n";
+    "  130  cancelled before the trailer\n";
 
 static int Choice(const std::string& option, const std::string& value, std::initializer_list<int> allowed)
 {

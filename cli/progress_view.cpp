@@ -5,19 +5,15 @@
 
 #include <algorithm>
 
+#include "transfer/pacing.h"
+#include "transfer/progress.h"
+
 static std::string Clock(SendClock::duration elapsed)
 {
     const long long s = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
     char text[32];
     std::snprintf(text, sizeof text, "%lld:%02lld", s / 60, s % 60);
     return text;
-}
-
-static std::string Left(long long ms)
-{
-    const long long s = (ms + 999) / 1000;
-    return s >= 60 ? std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s"
-                   : std::to_string(s) + " s";
 }
 
 ProgressView::ProgressView(FILE* out, bool terminal, int interval_ms,
@@ -36,21 +32,20 @@ std::string ProgressView::Line(const PortTransfer& port) const
 {
     const TransferStep& step = port.last;
     std::string line = ports_->size() > 1 ? port.name + ": " : "";
-    if (port.phase == PortTransfer::PAUSING) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(port.due - SendClock::now());
-        return line + "message " + std::to_string(step.messages) + " of " + std::to_string(step.messages) +
-               ", " + std::to_string(step.length) + " of " + std::to_string(step.length) + " bytes, " +
-               Clock(SendClock::now() - start_) + " elapsed, trailer sent, letting the instrument finish (" +
-               Left(std::max<long long>(0, left.count())) + ")";
-    }
-    // Each step left comes one interval after the one before: the data messages, the step
-    // that finds the image exhausted, the trailer and the one that closes the port.
-    const int steps_left = step.messages - step.message + (step.outcome == STEP_WAITED ? 0 : 1);
-    long long left_ms = steps_left * static_cast<long long>(interval_ms_);
-    left_ms += completion_pause_.count();
-    return line + "message " + std::to_string(step.message) + " of " + std::to_string(step.messages) + ", " +
-           std::to_string(step.bytes_sent) + " of " + std::to_string(step.length) + " bytes, " +
-           Clock(SendClock::now() - start_) + " elapsed, about " + Left(left_ms) + " left";
+    const std::string done = "message " + std::to_string(step.message) + " of " +
+                             std::to_string(step.messages) + ", " + std::to_string(step.bytes_sent) + " of " +
+                             std::to_string(step.length) + " bytes, " + Clock(SendClock::now() - start_) +
+                             " elapsed, ";
+    // Once the trailer has left, no time is told: what is left is the instrument's.
+    const bool all_sent =
+        step.outcome == STEP_FINISHED || (step.outcome == STEP_SENT && step.command == CMD_TRAILER);
+    if (all_sent && port.phase == PortTransfer::OVER)
+        return line + done + "all sent";
+    if (all_sent)
+        return line + done + "all sent, letting the instrument finish";
+    return line + done +
+           DurationText(TimeLeftMs(step, interval_ms_, static_cast<int>(completion_pause_.count()))) +
+           " left";
 }
 
 void ProgressView::Draw()

@@ -100,10 +100,11 @@ int SendCommand(const Options& options)
 
     std::cout << "Sending " << options.file << " (" << image->length << " bytes) in "
               << DataMessageCount(image->length, options.packet_size) + 2 << " messages of up to "
-              << options.packet_size << " bytes, one every " << options.interval_ms << " ms, "
-              << DurationText(NominalTransferMs(image->length, options.packet_size, options.interval_ms))
-              << " and a pause of " << pause.count() << " s for the instrument to finish, to "
-              << chosen.size() << (chosen.size() == 1 ? " port." : " ports at once.") << std::endl;
+              << options.packet_size << " bytes, one every " << options.interval_ms << " ms, to "
+              << chosen.size() << (chosen.size() == 1 ? " port: " : " ports at once: ")
+              << EstimateText(SendingMs(image->length, options.packet_size, options.interval_ms),
+                              static_cast<int>(pause.count()))
+              << "." << std::endl;
     ProgressView view(stdout, isatty(STDOUT_FILENO) == 1, options.interval_ms, pause);
     view.Show(sender.ports);
     sender.Run(StopSignalFd(), view);
@@ -120,7 +121,9 @@ int SendCommand(const Options& options)
         fell_behind = fell_behind || port->status == EXIT_FELL_BEHIND;
         failed = failed || (port->status != EXIT_DELIVERED && port->status != EXIT_FELL_BEHIND);
     }
-    if (cancelled || StopRequested()) {
+    // A stop during the pause for the instrument to finish cancels nothing: the trailer had
+    // left, and the verdict says the pause was cut short.
+    if (cancelled) {
         std::cerr << "cancelled" << std::endl;
         return EXIT_CANCELLED;
     }

@@ -20,6 +20,17 @@ long long NominalTransferMs(long length, int packet_size, int interval_ms)
     return (DataMessageCount(length, packet_size) + 2) * static_cast<long long>(interval_ms);
 }
 
+long long SendingMs(long length, int packet_size, int interval_ms)
+{
+    return NominalTransferMs(length, packet_size, interval_ms) + interval_ms;
+}
+
+std::string EstimateText(long long sending_ms, int pause_seconds)
+{
+    const std::string sending = DurationText(sending_ms);
+    return pause_seconds > 0 ? sending + " + " + std::to_string(pause_seconds) + " s to finish" : sending;
+}
+
 std::string SpanText(long long ms)
 {
     if (ms < 500)

@@ -13,6 +13,14 @@ long DataMessageCount(long length, int packet_size);
 // trailer leaves: (D + 2) x interval.
 long long NominalTransferMs(long length, int packet_size, int interval_ms);
 
+// What the user waits for before the pause for the instrument to finish: the nominal time
+// and one interval more, to the step that closes the port: (D + 3) x interval.
+long long SendingMs(long length, int packet_size, int interval_ms);
+
+// The estimate of what the user waits for: "about 5 s + 5 s to finish", the pause apart as
+// it does not depend on the settings; "about 5 s" without a pause.
+std::string EstimateText(long long sending_ms, int pause_seconds);
+
 // "about 8 s", "about 1 min 0 s", "about 7 min 55 s" (to the nearest second);
 // "less than 1 s" below half a second.
 std::string DurationText(long long ms);

@@ -2,23 +2,30 @@
 
 #include "transfer/pacing.h"
 
-int StepsToTrailer(const TransferStep& step)
+int StepsToClose(const TransferStep& step)
 {
     if (step.outcome == STEP_WAITED)
-        return 1;
-    if (step.outcome != STEP_SENT || step.command == CMD_TRAILER)
+        return 2;
+    if (step.outcome != STEP_SENT)
         return 0;
-    // Header or data: what is left but the trailer, then the exhausted tick and the trailer.
-    return step.messages - step.message - 1 + 2;
+    if (step.command == CMD_TRAILER)
+        return 1;
+    // Header or data: what is left but the trailer, then the exhausted tick, the trailer and the close.
+    return step.messages - step.message - 1 + 3;
 }
 
-std::string ProgressText(const TransferStep& step, int interval_ms)
+long long TimeLeftMs(const TransferStep& step, int interval_ms, int pause_ms)
+{
+    return static_cast<long long>(StepsToClose(step)) * interval_ms + pause_ms;
+}
+
+std::string ProgressText(const TransferStep& step, int interval_ms, int pause_ms)
 {
     const std::string of = std::to_string(step.messages);
     if (step.outcome == STEP_SENT && step.command == CMD_TRAILER)
         return "All " + of + " messages sent, finishing";
-    const long long left = static_cast<long long>(StepsToTrailer(step)) * interval_ms;
-    return "Message " + std::to_string(step.message) + " of " + of + ", " + DurationText(left) + " left";
+    return "Message " + std::to_string(step.message) + " of " + of + ", " +
+           DurationText(TimeLeftMs(step, interval_ms, pause_ms)) + " left";
 }
 
 std::string TookText(long long ms)

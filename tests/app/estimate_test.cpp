@@ -18,14 +18,23 @@ TEST_F(EstimateTest, LargestImageAtTwoSettings)
 
     Load(HexFile("largest.hex", 0x1000, std::vector<unsigned char>(60670, 0x5A)));
     EXPECT_EQ(Status(), "File loaded: (60670)");
-    EXPECT_EQ(Estimate(), "about 1 min 0 s"); // 237 data messages: 239 x 250 ms
+    EXPECT_EQ(Estimate(), "about 1 min 0 s"); // 237 data messages: 240 x 250 ms to the close
 
     Choose(ID_PACKET_FIRST);                   // 64 bytes
     Choose(ID_INTERVAL_FIRST + 2);             // 500 ms
-    EXPECT_EQ(Estimate(), "about 7 min 55 s"); // 948 data messages: 950 x 500 ms
+    EXPECT_EQ(Estimate(), "about 7 min 56 s"); // 948 data messages: 951 x 500 ms
     // The settings line and the status line say what they always said.
     EXPECT_EQ(App().settings_label->GetLabel(), "One packet of 64 firmware bytes per 500 ms");
     EXPECT_EQ(Status(), "File loaded: (60670)");
+
+    // The pause for the instrument to finish, said apart, and whole in the fixed window.
+    completion_pause_seconds = shipped_pause_seconds;
+    Menu(ID_INTERVAL_FIRST + 2);
+    EXPECT_EQ(Estimate(), "about 7 min 56 s + 5 s to finish");
+    wxStatusBar* bar = App().main_frame->GetStatusBar();
+    wxRect field;
+    bar->GetFieldRect(1, field);
+    EXPECT_LE(bar->GetTextExtent(Estimate()).x, field.width);
 
     // A failed load leaves no image to estimate.
     Load(HexFile("low.hex", 0x0F00, {1, 2, 3}));
@@ -38,7 +47,7 @@ TEST_F(EstimateTest, DefaultFileIsEstimatedAtStartUp)
     PlaceDefaultFirmware(":1010000000000000000000000000000000000000E0\n:00000001FF\n");
     StartApp();
     EXPECT_EQ(Status(), "Ready");
-    EXPECT_EQ(Estimate(), "about 1 s"); // 1 data message: 3 x 250 ms
+    EXPECT_EQ(Estimate(), "about 1 s"); // 1 data message: 4 x 250 ms
 }
 
 // 256 bytes every 150 ms is the one choice a cable cannot carry: 521 bytes take 166.7 ms.

@@ -6,53 +6,160 @@
 
 #include <wx/dnd.h>
 
+#include <thread>
+
+#include "app/command_line.h"
 #include "firmware/Firmware.h"
 #include "transfer/transfer.h"
 
-struct ArgumentCase
+// How the arguments are read, from the process's own bytes and what the toolkit left of them.
+TEST(CommandLineReading, FileOptionsAndWhatTheToolkitTook)
 {
-    const char* name;
-    std::vector<std::string> args; // "FILE" stands for the test's file
-    const char* status;
-    long loaded_length; // -1: nothing loaded
+    const std::string odd_name = "\xFF\xFE.hex"; // not text in UTF-8
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> raw;
+        std::vector<wxString> toolkit; // as the toolkit left them
+        CommandLine::Kind kind;
+        std::string file_or_error;
+    } cases[] = {
+        {"nothing", {}, {}, CommandLine::NO_FILE, ""},
+        {"a file", {"a.hex"}, {"a.hex"}, CommandLine::FILE, "a.hex"},
+        {"a name the toolkit dropped", {odd_name}, {}, CommandLine::FILE, odd_name},
+        {"the toolkit's options, one with its value apart",
+         {"--display", ":7", "a.hex", "--class=X"},
+         {"a.hex"},
+         CommandLine::FILE,
+         "a.hex"},
+        {"a name beginning with '-'",
+         {"-x.hex"},
+         {"-x.hex"},
+         CommandLine::REFUSED,
+         "Unknown option \"-x.hex\"."},
+        {"the same after --", {"--", "-x.hex"}, {"--", "-x.hex"}, CommandLine::FILE, "-x.hex"},
+        {"-- the toolkit left out", {"--", "a.hex"}, {"a.hex"}, CommandLine::FILE, "a.hex"},
+        {"an unknown option before a file",
+         {"--foo", "a.hex"},
+         {"--foo", "a.hex"},
+         CommandLine::REFUSED,
+         "Unknown option \"--foo\"."},
+        {"an unknown option not text", {"-\xFF"}, {}, CommandLine::REFUSED, "Unknown option \"-\\xFF\"."},
+        {"two files",
+         {"a.hex", "b.hex"},
+         {"a.hex", "b.hex"},
+         CommandLine::REFUSED,
+         "Name one firmware file at a time, not 2."},
+        {"help", {"--help"}, {"--help"}, CommandLine::HELP, ""},
+        // What the toolkit left cannot be found in the arguments: its options are not
+        // known for its own, and read as unknown rather than passed over.
+        {"toolkit's leftovers unexplained",
+         {"--class=X", "a.hex"},
+         {"b.hex"},
+         CommandLine::REFUSED,
+         "Unknown option \"--class=X\"."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandLine line = ReadCommandLine(c.raw, c.toolkit);
+        EXPECT_EQ(line.kind, c.kind);
+        EXPECT_EQ(line.kind == CommandLine::REFUSED ? line.error : line.file, c.file_or_error);
+    }
+}
+
+class CommandLineFileTest : public UpdaterTest
+{
+protected:
+    // The default file holds 16 bytes; the one named holds 8.
+    void SetUp() override
+    {
+        PlaceDefaultFirmware(":1010000000000000000000000000000000000000E0\n:00000001FF\n");
+    }
+    std::string NamedFile(const std::string& name)
+    {
+        return HexFile(name, 0x1000, std::vector<unsigned char>(8, 0x21));
+    }
 };
 
-void PrintTo(const ArgumentCase& c, std::ostream* os)
+TEST_F(CommandLineFileTest, LoadsTheFileNamedInPlaceOfTheDefault)
+{
+    // The toolkit's own option, with its value apart, is its own; a name that is not text in
+    // the locale keeps its bytes.
+    StartApp({"--name", "tarvin", NamedFile("\xFF\xFE.hex")});
+    EXPECT_EQ(Status(), "File loaded: (8)");
+    EXPECT_EQ(App().firmware->length, 8);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(CommandLineFileTest, NameBeginningWithDashAfterDoubleDash)
+{
+    NamedFile("-x.hex");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    StartApp({"--", "-x.hex"});
+    std::filesystem::current_path(before);
+    EXPECT_EQ(Status(), "File loaded: (8)");
+    EXPECT_EQ(App().firmware->length, 8);
+}
+
+// A named file that cannot be opened loads nothing: Update then refuses with its error.
+TEST_F(CommandLineFileTest, MissingFileLoadsNothingNotTheDefault)
+{
+    MidiCapture& port = AddPort("Instrument");
+    StartApp({dir.File("missing.hex")});
+    EXPECT_EQ(Status(), "Error: Can't open file.");
+    EXPECT_FALSE(App().firmware->loaded);
+    EXPECT_EQ(App().main_frame->GetStatusBar()->GetStatusText(1), "No firmware loaded");
+    PressUpdate();
+    EXPECT_EQ(Status(), "Error: Can't open file.");
+    EXPECT_EQ(App().transfer_state, STATE_IDLE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(port.Count(), 0u);
+    EXPECT_TRUE(boxes.empty());
+}
+
+struct RefusedCase
+{
+    const char* name;
+    std::vector<std::string> args; // "FILE" stands for a file that exists
+    const char* error;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class CommandLineFileTest : public UpdaterTest, public testing::WithParamInterface<ArgumentCase>
+class RefusedCommandLineTest : public CommandLineFileTest, public testing::WithParamInterface<RefusedCase>
 {
 };
 
-TEST_P(CommandLineFileTest, LoadsInsteadOfTheDefault)
+// What the user meant is not known: the box says so, nothing is loaded, and the window
+// does not open.
+TEST_P(RefusedCommandLineTest, EndsWithABox)
 {
-    // The default file holds 16 bytes; the one named holds 8.
-    PlaceDefaultFirmware(":1010000000000000000000000000000000000000E0\n:00000001FF\n");
-    const std::string file = HexFile("named.hex", 0x1000, std::vector<unsigned char>(8, 0x21));
     std::vector<std::string> args = GetParam().args;
     for (std::string& arg : args)
         if (arg == "FILE")
-            arg = file;
-        else if (arg == "MISSING")
-            arg = dir.File("missing.hex");
-    StartApp(args);
-    EXPECT_EQ(Status(), GetParam().status);
-    EXPECT_EQ(App().firmware->loaded ? long(App().firmware->length) : -1L, GetParam().loaded_length);
-    EXPECT_TRUE(boxes.empty());
+            arg = NamedFile("named.hex");
+    EXPECT_FALSE(TryStartApp(args));
+    EXPECT_EQ(App().main_frame, nullptr);
+    EXPECT_EQ(App().firmware, nullptr); // no image at all
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Tarvin Firmware Updater");
+    EXPECT_TRUE(
+        boxes[0].message.StartsWith(wxString(GetParam().error) + "\n\nUsage: tarvin-updater [FILE]\n"))
+        << boxes[0].message;
+    EXPECT_TRUE(boxes[0].style & wxICON_ERROR);
+    EXPECT_EQ(ExitStatus(-1), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Arguments, CommandLineFileTest,
-    testing::Values(ArgumentCase{"File", {"FILE"}, "File loaded: (8)", 8},
-                    // Options the toolkit leaves alone are passed over, as before.
-                    ArgumentCase{"AfterAnOption", {"--some-option", "FILE"}, "File loaded: (8)", 8},
-                    ArgumentCase{"AfterDoubleDash", {"--", "FILE"}, "File loaded: (8)", 8},
-                    ArgumentCase{"Missing", {"MISSING"}, "Error: Can't open file.", -1},
-                    ArgumentCase{"NoneTheDefaultIsLoadedQuietly", {}, "Ready", 16},
-                    ArgumentCase{"OnlyOptions", {"--some-option"}, "Ready", 16}),
-    [](const testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
+    Arguments, RefusedCommandLineTest,
+    testing::Values(
+        RefusedCase{"UnknownOption", {"--some-option", "FILE"}, "Unknown option \"--some-option\"."},
+        RefusedCase{"TwoFiles", {"FILE", "FILE"}, "Name one firmware file at a time, not 2."}),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 using CommandLineTest = UpdaterTest;
 

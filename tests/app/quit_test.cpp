@@ -12,7 +12,7 @@
 #include "transfer/transfer.h"
 
 static const char kQuestion[] =
-    "An update is running. Quit and leave the instrument without complete firmware? "
+    "An update is running. Quit and leave the instrument without complete firmware?\n"
     "It stays in its bootloader and you can send again.";
 
 // The ways a user ends the program.
@@ -140,6 +140,41 @@ TEST_P(TransferQuitTest, QuitEndsWithoutTrailerAndClosesThePort)
     const std::vector<Bytes> received = Received(port);
     EXPECT_LT(received.size(), 6u);
     EXPECT_FALSE(HasTrailer(received));
+}
+
+// The question is about a running update. Left unanswered, it goes once the trailer has
+// left: the program stays to show the outcome, and then ends without asking.
+TEST_F(QuitTest, TheQuestionClosesWhenTheTransferEnds)
+{
+    MidiCapture& port = AddPort("Instrument");
+    StartApp();
+    StartTransfer(port);
+    box_answers = {wxID_NONE};
+    // Answers a question still up long after the transfer could have ended.
+    bool left_up = false;
+    wxTimer guard;
+    guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) {
+                left_up = true;
+                dialog->EndModal(wxID_NO);
+            }
+    });
+    guard.StartOnce(10000);
+    Menu(ID_EXIT); // returns once the question has gone
+    guard.Stop();
+    EXPECT_FALSE(left_up);
+    ExpectAsked();
+    EXPECT_NE(App().main_frame, nullptr);
+    EXPECT_TRUE(App().transfer_state == STATE_DONE || App().transfer_state == STATE_IDLE);
+    ASSERT_TRUE(port.WaitFor(6, std::chrono::seconds(2))); // header, 4 data, trailer
+    EXPECT_TRUE(HasTrailer(Received(port)));
+
+    ASSERT_TRUE(RunUntil([&] { return !App().Busy(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(Status(), "Download complete, sent 1000 bytes");
+    wxTheApp->CallAfter([&] { Ask(Quit::ExitMenu); });
+    EXPECT_TRUE(RunMainLoopToItsEnd(std::chrono::seconds(10)));
+    EXPECT_EQ(boxes.size(), 1u);
 }
 
 // The JACK clients go with the program, even one quit mid-update: a server finds a client

@@ -31,16 +31,16 @@ TEST_F(TransferTimeTest, MessageOfAndTimeLeftCountDown)
     ASSERT_EQ(Field1(), "about 1 min 0 s");
 
     PressUpdate();
-    // At the start, time left is the estimate: 239 intervals to the trailer.
+    // At the start, time left is the estimate: 240 intervals to the close (the fixture's pause is 0).
     EXPECT_EQ(Field1(), "Message 1 of 239, about 1 min 0 s left");
     const struct
     {
         int ticks;
         const char* text;
     } cases[] = {
-        {1, "Message 2 of 239, about 1 min 0 s left"}, // 238 x 250 ms = 59.5 s
-        {1, "Message 3 of 239, about 59 s left"},
-        {9, "Message 12 of 239, about 57 s left"}, // 228 x 250 ms
+        {1, "Message 2 of 239, about 1 min 0 s left"}, // 239 x 250 ms
+        {1, "Message 3 of 239, about 1 min 0 s left"}, // 238 x 250 ms = 59.5 s
+        {9, "Message 12 of 239, about 57 s left"},     // 229 x 250 ms
     };
     for (const auto& c : cases) {
         Ticks(c.ticks);
@@ -52,7 +52,7 @@ TEST_F(TransferTimeTest, MessageOfAndTimeLeftCountDown)
     Choose(ID_INTERVAL_FIRST + 2);
     EXPECT_EQ(Field1(), "Message 12 of 239, about 57 s left");
     Tick();
-    EXPECT_EQ(Field1(), "Message 13 of 239, about 1 min 54 s left"); // 227 x 500 ms
+    EXPECT_EQ(Field1(), "Message 13 of 239, about 1 min 54 s left"); // 228 x 500 ms
     EXPECT_EQ(App().timer->GetInterval(), 500);
 }
 
@@ -63,33 +63,32 @@ TEST_F(TransferTimeTest, TheLastStepsAndHowLongItTook)
     Load(HexFile("small.hex", 0x1000, std::vector<unsigned char>(1000, 0x5A))); // 4 data messages
     const auto before_press = steady_clock::now();
     PressUpdate();
-    EXPECT_EQ(Field1(), "Message 1 of 6, about 2 s left");
+    EXPECT_EQ(Field1(), "Message 1 of 6, about 2 s left"); // 7 x 250 ms to the close
     const auto after_press = steady_clock::now();
     const struct
     {
         const char* field1;
         const char* status;
     } cases[] = {
-        {"Message 2 of 6, about 1 s left", "Downloading..."}, // 5 x 250 ms
+        {"Message 2 of 6, about 2 s left", "Downloading..."}, // 6 x 250 ms
         {"Message 3 of 6, about 1 s left", "Downloading..."},
         {"Message 4 of 6, about 1 s left", "Downloading..."},
-        {"Message 5 of 6, about 1 s left", "Downloading..."},     // the exhausted tick and the trailer
-        {"Message 5 of 6, less than 1 s left", "Downloading..."}, // exhausted: the trailer is next
+        {"Message 5 of 6, about 1 s left", "Downloading..."}, // the exhausted tick, the trailer, the close
+        {"Message 5 of 6, about 1 s left", "Downloading..."}, // exhausted: the trailer is next
         {"All 6 messages sent, finishing", "Downloading..."},
     };
-    steady_clock::time_point before_trailer, after_trailer;
     for (const auto& c : cases) {
-        before_trailer = steady_clock::now();
         Tick();
-        after_trailer = steady_clock::now();
         EXPECT_EQ(Field1(), c.field1);
         EXPECT_EQ(Status(), c.status);
     }
     ASSERT_TRUE(port.WaitFor(6, std::chrono::seconds(2)));
 
+    const auto before_close = steady_clock::now();
     Tick(); // port closed; the fixture's pause is 0
+    const auto after_close = steady_clock::now();
     EXPECT_EQ(Status(), "Download complete, sent 1000 bytes");
-    // From the header to the trailer, as this test's own clock brackets it.
+    // From the press to the outcome, as this test's own clock brackets it.
     std::smatch took;
     const std::string text = Field1().ToStdString();
     ASSERT_TRUE(std::regex_match(text, took, std::regex("Took (less than 1|[0-9]+) s"))) << text;
@@ -97,14 +96,42 @@ TEST_F(TransferTimeTest, TheLastStepsAndHowLongItTook)
     auto rounded = [](steady_clock::duration d) {
         return int((std::chrono::duration_cast<milliseconds>(d).count() + 500) / 1000);
     };
-    EXPECT_GE(seconds, rounded(before_trailer - after_press));
-    EXPECT_LE(seconds, rounded(after_trailer - before_press));
+    EXPECT_GE(seconds, rounded(before_close - after_press));
+    EXPECT_LE(seconds, rounded(after_close - before_press));
 
     // It stays until the settings or the image change; then the estimate is back.
     RunFor(milliseconds(100));
     EXPECT_EQ(Field1(), text);
-    Choose(ID_PACKET_FIRST); // 64 bytes: 16 data messages, 18 x 250 ms
+    Choose(ID_PACKET_FIRST); // 64 bytes: 16 data messages, 19 x 250 ms
     EXPECT_EQ(Field1(), "about 5 s");
+}
+
+// The pause for the instrument to finish is part of what the user waits for: the estimate
+// says it apart, the time left and "Took" count it.
+TEST_F(TransferTimeTest, ThePauseIsCounted)
+{
+    completion_pause_seconds = 2;
+    AddPort("Instrument");
+    StartApp();
+    Choose(ID_INTERVAL_FIRST); // 150 ms
+    Load(HexFile("small.hex", 0x1000, std::vector<unsigned char>(1000, 0x5A)));
+    EXPECT_EQ(Field1(), "about 1 s + 2 s to finish"); // 7 x 150 ms, then the pause
+    const auto press = steady_clock::now();
+    PressUpdate();
+    EXPECT_EQ(Field1(), "Message 1 of 6, about 3 s left");
+    ASSERT_TRUE(RunUntil([&] { return Field1() == "All 6 messages sent, finishing" || !App().Busy(); },
+                         std::chrono::seconds(5)));
+    EXPECT_EQ(Field1(), "All 6 messages sent, finishing");
+    ASSERT_TRUE(RunUntil([&] { return !App().Busy(); }, std::chrono::seconds(10)));
+    const long long waited = std::chrono::duration_cast<milliseconds>(steady_clock::now() - press).count();
+    EXPECT_EQ(Status(), "Download complete, sent 1000 bytes");
+    EXPECT_GE(waited, 7 * 150 + 2000);
+    const std::string text = Field1().ToStdString();
+    std::smatch took;
+    ASSERT_TRUE(std::regex_match(text, took, std::regex("Took ([0-9]+) s"))) << text;
+    // Rounded to the nearest second, whatever the loop's own delays added.
+    EXPECT_NEAR(std::stoi(took[1]), (waited + 500) / 1000, 1) << text << " after " << waited << " ms";
+    EXPECT_GE(std::stoi(took[1]), 3) << text;
 }
 
 TEST_F(TransferTimeTest, CancelSaysWhereItStopped)
@@ -139,12 +166,12 @@ TEST_F(TransferTimeTest, BothFieldsFitAtTheSlowestSettings)
         return bar->GetTextExtent(bar->GetStatusText(field)).x <= rect.width;
     };
     PressUpdate();
-    EXPECT_EQ(Field1(), "Message 1 of 950, about 7 min 55 s left");
+    EXPECT_EQ(Field1(), "Message 1 of 950, about 7 min 56 s left");
     EXPECT_TRUE(fits(0) && fits(1));
     const int border = bar->GetStatusWidth(1);
     Tick();
     Tick();
-    EXPECT_EQ(Field1(), "Message 3 of 950, about 7 min 54 s left"); // 948 x 500 ms
+    EXPECT_EQ(Field1(), "Message 3 of 950, about 7 min 55 s left"); // 949 x 500 ms
     EXPECT_EQ(bar->GetStatusWidth(1), border);                      // the border stays put
     PressUpdate();
     Tick();

@@ -14,9 +14,11 @@
 
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
+#include <wx/generic/msgdlgg.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
+#include "app/command_line.h"
 #include "tests/support/hex_text.h"
 #include "transfer/transfer.h"
 
@@ -37,7 +39,15 @@ public:
 
     int Enter(wxDialog* dialog) override
     {
-        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
+        // The platform's boxes, or the toolkit's own (a question the window may close itself);
+        // their common base has no type information of its own to cast to.
+        wxMessageDialogBase* box = dynamic_cast<wxMessageDialog*>(dialog);
+        if (!box)
+            box = dynamic_cast<wxGenericMessageDialog*>(dialog);
+        // Let through once, it is seen again on its way in by the toolkit's own dialog.
+        if (dialog == shown_)
+            return wxID_NONE;
+        if (box) {
             (box->GetTitle() == "The MIDI service fell behind" ? fell_behind_boxes_ : boxes_)
                 .push_back({box->GetTitle(), box->GetMessage(), box->GetMessageDialogStyle(),
                             box->GetYesLabel(), box->GetNoLabel()});
@@ -45,6 +55,8 @@ public:
                 return wxID_OK;
             const int answer = box_answers_.front();
             box_answers_.pop_front();
+            if (answer == wxID_NONE)
+                shown_ = dialog; // the box shows, and runs until something ends it
             return answer;
         }
         if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
@@ -57,7 +69,11 @@ public:
         }
         return wxID_OK;
     }
-    void Exit(wxDialog*) override {}
+    void Exit(wxDialog* dialog) override
+    {
+        if (dialog == shown_)
+            shown_ = nullptr;
+    }
 
 private:
     // The chooser takes a file only once it has read the file's folder, which needs the
@@ -79,6 +95,7 @@ private:
     const int& file_answer_;
     const std::string& file_path_;
     ShownFileDialog& last_file_dialog_;
+    wxDialog* shown_ = nullptr;
 };
 
 std::string ExecutableFolder()
@@ -147,6 +164,11 @@ MidiCapture& UpdaterTest::AddPort(const std::string& name)
 
 void UpdaterTest::StartApp(const std::vector<std::string>& args)
 {
+    ASSERT_TRUE(TryStartApp(args));
+}
+
+bool UpdaterTest::TryStartApp(const std::vector<std::string>& args)
+{
     // The toolkit keeps argv for the life of the application: one per test program run.
     static std::vector<std::string> strings;
     static std::vector<char*> argv;
@@ -158,22 +180,30 @@ void UpdaterTest::StartApp(const std::vector<std::string>& args)
         argv.push_back(s.data());
     argv.push_back(nullptr);
     argc = int(strings.size());
-    ASSERT_TRUE(wxEntryStart(argc, argv.data()));
+    // As the program's main does.
+    int status = 0;
+    if (!KeepProcessArguments(argc, argv.data(), status)) {
+        ADD_FAILURE() << "the arguments ended the program before the toolkit started";
+        return false;
+    }
+    EXPECT_TRUE(wxEntryStart(argc, argv.data()));
     app_ = dynamic_cast<TarvinLoader*>(wxTheApp);
-    ASSERT_NE(app_, nullptr);
+    EXPECT_NE(app_, nullptr);
+    if (!app_)
+        return false;
     recorder_ = std::make_unique<BoxRecorder>(boxes, fell_behind_boxes, box_answers, file_dialogs,
                                               file_dialog_answer, file_dialog_path, last_file_dialog);
     // Start-up reads the default firmware file: never while another test has put one there.
     int lock = -1;
     if (default_firmware_lock_ < 0) {
         lock = OpenDefaultFirmwareLock();
-        ASSERT_GE(lock, 0);
-        ASSERT_EQ(flock(lock, LOCK_SH), 0);
+        EXPECT_GE(lock, 0);
+        EXPECT_EQ(flock(lock, LOCK_SH), 0);
     }
     const bool started = app_->CallOnInit();
     if (lock >= 0)
         close(lock);
-    ASSERT_TRUE(started);
+    return started;
 }
 
 void UpdaterTest::LockDefaultFirmware()

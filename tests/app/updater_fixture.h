@@ -53,6 +53,8 @@ protected:
     // Builds the application as the toolkit would, with these command-line arguments
     // after the program's name, and runs its OnInit.
     void StartApp(const std::vector<std::string>& args = {});
+    // The same, for a start-up that may refuse: OnInit's result.
+    bool TryStartApp(const std::vector<std::string>& args);
     TarvinLoader& App() { return *app_; }
 
     // Runs the event loop until done() holds; false on timeout.
@@ -93,7 +95,8 @@ protected:
     // server fall behind now and then, which the window rightly reports; the test fails only
     // where the server reported no xrun.
     std::vector<ShownBox> fell_behind_boxes;
-    // How the user answers the next boxes, in turn (wxID_YES, wxID_NO, ...); wxID_OK once none is left.
+    // How the user answers the next boxes, in turn (wxID_YES, wxID_NO, ...); wxID_OK once none
+    // is left. wxID_NONE leaves a box up, as a user who does not answer.
     std::deque<int> box_answers;
     int file_dialog_answer = wxID_CANCEL;
     int file_dialogs = 0;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <sstream>
 #include <thread>
 
 #include "tests/cli/cli_run.h"
@@ -197,6 +198,34 @@ TEST_F(CliSend, CtrlCInTheDataPhaseSendsNoTrailer)
     const std::vector<std::string> verdicts = instrument.Verdicts();
     ASSERT_EQ(verdicts.size(), 1u) << instrument.Output();
     EXPECT_EQ(verdicts[0].rfind("FAIL: no trailer after ", 0), 0u) << verdicts[0];
+}
+
+// Once the trailer has left, the instrument has the whole image: a stop only cuts short the
+// pause for it to finish, and the transfer is reported as the delivered one it is.
+TEST_F(CliSend, CtrlCDuringThePauseReportsTheDeliveredTransfer)
+{
+    InstrumentProcess instrument;
+    ASSERT_TRUE(instrument.Start());
+    ChildProcess send;
+    ASSERT_TRUE(send.Start(
+        TARVIN_SEND, {"send", Image(100), "--port", "Tarvin", "--interval", "150", "--completion-pause", "5"},
+        true));
+    // Not a terminal: the trailer's line is written at once, and tells no time left.
+    ASSERT_TRUE(send.WaitForOutput("message 3 of 3, 100 of 100 bytes, ", seconds(10))) << send.Output();
+    send.Signal(SIGINT);
+    EXPECT_EQ(send.WaitExit(seconds(3)), 0) << send.Output() << send.ErrorOutput();
+    EXPECT_TRUE(Contains(send.Output(), " elapsed, all sent, letting the instrument finish\n"))
+        << send.Output();
+    EXPECT_TRUE(Contains(send.Output(), instrument.JackPortName() +
+                                            ": delivered, sent 100 bytes (the pause for the instrument to "
+                                            "finish was cut short)\n"))
+        << send.Output();
+    std::istringstream lines(send.Output());
+    for (std::string line; std::getline(lines, line);)
+        if (Contains(line, "message 3 of 3,"))
+            EXPECT_FALSE(Contains(line, " left")) << line;
+    EXPECT_FALSE(Contains(send.ErrorOutput(), "cancelled")) << send.ErrorOutput();
+    EXPECT_EQ(instrument.WaitExit(seconds(10)), 0) << instrument.Output();
 }
 
 TEST_F(CliSend, SigtermCancelsLikeCtrlC)
