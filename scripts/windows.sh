@@ -72,7 +72,15 @@ SRC
 
 # The newest source version apt knows for a package.
 source_version() {
-  apt-cache showsrc "$1" | sed -n 's/^Version: //p' | sort -V | tail -n 1
+  local version
+  version=$(apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -n 1)
+  if [ -z "$version" ]; then
+    # A source entry whose index was never fetched.
+    "${as_root[@]}" apt-get update -qq
+    version=$(apt-cache showsrc "$1" | sed -n 's/^Version: //p' | sort -V | tail -n 1)
+  fi
+  [ -n "$version" ] || { log "apt knows no source package $1"; return 1; }
+  echo "$version"
 }
 
 # Unpacks a Debian source package once under $cache/src/NAME-VERSION; prints that folder.
@@ -169,21 +177,22 @@ deps() {
   wx_prefix=$(build_wx)
 }
 
-# What a CMake configure for Windows needs; eval'd by callers or printed by `env`.
+# What a CMake configure for Windows needs, as lines a shell can eval.
 print_env() {
-  cat <<ENV
-TARVIN_WINDOWS_CACHE=$cache
-TARVIN_WINDOWS_TOOLCHAIN=$here/mingw-w64.cmake
-TARVIN_WINDOWS_PREFIXES='$rtmidi_prefix;$wx_prefix'
-TARVIN_WINDOWS_WX_CONFIG=$wx_prefix/bin/wx-config
-ENV
+  printf 'export %s=%q\n' \
+    TARVIN_WINDOWS_CACHE "$cache" \
+    TARVIN_WINDOWS_TOOLCHAIN "$here/mingw-w64.cmake" \
+    TARVIN_WINDOWS_PREFIXES "$rtmidi_prefix;$wx_prefix" \
+    TARVIN_WINDOWS_WX_CONFIG "$wx_prefix/bin/wx-config" \
+    TARVIN_WINDOWS_RTMIDI_SOURCE "$(fetch_source rtmidi "$(source_version rtmidi)")" \
+    WINEPREFIX "$cache/wineprefix" WINEDEBUG -all WINEDLLOVERRIDES "mscoree,mshtml,winealsa.drv="
 }
 
 # ---- Wine ------------------------------------------------------------------------------
 # A private prefix in the cache; no Mono or Gecko installers (they would ask on a display);
 # no ALSA driver, whose failure to find a sound card fills stderr (no MIDI port either way).
 wine_env=(WINEPREFIX="$cache/wineprefix" WINEDEBUG=-all
-          WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv=")
+          WINEDLLOVERRIDES="mscoree,mshtml,winealsa.drv=")
 
 ensure_wineprefix() {
   [ -f "$cache/wineprefix/system.reg" ] && return 0
