@@ -184,8 +184,9 @@ print_env() {
     TARVIN_WINDOWS_TOOLCHAIN "$here/mingw-w64.cmake" \
     TARVIN_WINDOWS_PREFIXES "$rtmidi_prefix;$wx_prefix" \
     TARVIN_WINDOWS_WX_CONFIG "$wx_prefix/bin/wx-config" \
-    TARVIN_WINDOWS_RTMIDI_SOURCE "$(fetch_source rtmidi "$(source_version rtmidi)")" \
-    WINEPREFIX "$cache/wineprefix" WINEDEBUG -all WINEDLLOVERRIDES "mscoree,mshtml,winealsa.drv="
+    TARVIN_WINDOWS_RTMIDI_SOURCE "$(fetch_source rtmidi "$(source_version rtmidi)")"
+  local setting
+  for setting in "${wine_env[@]}"; do printf 'export %s=%q\n' "${setting%%=*}" "${setting#*=}"; done
 }
 
 # ---- Wine ------------------------------------------------------------------------------
