@@ -83,17 +83,24 @@ source_version() {
   echo "$version"
 }
 
-# Unpacks a Debian source package once under $cache/src/NAME-VERSION; prints that folder.
+# Unpacks a Debian source package under $cache/src/NAME-VERSION/tree, downloading it once;
+# prints that folder.
 fetch_source() {
   local name=$1 version=$2 dir=$cache/src/$1-$2
-  if [ ! -f "$dir/.unpacked" ]; then
-    log "fetching the source of $name $version"
-    rm -rf "$dir" && mkdir -p "$dir/dl"
-    # apt's download user cannot write into root's folders: fetch in a world-writable one.
-    chmod 777 "$dir/dl"
-    (cd "$dir/dl" && apt-get source -qq --download-only "$name=$version" >&2)
+  if [ ! -f "$dir/tree/.unpacked" ]; then
+    if [ ! -f "$dir/dl/.downloaded" ]; then
+      log "fetching the source of $name $version"
+      rm -rf "$dir/dl" && mkdir -p "$dir/dl"
+      # apt's download user cannot write into root's folders: fetch in a world-writable one.
+      [ "$(id -u)" -ne 0 ] || chmod 777 "$dir/dl"
+      (cd "$dir/dl" && apt-get source -qq --download-only "$name=$version" >&2)
+      touch "$dir/dl/.downloaded"
+    fi
+    rm -rf "$dir/tree"
     dpkg-source -x "$dir"/dl/*.dsc "$dir/tree" >&2
-    touch "$dir/.unpacked"
+    # dpkg-source leaves copies of the tarballs beside the tree.
+    rm -f "$dir"/*.tar.*
+    touch "$dir/tree/.unpacked"
   fi
   echo "$dir/tree"
 }
@@ -165,7 +172,8 @@ build_wx() {
      CC="$host-gcc-posix" CXX="$host-g++-posix" "${wx_options[@]}")
   logged "$logfile" "${slow[@]}" make -C "$build" -j "$jobs"
   logged "$logfile" make -C "$build" install
-  rm -rf "$build"
+  # The unpacked source is large and the download stays: a rebuild unpacks it again.
+  rm -rf "$build" "$tree"
   touch "$prefix/.complete"
   echo "$prefix"
 }
