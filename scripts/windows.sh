@@ -147,7 +147,8 @@ build_rtmidi() {
 
 # ---- wxWidgets, static, Unicode, the GUI parts the updater uses -------------------------
 # Debian's source has no bundled PNG, JPEG, TIFF or expat, and the toolkit refuses SVG
-# output without PNG; zlib comes from libz-mingw-w64-dev.
+# output without PNG; zlib comes from libz-mingw-w64-dev. Precompiled headers spare each of
+# several hundred files parsing windows.h and the toolkit's headers again.
 wx_options=(--with-msw --disable-shared --enable-unicode
             --without-libpng --without-libjpeg --without-libtiff --without-expat
             --with-zlib=sys --with-regex=builtin --without-liblzma --without-libcurl
@@ -155,7 +156,8 @@ wx_options=(--with-msw --disable-shared --enable-unicode
             --disable-webview --disable-html --disable-htmlhelp --disable-mshtmlhelp
             --disable-xrc --disable-aui --disable-stc --disable-propgrid --disable-ribbon
             --disable-richtext --disable-mediactrl --disable-webrequest --disable-debugreport
-            --disable-sound --disable-joystick)
+            --disable-sound --disable-joystick
+            --enable-pch)
 
 build_wx() {
   local version tree prefix build logfile
