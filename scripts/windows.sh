@@ -285,6 +285,8 @@ probe() {
   env -u DISPLAY "${wine_env[@]}" wine "$build/midi_ports.exe"
 
   log "a wxWidgets window under Wine on Xvfb"
+  # Wine's desktop process, started by the runs above without a display, must not serve it.
+  stop_wine
   start_xvfb
   env "${wine_env[@]}" wine "$build/wx_window.exe" 60 &
   local app=$!
