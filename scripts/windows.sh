@@ -277,8 +277,11 @@ probe() {
   check_system_dlls "$build"/*.exe
 
   log "googletest under Wine, by ctest"
-  # A server kept running spares each test Wine's start-up of several seconds.
+  # A server kept running spares each test Wine's start-up of several seconds. Its service
+  # processes are started here, away from ctest: started by a test, they would hold its
+  # output pipe open and ctest would wait for them until its time-out.
   env "${wine_env[@]}" wineserver -p
+  env -u DISPLAY "${wine_env[@]}" wine wineboot >/dev/null 2>&1
   ctest --test-dir "$build" --output-on-failure
 
   log "MIDI output ports under Wine"
@@ -296,8 +299,9 @@ probe() {
   sleep 2
   import -window root "$build/wx_window.png"
   log "screenshot: $build/wx_window.png"
-  # The accelerator, not a kill: the window must close as a person would close it.
-  xdotool search --name '^Tarvin probe$' windowactivate --sync key ctrl+q || true
+  # The accelerator, not a kill: the window must close as a person would close it. Xvfb has
+  # no window manager to activate a window: the keyboard focus is set directly.
+  xdotool search --onlyvisible --name '^Tarvin probe$' windowfocus --sync key ctrl+q
   if ! timeout 20 bash -c "while kill -0 $app 2>/dev/null; do sleep 0.2; done"; then
     log "the window did not close on Ctrl+Q"; kill "$app" 2>/dev/null; return 1
   fi
