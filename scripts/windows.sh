@@ -1,0 +1,317 @@
+#!/usr/bin/env bash
+# Prepares the Windows cross build: MinGW-w64 (posix threads), Wine, NSIS, and RtMidi and
+# wxWidgets built for 64-bit Windows from Debian's own source packages.
+#   scripts/windows.sh deps    install packages, fetch sources, build the libraries (default)
+#   scripts/windows.sh probe   deps, then build small probes and run them under Wine
+#   scripts/windows.sh env     print the variables later steps use (CMake/Wine settings)
+# Everything built lives outside the clone, in $TARVIN_WINDOWS_CACHE (default
+# /var/cache/tarvin-windows for root, ~/.cache/tarvin-windows otherwise), in folders keyed
+# by the package version and a hash of the build options: a second run only checks them.
+set -euo pipefail
+# A failed step inside $(...) must stop the script too.
+shopt -s inherit_errexit
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+here=$repo/scripts/windows
+if [ "$(id -u)" -eq 0 ]; then
+  cache=${TARVIN_WINDOWS_CACHE:-/var/cache/tarvin-windows}
+else
+  cache=${TARVIN_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tarvin-windows}
+fi
+host=x86_64-w64-mingw32
+jobs=${TARVIN_WINDOWS_JOBS:-2}
+# Other builds share the machine's two cores.
+slow=(nice -n 19)
+
+as_root=(env DEBIAN_FRONTEND=noninteractive)
+[ "$(id -u)" -eq 0 ] || as_root=(sudo "${as_root[@]}")
+
+log() { printf '[windows] %s\n' "$*" >&2; }
+
+# ---- Debian packages ------------------------------------------------------------------
+# The default MinGW-w64 compilers use win32 threads and lack std::thread: the posix ones.
+# `wine` gives the wine/wineserver commands over wine64.
+packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+          libz-mingw-w64-dev wine wine64 nsis dpkg-dev googletest cmake make
+          xvfb xauth xdotool imagemagick)
+
+install_packages() {
+  local missing=() p
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  log "installing: ${missing[*]}"
+  "${as_root[@]}" apt-get update -qq
+  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# apt-get source needs a deb-src entry; Debian 12's image ships only binary ones.
+ensure_deb_src() {
+  local lists=(/etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources)
+  if grep -qsE '^[[:space:]]*(deb-src[[:space:]]|Types:.*deb-src)' "${lists[@]}"; then
+    return 0
+  fi
+  local target=/etc/apt/sources.list.d/tarvin-deb-src.sources
+  log "adding Debian source entries in $target"
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    sed -E 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
+      | "${as_root[@]}" tee "$target" >/dev/null
+  else
+    . /etc/os-release
+    "${as_root[@]}" tee "$target" >/dev/null <<SRC
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: ${VERSION_CODENAME} ${VERSION_CODENAME}-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+  fi
+  "${as_root[@]}" apt-get update -qq
+}
+
+# The newest source version apt knows for a package.
+source_version() {
+  local version
+  version=$(apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -n 1)
+  if [ -z "$version" ]; then
+    # A source entry whose index was never fetched.
+    "${as_root[@]}" apt-get update -qq
+    version=$(apt-cache showsrc "$1" | sed -n 's/^Version: //p' | sort -V | tail -n 1)
+  fi
+  [ -n "$version" ] || { log "apt knows no source package $1"; return 1; }
+  echo "$version"
+}
+
+# Unpacks a Debian source package under $cache/src/NAME-VERSION/tree, downloading it once;
+# prints that folder.
+fetch_source() {
+  local name=$1 version=$2 dir=$cache/src/$1-$2
+  if [ ! -f "$dir/tree/.unpacked" ]; then
+    if [ ! -f "$dir/dl/.downloaded" ]; then
+      log "fetching the source of $name $version"
+      rm -rf "$dir/dl" && mkdir -p "$dir/dl"
+      # apt's download user cannot write into root's folders: fetch in a world-writable one.
+      [ "$(id -u)" -ne 0 ] || chmod 777 "$dir/dl"
+      (cd "$dir/dl" && apt-get source -qq --download-only "$name=$version" >&2)
+      touch "$dir/dl/.downloaded"
+    fi
+    rm -rf "$dir/tree"
+    dpkg-source -x "$dir"/dl/*.dsc "$dir/tree" >&2
+    # dpkg-source leaves copies of the tarballs beside the tree.
+    rm -f "$dir"/*.tar.*
+    touch "$dir/tree/.unpacked"
+  fi
+  echo "$dir/tree"
+}
+
+
+# A short hash of what a build depends on besides the source version.
+options_key() {
+  printf '%s\n' "$@" "$("$host-g++-posix" -dumpfullversion)" | sha256sum | cut -c1-12
+}
+
+# Runs a build step quietly into a log; shows the log's end when it fails.
+logged() {
+  local logfile=$1; shift
+  if ! "$@" >>"$logfile" 2>&1; then
+    tail -n 40 "$logfile" >&2
+    log "failed: $* (whole log: $logfile)"
+    return 1
+  fi
+}
+
+# ---- RtMidi, static, WinMM back end ---------------------------------------------------
+rtmidi_options=(-DBUILD_SHARED_LIBS=OFF -DRTMIDI_API_WINMM=ON -DRTMIDI_API_JACK=OFF
+                -DRTMIDI_API_ALSA=OFF -DRTMIDI_BUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release)
+
+build_rtmidi() {
+  local version tree prefix build logfile
+  version=$(source_version rtmidi)
+  prefix=$cache/rtmidi-$version-$(options_key "${rtmidi_options[@]}" "$(cat "$here/mingw-w64.cmake")")
+  if [ -f "$prefix/.complete" ]; then echo "$prefix"; return 0; fi
+  tree=$(fetch_source rtmidi "$version")
+  build=$cache/build/$(basename "$prefix")
+  logfile=$cache/logs/$(basename "$prefix").log
+  log "building RtMidi $version into $prefix (log: $logfile)"
+  rm -rf "$prefix" "$build" && mkdir -p "$build" "$cache/logs" && : >"$logfile"
+  logged "$logfile" "${slow[@]}" cmake -S "$tree" -B "$build" \
+    -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64.cmake" -DCMAKE_INSTALL_PREFIX="$prefix" \
+    "${rtmidi_options[@]}"
+  logged "$logfile" "${slow[@]}" cmake --build "$build" -j "$jobs"
+  logged "$logfile" cmake --install "$build"
+  rm -rf "$build"
+  touch "$prefix/.complete"
+  echo "$prefix"
+}
+
+# ---- wxWidgets, static, Unicode, the GUI parts the updater uses -------------------------
+# Debian's source has no bundled PNG, JPEG, TIFF or expat, and the toolkit refuses SVG
+# output without PNG; zlib comes from libz-mingw-w64-dev. Precompiled headers spare each of
+# several hundred files parsing windows.h and the toolkit's headers again.
+wx_options=(--with-msw --disable-shared --enable-unicode
+            --without-libpng --without-libjpeg --without-libtiff --without-expat
+            --with-zlib=sys --with-regex=builtin --without-liblzma --without-libcurl
+            --without-opengl --without-libmspack --disable-svg
+            --disable-webview --disable-html --disable-htmlhelp --disable-mshtmlhelp
+            --disable-xrc --disable-aui --disable-stc --disable-propgrid --disable-ribbon
+            --disable-richtext --disable-mediactrl --disable-webrequest --disable-debugreport
+            --disable-sound --disable-joystick
+            --enable-pch)
+
+build_wx() {
+  local version tree prefix build logfile
+  version=$(source_version wxwidgets3.2)
+  prefix=$cache/wx-$version-$(options_key "${wx_options[@]}")
+  if [ -f "$prefix/.complete" ]; then echo "$prefix"; return 0; fi
+  tree=$(fetch_source wxwidgets3.2 "$version")
+  build=$cache/build/$(basename "$prefix")
+  logfile=$cache/logs/$(basename "$prefix").log
+  log "building wxWidgets $version into $prefix (20 to 45 minutes on two shared cores; log: $logfile)"
+  rm -rf "$prefix" "$build" && mkdir -p "$build" "$cache/logs" && : >"$logfile"
+  (cd "$build" && logged "$logfile" "${slow[@]}" "$tree/configure" \
+     --host="$host" --build="$("$tree/config.guess")" --prefix="$prefix" \
+     CC="$host-gcc-posix" CXX="$host-g++-posix" "${wx_options[@]}")
+  logged "$logfile" "${slow[@]}" make -C "$build" -j "$jobs"
+  logged "$logfile" make -C "$build" install
+  # The unpacked source is large and the download stays: a rebuild unpacks it again.
+  rm -rf "$build" "$tree"
+  touch "$prefix/.complete"
+  echo "$prefix"
+}
+
+deps() {
+  install_packages
+  ensure_deb_src
+  rtmidi_prefix=$(build_rtmidi)
+  wx_prefix=$(build_wx)
+}
+
+# What a CMake configure for Windows needs, as lines a shell can eval.
+print_env() {
+  printf 'export %s=%q\n' \
+    TARVIN_WINDOWS_CACHE "$cache" \
+    TARVIN_WINDOWS_TOOLCHAIN "$here/mingw-w64.cmake" \
+    TARVIN_WINDOWS_PREFIXES "$rtmidi_prefix;$wx_prefix" \
+    TARVIN_WINDOWS_WX_CONFIG "$wx_prefix/bin/wx-config" \
+    TARVIN_WINDOWS_RTMIDI_SOURCE "$(fetch_source rtmidi "$(source_version rtmidi)")"
+  local setting
+  for setting in "${wine_env[@]}"; do printf 'export %s=%q\n' "${setting%%=*}" "${setting#*=}"; done
+}
+
+# ---- Wine ------------------------------------------------------------------------------
+# A private prefix in the cache; no Mono or Gecko installers (they would ask on a display);
+# no ALSA driver, whose failure to find a sound card fills stderr (no MIDI port either way).
+wine_env=(WINEPREFIX="$cache/wineprefix" WINEDEBUG=-all
+          WINEDLLOVERRIDES="mscoree,mshtml,winealsa.drv=")
+
+ensure_wineprefix() {
+  [ -f "$cache/wineprefix/system.reg" ] && return 0
+  log "creating the Wine prefix $cache/wineprefix"
+  mkdir -p "$cache"
+  env -u DISPLAY "${wine_env[@]}" wineboot -i >/dev/null 2>&1 || true
+  env "${wine_env[@]}" wineserver -w
+  [ -f "$cache/wineprefix/system.reg" ] || { log "wineboot made no prefix"; return 1; }
+}
+
+stop_wine() { env "${wine_env[@]}" wineserver -k 2>/dev/null || true; }
+
+# Windows' own DLLs; anything else (libstdc++, winpthread, zlib1...) would have to ship.
+system_dll_pattern='^(advapi32|bcrypt|cfgmgr32|comctl32|comdlg32|crypt32|dwmapi|gdi32|gdiplus|hid|imm32|kernel32|msimg32|msvcrt|ole32|oleacc|oleaut32|rpcrt4|secur32|setupapi|shell32|shlwapi|ucrtbase|user32|usp10|uxtheme|version|winhttp|wininet|winmm|winspool|ws2_32|api-ms-win-.*)\.(dll|drv)$'
+
+check_system_dlls() {
+  local exe dlls dll bad=0
+  for exe in "$@"; do
+    dlls=$("$host-objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
+    log "$(basename "$exe") needs: $(echo $dlls)"
+    for dll in $dlls; do
+      if ! [[ $dll =~ $system_dll_pattern ]]; then
+        log "$(basename "$exe") needs $dll, which Windows does not ship"
+        bad=1
+      fi
+    done
+  done
+  return $bad
+}
+
+# ---- Probes ----------------------------------------------------------------------------
+xvfb_pid=
+cleanup_probe() {
+  stop_wine
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+}
+
+# Starts Xvfb on the first free display from :90; sets DISPLAY.
+start_xvfb() {
+  local n
+  for n in $(seq 90 189); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" -nolisten tcp -screen 0 800x600x24 >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 50); do
+      [ -e "/tmp/.X11-unix/X$n" ] && break
+      sleep 0.1
+    done
+    if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
+      export DISPLAY=":$n"
+      return 0
+    fi
+  done
+  log "no free X display"; return 1
+}
+
+probe() {
+  local build=$cache/probe-build emulator
+  emulator=$(IFS=';'; echo "env;-u;DISPLAY;${wine_env[*]};wine")
+  trap cleanup_probe EXIT
+  ensure_wineprefix
+  export TARVIN_WINDOWS_PREFIXES="$rtmidi_prefix;$wx_prefix"
+  log "building the probes in $build"
+  "${slow[@]}" cmake -S "$here/probe" -B "$build" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64.cmake" -DGTEST_SOURCE_DIR=/usr/src/googletest \
+    -DwxWidgets_CONFIG_EXECUTABLE="$wx_prefix/bin/wx-config" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" >"$build.log" 2>&1 \
+    || { tail -n 30 "$build.log" >&2; return 1; }
+  "${slow[@]}" cmake --build "$build" -j "$jobs" >>"$build.log" 2>&1 \
+    || { tail -n 30 "$build.log" >&2; return 1; }
+  check_system_dlls "$build"/*.exe
+
+  log "googletest under Wine, by ctest"
+  # A server kept running spares each test Wine's start-up of several seconds. Its service
+  # processes are started here, away from ctest: started by a test, they would hold its
+  # output pipe open and ctest would wait for them until its time-out.
+  env "${wine_env[@]}" wineserver -p
+  env -u DISPLAY "${wine_env[@]}" wine wineboot >/dev/null 2>&1
+  ctest --test-dir "$build" --output-on-failure
+
+  log "MIDI output ports under Wine"
+  env -u DISPLAY "${wine_env[@]}" wine "$build/midi_ports.exe"
+
+  log "a wxWidgets window under Wine on Xvfb"
+  # Wine's desktop process, started by the runs above without a display, must not serve it.
+  stop_wine
+  start_xvfb
+  env "${wine_env[@]}" wine "$build/wx_window.exe" 60 &
+  local app=$!
+  if ! timeout 90 xdotool search --sync --onlyvisible --name '^Tarvin probe$' >/dev/null; then
+    log "the window did not appear"; kill "$app" 2>/dev/null; return 1
+  fi
+  sleep 2
+  import -window root "$build/wx_window.png"
+  log "screenshot: $build/wx_window.png"
+  # The accelerator, not a kill: the window must close as a person would close it. Xvfb has
+  # no window manager to activate a window: the keyboard focus is set directly.
+  xdotool search --onlyvisible --name '^Tarvin probe$' windowfocus --sync key ctrl+q
+  if ! timeout 20 bash -c "while kill -0 $app 2>/dev/null; do sleep 0.2; done"; then
+    log "the window did not close on Ctrl+Q"; kill "$app" 2>/dev/null; return 1
+  fi
+  wait "$app"
+  log "probes passed"
+}
+
+case "${1:-deps}" in
+  deps) deps ;;
+  env) deps; print_env ;;
+  probe) deps; probe ;;
+  *) echo "usage: $0 [deps|probe|env]" >&2; exit 2 ;;
+esac
