@@ -179,14 +179,14 @@ const char* ContainerFormat(const unsigned char* data, size_t size)
          "\x7F"
          "ELF",
          4, "ELF program, not a firmware image"},
-        // An export of the update's own messages, which sent as an image would reach the
-        // instrument wrapped in their framing.
-        {0, "\xF0\x04\x05\x01", 4,
-         "firmware update messages (.syx), not a firmware image: open the Intel HEX file they were made from"},
         {0, "\xFE\xED\xFA\xCE", 4, "Mach-O program, not a firmware image"},
         {0, "\xFE\xED\xFA\xCF", 4, "Mach-O program, not a firmware image"},
         {0, "\xCE\xFA\xED\xFE", 4, "Mach-O program, not a firmware image"},
         {0, "\xCF\xFA\xED\xFE", 4, "Mach-O program, not a firmware image"},
+        // An export of the update's own messages, which sent as an image would reach the
+        // instrument wrapped in their framing.
+        {0, "\xF0\x04\x05\x01", 4,
+         "firmware update messages (.syx), not a firmware image: open the Intel HEX file they were made from"},
     };
     for (const auto& f : formats)
         if (StartsWith(data, size, f.at, f.magic, f.length))

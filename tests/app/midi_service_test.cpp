@@ -64,14 +64,6 @@ class MidiServiceTest : public UpdaterTest
 {
 protected:
     wxString Field1() { return App().main_frame->GetStatusBar()->GetStatusText(1); }
-    std::vector<std::string> PortLabels()
-    {
-        std::vector<std::string> labels;
-        for (wxMenuItem* item : App().device_menu->GetMenuItems())
-            if (item->GetId() >= ID_DEVICE_FIRST && item->GetId() <= ID_DEVICE_LAST)
-                labels.push_back(item->GetItemLabel().utf8_string());
-        return labels;
-    }
 };
 
 // The server dies, or stops, mid-update under the real timer. The library takes messages

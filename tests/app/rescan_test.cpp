@@ -10,15 +10,6 @@
 class RescanTest : public UpdaterTest
 {
 protected:
-    // The labels of the port items, in order.
-    std::vector<std::string> PortLabels()
-    {
-        std::vector<std::string> labels;
-        for (wxMenuItem* item : App().device_menu->GetMenuItems())
-            if (item->GetId() >= ID_DEVICE_FIRST && item->GetId() <= ID_DEVICE_LAST)
-                labels.push_back(item->GetItemLabel().utf8_string());
-        return labels;
-    }
     // The checked port item's id, or 0.
     int CheckedPort()
     {

@@ -1,5 +1,6 @@
 #include "tests/app/updater_fixture.h"
 
+#include "app/ids.h"
 #include "tests/support/fifo.h"
 
 #include <cstdio>
@@ -266,6 +267,15 @@ bool UpdaterTest::RunMainLoopToItsEnd(std::chrono::milliseconds timeout)
 wxString UpdaterTest::Status()
 {
     return app_->main_frame->GetStatusBar()->GetStatusText(0);
+}
+
+std::vector<std::string> UpdaterTest::PortLabels()
+{
+    std::vector<std::string> labels;
+    for (wxMenuItem* item : App().device_menu->GetMenuItems())
+        if (item->GetId() >= ID_DEVICE_FIRST && item->GetId() <= ID_DEVICE_LAST)
+            labels.push_back(item->GetItemLabel().utf8_string());
+    return labels;
 }
 
 void UpdaterTest::Menu(int id)

@@ -66,6 +66,8 @@ protected:
     bool RunMainLoopToItsEnd(std::chrono::milliseconds timeout);
 
     wxString Status();
+    // The labels of the Device menu's port items, in order.
+    std::vector<std::string> PortLabels();
     // Sends a menu command or a button press as the toolkit would deliver it.
     void Menu(int id);
     void Press(wxButton* button);
