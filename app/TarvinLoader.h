@@ -132,8 +132,8 @@ private:
     wxString completion_text;
     // The running transfer's header left then.
     std::chrono::steady_clock::time_point transfer_started;
-    // Messages of the whole transfer as last reported while it ran: the step that ends
-    // it counts only those that left.
+    // Messages of the whole transfer as last reported while it ran, for a verdict that
+    // the completion pause's end overturns.
     int transfer_messages = 0;
     int time_field_width = 0;
     wxDialog* quit_question = nullptr; // while MayQuit asks

@@ -29,10 +29,7 @@ void TarvinLoader::ShowProgress(const TransferStep& step)
 
 void TarvinLoader::ShowStopped(const TransferStep& step)
 {
-    // A header that could not leave: the whole transfer is still the one estimated.
-    if (step.message == 0)
-        transfer_messages = DataMessageCount(step.length, PKT_DATA_SIZE) + 2;
-    SetTimeField(StoppedText(step.message, std::max(transfer_messages, step.message)));
+    SetTimeField(StoppedText(step.message, step.messages));
 }
 
 void TarvinLoader::ShowTook()

@@ -74,11 +74,7 @@ void PacedSender::Handle(PortTransfer& port, const TransferStep& step, SendWatch
         Finish(port, EXIT_SENDING, watcher);
         return;
     }
-    // A transfer that ends early still tells how many messages it was to have.
-    const int planned = port.last.messages;
     port.last = step;
-    if ((step.outcome == STEP_FAILED || step.outcome == STEP_CANCELLED) && planned > 0)
-        port.last.messages = planned;
     switch (step.outcome) {
     case STEP_SENT:
         port.handed_over.push_back(port.output.last);
