@@ -42,14 +42,15 @@ static std::string Verdict(const PortTransfer& port)
         " after message " + std::to_string(port.last.message) + " of " + std::to_string(port.last.messages);
     switch (port.status) {
     case EXIT_DELIVERED:
-        return port.name + ": delivered, sent " + std::to_string(port.last.length) + " bytes" +
-               (port.cut_short ? " (the pause for the instrument to finish was cut short)" : "");
     case EXIT_FELL_BEHIND: {
-        std::string warning = FellBehindText(port.fell_behind);
-        warning[0] = 't';
-        return port.name + ": delivered, sent " + std::to_string(port.last.length) + " bytes" +
-               (port.cut_short ? " (the pause for the instrument to finish was cut short)" : "") + "; " +
-               warning;
+        std::string line = port.name + ": delivered, sent " + std::to_string(port.last.length) + " bytes" +
+                           (port.cut_short ? " (the pause for the instrument to finish was cut short)" : "");
+        if (port.status == EXIT_FELL_BEHIND) {
+            std::string warning = FellBehindText(port.fell_behind);
+            warning[0] = 't';
+            line += "; " + warning;
+        }
+        return line;
     }
     case EXIT_CANCELLED:
         return port.name + ": cancelled" + where + ", no trailer sent";
