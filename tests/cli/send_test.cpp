@@ -67,16 +67,19 @@ protected:
     // waits until it is in its data phase: the test has seconds to act on it.
     void StartSlowSend(ChildProcess& send, InstrumentProcess& instrument)
     {
+        const int headers = instrument.Process().CountInOutput(kHeaderLine);
         StartSend(send, {Image(4096), "--port", "Tarvin", "--packet", "64", "--interval", "150"});
-        WaitForDataPhase(instrument);
+        WaitForDataPhase(instrument, headers + 1);
     }
 
-    // Waits until the instrument has had its header and a data message or two.
-    static void WaitForDataPhase(InstrumentProcess& instrument)
+    // Waits until the instrument has had the `header`th header of its life and a data
+    // message or two: an earlier transfer's header must not count for this one.
+    static void WaitForDataPhase(InstrumentProcess& instrument, int header = 1)
     {
-        ASSERT_TRUE(instrument.Process().WaitForOutput("info: header:", seconds(10))) << instrument.Output();
+        ASSERT_TRUE(instrument.Process().WaitForOutput(kHeaderLine, seconds(10), header)) << instrument.Output();
         std::this_thread::sleep_for(milliseconds(400));
     }
+    static constexpr const char* kHeaderLine = "info: header:";
 
     JackServer jack_;
     JackServer::LateClients late_clients_ = JackServer::LateClients::Wait;

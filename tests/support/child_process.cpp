@@ -152,12 +152,21 @@ std::string ChildProcess::ErrorOutput() const
     return error_path_.empty() ? "" : ReadFileText(error_path_);
 }
 
-bool ChildProcess::WaitForOutput(const std::string& text, std::chrono::milliseconds timeout)
+int ChildProcess::CountInOutput(const std::string& text) const
+{
+    const std::string output = Output();
+    int count = 0;
+    for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + text.size()))
+        ++count;
+    return count;
+}
+
+bool ChildProcess::WaitForOutput(const std::string& text, std::chrono::milliseconds timeout, int times)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         const bool running = Running();
-        if (Output().find(text) != std::string::npos)
+        if (CountInOutput(text) >= times)
             return true;
         if (!running || std::chrono::steady_clock::now() >= deadline)
             return false;

@@ -43,8 +43,11 @@ public:
     std::string Output() const;
     std::string ErrorOutput() const;
     const std::string& OutputPath() const { return output_path_; }
-    // Waits until `text` appears in the output; false if it does not within `timeout`.
-    bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout);
+    // Waits until `text` appears `times` times in the output; false if it does not within
+    // `timeout`.
+    bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout, int times = 1);
+    // How many times `text` appears in the output so far.
+    int CountInOutput(const std::string& text) const;
 
 private:
     pid_t pid_ = -1;
