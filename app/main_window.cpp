@@ -5,14 +5,12 @@
 
 #include "app/file_drop.h"
 #include "app/window_gone.h"
+#include "platform/files.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include <wx/stdpaths.h>
 
 // Steps for putting the instrument into bootloader mode; blank lines become separators.
 static const char* const help_lines[] = {
@@ -124,41 +122,29 @@ void TarvinLoader::BuildMenus()
     main_frame->Show(true);
 }
 
-// The running executable's path in the file system's own bytes. wxStandardPaths decodes
-// /proc/self/exe under the locale, which loses non-ASCII folder names under LANG=C.
-static std::string ExecutablePathBytes()
-{
-#ifdef __linux__
-    std::vector<char> buffer(4096);
-    for (;;) {
-        const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (n < 0)
-            break;
-        if (size_t(n) < buffer.size())
-            return std::string(buffer.data(), size_t(n));
-        buffer.resize(buffer.size() * 2);
-    }
-#endif
-    return std::string(wxStandardPaths::Get().GetExecutablePath().fn_str());
-}
-
 // The ".." stays as it is: the Firmware folder is a sibling of the executable's folder.
-static std::string DefaultFirmwareBytes()
+// The system's own path, not wxStandardPaths': that decodes the executable's path under
+// the locale, which loses non-ASCII folder names under LANG=C.
+static std::filesystem::path DefaultFirmwareFile()
 {
-    const std::string executable = ExecutablePathBytes();
-    const size_t slash = executable.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : executable.substr(0, slash);
-    return folder + "/../Firmware/Tarvin.hex";
+    std::filesystem::path folder = ExecutablePath().parent_path();
+    if (folder.empty())
+        folder = ".";
+    return folder / ".." / "Firmware" / "Tarvin.hex";
 }
 
 wxString DefaultFirmwarePath()
 {
-    return wxString(DefaultFirmwareBytes().c_str(), *wxConvFileName);
+#ifdef __WINDOWS__
+    return wxString(DefaultFirmwareFile().wstring());
+#else
+    return wxString(DefaultFirmwareFile().c_str(), *wxConvFileName);
+#endif
 }
 
 void TarvinLoader::LoadDefaultFirmware()
 {
     // Start-up shows nothing of the outcome; Update Firmware reports a failed load.
-    // The path goes to the loader in the file system's bytes, never through a wxString.
-    firmware->LoadHexFile(DefaultFirmwareBytes().c_str());
+    // The path goes to the loader in the system's own form, never through a wxString.
+    firmware->LoadHexFile(FilePathText(DefaultFirmwareFile()).c_str());
 }

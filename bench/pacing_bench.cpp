@@ -18,6 +18,7 @@
 #include "app/ids.h"
 #include "cli/paced_sender.h"
 #include "firmware/Firmware.h"
+#include "platform/stop_request.h"
 #include "tests/support/files.h"
 #include "tests/support/hex_text.h"
 #include "tests/support/instrument_process.h"
@@ -154,7 +155,8 @@ int main(int argc, char** argv)
         PacedSender sender(*app.firmware, settings, std::chrono::milliseconds(0));
         sender.AddPort(instrument.JackPortName(), output);
         NoWatcher quiet;
-        sender.Run(-1, quiet);
+        StopRequest never;
+        sender.Run(never, quiet);
         if (sender.ports[0]->status != 0) {
             std::fprintf(stderr, "tarvin-send's transfer failed: %s\n", sender.ports[0]->error.c_str());
             return 1;

@@ -1,8 +1,14 @@
 #include "cli/run.h"
+#include "platform/arguments.h"
 #include "platform/standard_streams.h"
 
 int main(int argc, char** argv)
 {
     OpenClosedStandardStreams();
-    return RunTarvinSend(argc, argv);
+    std::vector<std::string> arguments = ProgramArguments(argc, argv);
+    std::vector<char*> words;
+    for (std::string& argument : arguments)
+        words.push_back(argument.data());
+    words.push_back(nullptr);
+    return RunTarvinSend(int(arguments.size()), words.data());
 }

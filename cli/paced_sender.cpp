@@ -1,14 +1,11 @@
 #include "cli/paced_sender.h"
 
-#include <poll.h>
-#include <time.h>
-
 #include <algorithm>
-#include <cerrno>
 
 #include <RtMidi.h>
 
 #include "cli/exit_status.h"
+#include "platform/stop_request.h"
 
 void HandOverClock::Send(const std::vector<unsigned char>& message)
 {
@@ -30,8 +27,6 @@ int HandOverClock::EndWatch()
 {
     return output->EndWatch();
 }
-
-static const timespec kNoWait{0, 0};
 
 PacedSender::PacedSender(const Firmware& image, TransferSettings settings,
                          std::chrono::milliseconds completion_pause)
@@ -105,33 +100,6 @@ void PacedSender::Handle(PortTransfer& port, const TransferStep& step, SendWatch
     }
 }
 
-// The kernel lets a poll wake up to a thousandth of its timeout late (half a millisecond
-// in 500 ms), so the poll, which hears a stop, ends a little early, and a sleep to the
-// absolute deadline, late by the timer's slack alone (about 50 us), does the rest.
-bool PacedSender::WaitUntil(SendClock::time_point when, int stop_fd)
-{
-    pollfd watch{stop_fd, POLLIN, 0};
-    const nfds_t watched = stop_fd >= 0 ? 1 : 0;
-    for (;;) {
-        const SendClock::time_point now = SendClock::now();
-        if (now >= when)
-            return ppoll(&watch, watched, &kNoWait, nullptr) <= 0;
-        const auto left = when - now;
-        const auto margin = std::chrono::milliseconds(1) + left / 500;
-        if (left <= margin) {
-            const auto at =
-                std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
-            const timespec deadline{time_t(at / 1000000000), long(at % 1000000000)};
-            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
-            continue;
-        }
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left - margin).count();
-        const timespec timeout{time_t(ns / 1000000000), long(ns % 1000000000)};
-        if (ppoll(&watch, watched, &timeout, nullptr) > 0)
-            return false;
-    }
-}
-
 void PacedSender::CancelAll(SendWatcher& watcher)
 {
     for (auto& port : ports) {
@@ -147,7 +115,7 @@ void PacedSender::CancelAll(SendWatcher& watcher)
     }
 }
 
-void PacedSender::Run(int stop_fd, SendWatcher& watcher)
+void PacedSender::Run(StopRequest& stop, SendWatcher& watcher)
 {
     for (auto& port : ports) {
         const SendClock::time_point begin = SendClock::now();
@@ -161,7 +129,7 @@ void PacedSender::Run(int stop_fd, SendWatcher& watcher)
                 next = it;
         if (next == ports.end())
             return;
-        if (!WaitUntil((*next)->due, stop_fd)) {
+        if (!stop.WaitUntil((*next)->due)) {
             CancelAll(watcher);
             return;
         }

@@ -9,6 +9,7 @@
 #include "transfer/transfer_output.h"
 
 class Firmware;
+class StopRequest;
 
 using SendClock = std::chrono::steady_clock;
 
@@ -73,10 +74,10 @@ public:
     // `output`'s port is open; it must outlive the sender.
     void AddPort(const std::string& name, TransferOutput& output);
 
-    // Runs every transfer to its end. When `stop_fd` becomes readable, every transfer
+    // Runs every transfer to its end. When a stop is asked for, every transfer
     // still sending is cancelled (no trailer, port closed) and a completion pause is cut
     // short. Nothing here throws (apart from std::bad_alloc).
-    void Run(int stop_fd, SendWatcher& watcher);
+    void Run(StopRequest& stop, SendWatcher& watcher);
 
     std::vector<std::unique_ptr<PortTransfer>> ports;
 
@@ -84,8 +85,6 @@ private:
     void Handle(PortTransfer& port, const TransferStep& step, SendWatcher& watcher);
     void Finish(PortTransfer& port, int status, SendWatcher& watcher);
     void CancelAll(SendWatcher& watcher);
-    // False when the stop came first.
-    bool WaitUntil(SendClock::time_point when, int stop_fd);
 
     const Firmware& image_;
     TransferSettings settings_;

@@ -1,10 +1,8 @@
 #include "cli/progress_view.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 
+#include "platform/terminal.h"
 #include "transfer/pacing.h"
 #include "transfer/progress.h"
 
@@ -54,9 +52,8 @@ void ProgressView::Draw()
     if (drawn_ && ports_->size() > 1)
         text += "\033[" + std::to_string(ports_->size() - 1) + "A";
     text += "\r";
-    winsize size{};
-    const size_t width =
-        ioctl(fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_col > 1 ? size.ws_col - 1 : 79;
+    const int columns = TerminalColumns(out_);
+    const size_t width = columns > 1 ? size_t(columns - 1) : 79;
     for (size_t i = 0; i < ports_->size(); ++i) {
         std::string line = Line(*(*ports_)[i]);
         if (line.size() > width)

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <iostream>
 
 #include "cli/commands.h"
@@ -10,8 +8,9 @@
 #include "cli/paced_sender.h"
 #include "cli/port_match.h"
 #include "cli/progress_view.h"
-#include "cli/stop_signals.h"
 #include "firmware/Firmware.h"
+#include "platform/stop_request.h"
+#include "platform/terminal.h"
 #include "transfer/midi_output.h"
 #include "transfer/pacing.h"
 
@@ -66,7 +65,10 @@ int SendCommand(const Options& options)
     if (const std::string warning = MidiCableWarning(options.packet_size, options.interval_ms);
         !warning.empty())
         std::cerr << "tarvin-send: warning: " << warning << std::endl;
-    CatchStopSignals();
+    // Caught from here to the program's end: a stop after the transfer changes nothing.
+    static StopRequest stop;
+    if (const std::string error = CatchStopSignals(stop, EXIT_CANCELLED); !error.empty())
+        throw CommandError(EXIT_SENDING, "cannot watch for Ctrl+C: " + error);
 
     std::vector<std::unique_ptr<MidiOutput>> outputs;
     outputs.push_back(MakeOutput());
@@ -85,7 +87,7 @@ int SendCommand(const Options& options)
             throw CommandError(EXIT_PORT, "cannot open \"" + name + "\": " + error.getMessage());
         }
     }
-    if (StopRequested()) {
+    if (stop.Requested()) {
         std::cerr << "cancelled" << std::endl;
         return EXIT_CANCELLED;
     }
@@ -106,9 +108,9 @@ int SendCommand(const Options& options)
               << EstimateText(SendingMs(image->length, options.packet_size, options.interval_ms),
                               static_cast<int>(pause.count()))
               << "." << std::endl;
-    ProgressView view(stdout, isatty(STDOUT_FILENO) == 1, options.interval_ms, pause);
+    ProgressView view(stdout, CanRewriteLines(stdout), options.interval_ms, pause);
     view.Show(sender.ports);
-    sender.Run(StopSignalFd(), view);
+    sender.Run(stop, view);
     view.Done();
 
     bool cancelled = false, failed = false, fell_behind = false;

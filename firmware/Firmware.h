@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include <wx/file.h>
+#include "platform/files.h"
 
 // Outcomes of a load, kept in Firmware::error_code.
 enum
@@ -60,7 +60,7 @@ public:
     int32_t lowest_address;
     int32_t position;
     int64_t buffer_count;
-    wxFile file;
+    ReadOnlyFile file;
     uint32_t checksum;
     int32_t hdr_byte_1;
     int32_t hdr_byte_2;
@@ -79,8 +79,8 @@ public:
 
     // Reads an Intel HEX file (or, failing the format test, a raw binary file) at path,
     // feeding its bytes 128 KiB at a time to the reader of LoadHexData; a read that fails
-    // part-way refuses the file (LOAD_CANT_OPEN). The path is in the file system's own bytes,
-    // passed to open() unconverted: no locale or UTF-8 decoding happens on the way. Only
+    // part-way refuses the file (LOAD_CANT_OPEN). The path is text as FilePath takes it:
+    // the file system's own bytes on POSIX, never decoded by a locale; UTF-8 on Windows. Only
     // a regular file is read (also behind a symlink); anything else, like a FIFO or a
     // device, is refused with LOAD_CANT_OPEN without waiting on it. True when the image
     // is loaded and derived.

@@ -5,15 +5,9 @@
 #include "firmware/text_check.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include <wx/log.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 static bool IsBlank(char c)
 {
@@ -106,8 +100,8 @@ int Firmware::FillBuffer(int empty)
     slice = read_buffer;
     size_t total = 0;
     while (file.IsOpened() && total < sizeof read_buffer) {
-        const ssize_t n = file.Read(read_buffer + total, sizeof read_buffer - total);
-        if (n == wxInvalidOffset || n < 0) {
+        const long long n = file.Read(read_buffer + total, sizeof read_buffer - total);
+        if (n < 0) {
             // The data ends here; the load is refused for it afterwards.
             read_failed = true;
             break;
@@ -176,24 +170,7 @@ int Firmware::ReadLine(char* buffer, int max)
 
 bool Firmware::OpenFile(const char* path)
 {
-    if (path == nullptr || *path == '\0')
-        return false;
-    // A FIFO, socket or device is never opened for real: opening a FIFO waits for a
-    // writer, a serial port may toggle its lines. stat() turns those away without an
-    // open; the non-blocking open and fstat() of what was opened settle it for a file
-    // swapped in between.
-    struct stat info;
-    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return false;
-    }
-    file.Attach(fd);
-    return true;
+    return path != nullptr && file.Open(FilePath(path));
 }
 
 int Firmware::NextLine(char* line, int& line_number)
@@ -242,8 +219,6 @@ bool Firmware::RefuseAddress(int line_number, int64_t address)
 
 bool Firmware::LoadHexFile(const char* path)
 {
-    // Failures are reported through error_code; keep the toolkit from popping up its own.
-    wxLogNull quiet;
     error_code = LOAD_OK;
     highest_address = 0;
     lowest_address = 0xFFFF;

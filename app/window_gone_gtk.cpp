@@ -28,7 +28,6 @@ static void OnNativeDestroy(void* widget, void* watch_data)
 
 void WatchForWindowGone(wxFrame* frame, void (*gone)(void*), void* data)
 {
-#ifdef __WXGTK__
     const auto connect = reinterpret_cast<ConnectData>(dlsym(RTLD_DEFAULT, "g_signal_connect_data"));
     object_ref = reinterpret_cast<ObjectRef>(dlsym(RTLD_DEFAULT, "g_object_ref"));
     if (!connect || !object_ref || !frame->GetHandle())
@@ -37,9 +36,4 @@ void WatchForWindowGone(wxFrame* frame, void (*gone)(void*), void* data)
     static Watch watch;
     watch = Watch{gone, data};
     connect(frame->GetHandle(), "destroy", reinterpret_cast<void (*)()>(OnNativeDestroy), &watch, nullptr, 0);
-#else
-    (void)frame;
-    (void)gone;
-    (void)data;
-#endif
 }

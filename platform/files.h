@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// A path in the system's own form from text: on POSIX the bytes as given, never decoded
+// (a folder name that is not UTF-8 still works); on Windows, UTF-8 made UTF-16.
+std::filesystem::path FilePath(const std::string& text);
+// The other way: the bytes on POSIX, UTF-8 on Windows.
+std::string FilePathText(const std::filesystem::path& path);
+
+// Whether both paths name one file, links followed; false when either cannot be looked at.
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// A regular file open for reading, in binary. A FIFO, a socket or a device is turned
+// away without being opened for real: opening a FIFO waits for a writer, and a serial
+// port may toggle its lines.
+class ReadOnlyFile
+{
+public:
+    ReadOnlyFile() = default;
+    ~ReadOnlyFile();
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    // False for anything but a readable regular file (behind links too).
+    bool Open(const std::filesystem::path& path);
+    bool IsOpened() const { return handle_ != kClosed; }
+    // The count read, 0 at the end, -1 when the read failed.
+    long long Read(void* buffer, size_t size);
+    void Close();
+
+private:
+    static constexpr std::intptr_t kClosed = -1;
+    std::intptr_t handle_ = kClosed; // a descriptor on POSIX, a HANDLE on Windows
+};
+
+// Why ReplaceFile did not replace the file; `path` is the one its words are about.
+struct ReplaceFailure
+{
+    enum Reason
+    {
+        NONE,
+        NOT_REGULAR,     // something else stands at the path: `why` says what ("a FIFO")
+        CANNOT_WRITE,    // the system's words on `path`
+        CANNOT_WRITE_IN, // the system's words on the folder `path`, where the new file was to be made
+    };
+    Reason reason = NONE;
+    std::string path;
+    std::string why;
+};
+
+// Replaces the regular file at `path` (or makes it) with `bytes`, whole: written beside
+// it and renamed over it, so it is never half written, a failed write leaves it as it
+// was, and nothing is left behind whatever ends the program. A symbolic link stays and
+// the file it leads to is replaced; anything but a regular file is refused and left as
+// it was, as is a file its owner made read-only. The file keeps its permissions.
+ReplaceFailure ReplaceFile(const std::filesystem::path& path, const std::vector<unsigned char>& bytes);
+
+// Writes the bytes to standard output as they are (binary, never translated); empty, or
+// the system's words when it could not.
+std::string WriteStandardOutput(const std::vector<unsigned char>& bytes);
+
+// The running program's own file, links resolved; empty when the system does not say.
+std::filesystem::path ExecutablePath();

@@ -1,0 +1,129 @@
+#include "platform/stop_request.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+StopRequest::StopRequest() : handles_{-1, -1}
+{
+    int ends[2];
+    if (pipe(ends) != 0)
+        return;
+    for (const int fd : ends) {
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+    handles_[0] = ends[0];
+    handles_[1] = ends[1];
+}
+
+static StopRequest* caught = nullptr;
+static int third_status = 1;
+
+StopRequest::~StopRequest()
+{
+    if (caught == this)
+        caught = nullptr;
+    for (const std::intptr_t fd : handles_)
+        if (fd >= 0)
+            close(int(fd));
+}
+
+bool StopRequest::Usable() const
+{
+    return handles_[0] >= 0;
+}
+
+void StopRequest::Request()
+{
+    const int saved = errno;
+    ++count_;
+    const char byte = 1;
+    if (handles_[1] >= 0)
+        (void)!write(int(handles_[1]), &byte, 1);
+    errno = saved;
+}
+
+bool StopRequest::Requested() const
+{
+    return count_ > 0;
+}
+
+int StopRequest::Count() const
+{
+    return count_;
+}
+
+// Sleeps to the absolute time, so that the sleep adds the timer's slack alone.
+static void SleepUntil(std::chrono::steady_clock::time_point when)
+{
+#if defined(__linux__)
+    // steady_clock is CLOCK_MONOTONIC in libstdc++ and libc++ on Linux.
+    const auto at = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
+    const timespec deadline{time_t(at / 1000000000), long(at % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    }
+#else
+    // macOS has no absolute sleep on this clock; the relative one is as close as it gets.
+    std::this_thread::sleep_until(when);
+#endif
+}
+
+// The kernel lets a poll wake up to a thousandth of its timeout late (half a millisecond
+// in 500 ms), and a poll counts whole milliseconds, so the poll, which hears a stop, ends
+// a little early and a sleep to the absolute deadline does the rest.
+bool StopRequest::WaitUntil(std::chrono::steady_clock::time_point when)
+{
+    using Clock = std::chrono::steady_clock;
+    pollfd watch{int(handles_[0]), POLLIN, 0};
+    const nfds_t watched = handles_[0] >= 0 ? 1 : 0;
+    for (;;) {
+        if (Requested())
+            return false;
+        const Clock::time_point now = Clock::now();
+        if (now >= when)
+            return !Requested();
+        const auto left = when - now;
+        const auto margin = std::chrono::milliseconds(2) + left / 500;
+        if (left <= margin) {
+            SleepUntil(when);
+            continue;
+        }
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left - margin).count();
+        if (poll(&watch, watched, int(ms)) > 0)
+            return false;
+    }
+}
+
+static void OnStopSignal(int)
+{
+    if (!caught)
+        return;
+    // The first ones cancel, and the transfer's ports close before the program ends.
+    caught->Request();
+    if (caught->Count() > 2)
+        _exit(third_status);
+}
+
+std::string CatchStopSignals(StopRequest& stop, int third_exit_status)
+{
+    if (!stop.Usable())
+        return "no pipe could be made";
+    caught = &stop;
+    third_status = third_exit_status;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        if (sigaction(signal, &action, nullptr) != 0)
+            return std::strerror(errno);
+    return "";
+}
