@@ -387,6 +387,16 @@ compare_sends() {
   done
   log "export: the same status and bytes for every file and packet size ($sizes)"
 
+  # A folder whose name is not ASCII: the program must reach it in UTF-16, as Windows names it.
+  local folder="$work/Mise à jour – Прошивка"
+  mkdir -p "$folder"
+  cp "$work/demo.hex" "$folder/démo.hex"
+  "$linux" export "$work/demo.hex" -o "$work/linux.syx" >/dev/null
+  if ! wine_send export "Z:$folder/démo.hex" -o "Z:$folder/sortie.syx" >/dev/null 2>"$work/said" \
+     || ! cmp -s "$work/linux.syx" "$folder/sortie.syx"; then
+    log "export in a non-ASCII folder failed: $(tr -d '\r' <"$work/said")"; failed=1
+  fi
+
   # Wine offers no MIDI output here: list must say so on standard error, list nothing,
   # and end as it does on a machine without ports (status 0).
   local listed said status=0
