@@ -209,8 +209,9 @@ print_env() {
 # ---- Wine ------------------------------------------------------------------------------
 # A private prefix in the cache; no Mono or Gecko installers (they would ask on a display);
 # no ALSA driver, whose failure to find a sound card fills stderr (no MIDI port either way).
+# Wine reads Unix file names in the locale's encoding: UTF-8, whatever the caller's.
 wine_env=(WINEPREFIX="$cache/wineprefix" WINEDEBUG=-all
-          WINEDLLOVERRIDES="mscoree,mshtml,winealsa.drv=")
+          WINEDLLOVERRIDES="mscoree,mshtml,winealsa.drv=" LC_ALL=C.UTF-8)
 
 ensure_wineprefix() {
   [ -f "$cache/wineprefix/system.reg" ] && return 0
