@@ -4,6 +4,9 @@
 #   scripts/windows.sh deps    install packages, fetch sources, build the libraries (default)
 #   scripts/windows.sh probe   deps, then build small probes and run them under Wine
 #   scripts/windows.sh env     print the variables later steps use (CMake/Wine settings)
+#   scripts/windows.sh core    builds the core, tarvin-send.exe and the core's tests for
+#                              Windows (no wxWidgets needed), runs the tests under Wine, and
+#                              checks tarvin-send.exe against the Linux build in build/
 # Everything built lives outside the clone, in $TARVIN_WINDOWS_CACHE (default
 # /var/cache/tarvin-windows for root, ~/.cache/tarvin-windows otherwise), in folders keyed
 # by the package version and a hash of the build options: a second run only checks them.
@@ -35,9 +38,13 @@ packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w
           libz-mingw-w64-dev wine wine64 nsis dpkg-dev googletest cmake make
           xvfb xauth xdotool imagemagick)
 
+# What the core's build and its tests under Wine need: no NSIS, no display.
+core_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+               libz-mingw-w64-dev wine wine64 dpkg-dev googletest cmake make)
+
 install_packages() {
   local missing=() p
-  for p in "${packages[@]}"; do
+  for p in "${@:-${packages[@]}}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -202,8 +209,9 @@ print_env() {
 # ---- Wine ------------------------------------------------------------------------------
 # A private prefix in the cache; no Mono or Gecko installers (they would ask on a display);
 # no ALSA driver, whose failure to find a sound card fills stderr (no MIDI port either way).
+# Wine reads Unix file names in the locale's encoding: UTF-8, whatever the caller's.
 wine_env=(WINEPREFIX="$cache/wineprefix" WINEDEBUG=-all
-          WINEDLLOVERRIDES="mscoree,mshtml,winealsa.drv=")
+          WINEDLLOVERRIDES="mscoree,mshtml,winealsa.drv=" LC_ALL=C.UTF-8)
 
 ensure_wineprefix() {
   [ -f "$cache/wineprefix/system.reg" ] && return 0
@@ -309,9 +317,104 @@ probe() {
   log "probes passed"
 }
 
+
+# ---- The core and tarvin-send for Windows ----------------------------------------------
+# RtMidi's one source file is compiled into the project with the Windows multimedia back
+# end, so nothing of it is built or cached apart. Both builds of tarvin-send must agree
+# byte for byte on what an export writes, and say the same of a machine without ports.
+core() {
+  local build=${TARVIN_WINDOWS_CORE_BUILD:-$repo/build-windows} emulator linux_send started=$SECONDS
+  install_packages "${core_packages[@]}"
+  ensure_deb_src
+  local rtmidi_tree
+  rtmidi_tree=$(fetch_source rtmidi "$(source_version rtmidi)")
+  emulator=$(IFS=';'; echo "env;-u;DISPLAY;${wine_env[*]};wine")
+  trap stop_wine EXIT
+  ensure_wineprefix
+
+  log "building the core, tarvin-send.exe and the core's tests in $build"
+  cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64.cmake" -DTARVIN_WINDOW=OFF -DTARVIN_WITH_JACK=OFF \
+    -DTARVIN_RTMIDI_SOURCE="$rtmidi_tree" -DGTEST_SOURCE_DIR=/usr/src/googletest \
+    -DBUILD_TESTING=ON -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" >"$build.log" 2>&1 \
+    || { tail -n 30 "$build.log" >&2; return 1; }
+  "${slow[@]}" cmake --build "$build" -j "$jobs" >>"$build.log" 2>&1 \
+    || { tail -n 40 "$build.log" >&2; return 1; }
+  check_system_dlls "$build"/bin/*.exe "$build"/tests/*.exe
+
+  log "the core's tests under Wine"
+  # Wine's services start here, away from ctest's output pipe (see probe).
+  env "${wine_env[@]}" wineserver -p
+  env -u DISPLAY "${wine_env[@]}" wine wineboot >/dev/null 2>&1
+  ctest --test-dir "$build" --output-on-failure
+
+  linux_send=${TARVIN_LINUX_SEND:-$repo/build/bin/tarvin-send}
+  if [ ! -x "$linux_send" ]; then
+    log "building the Linux tarvin-send to compare with"
+    "$repo/scripts/install-deps.sh"
+    cmake -S "$repo" -B "$repo/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$repo/build" -j "$jobs" --target tarvin-send >/dev/null
+  fi
+  compare_sends "$linux_send" "$build/bin/tarvin-send.exe"
+  stop_wine
+  log "core for Windows passed in $((SECONDS - started)) s"
+}
+
+# Runs tarvin-send.exe under Wine; its output with Windows line ends made Unix ones.
+wine_send() {
+  env -u DISPLAY "${wine_env[@]}" wine "$windows_send" "$@"
+}
+
+compare_sends() {
+  local linux=$1 windows_send=$2 work sizes file size a b failed=0
+  work=$(mktemp -d)
+  # The packet sizes are the ones the program offers, read from its own refusal.
+  sizes=$("$linux" export /dev/null -o - --packet 0 2>&1 | sed -n 's/.*one of \(.*\), not .*/\1/p' | tr -d ',' || true)
+  [ -n "$sizes" ] || { log "no packet sizes from tarvin-send"; return 1; }
+  "$repo/scripts/make-demo-image.sh" "$work/demo.hex" 60670
+  for file in "$work/demo.hex" "$repo"/tests/fuzz/corpus/*; do
+    for size in $sizes; do
+      a=0; b=0
+      "$linux" export "$file" -o "$work/linux.syx" --packet "$size" >/dev/null 2>&1 || a=$?
+      # A Windows path for Wine: Z: is the root of the file system.
+      wine_send export "Z:$file" -o "Z:$work/windows.syx" --packet "$size" >/dev/null 2>&1 || b=$?
+      if [ "$a" != "$b" ]; then
+        log "export $(basename "$file") --packet $size: status $a on Linux, $b on Windows"; failed=1
+      elif [ "$a" = 0 ] && ! cmp -s "$work/linux.syx" "$work/windows.syx"; then
+        log "export $(basename "$file") --packet $size: the messages differ"; failed=1
+      fi
+      rm -f "$work/linux.syx" "$work/windows.syx"
+    done
+  done
+  log "export: the same status and bytes for every file and packet size ($sizes)"
+
+  # A folder whose name is not ASCII: the program must reach it in UTF-16, as Windows names it.
+  local folder="$work/Mise à jour – Прошивка"
+  mkdir -p "$folder"
+  cp "$work/demo.hex" "$folder/démo.hex"
+  "$linux" export "$work/demo.hex" -o "$work/linux.syx" >/dev/null
+  if ! wine_send export "Z:$folder/démo.hex" -o "Z:$folder/sortie.syx" >/dev/null 2>"$work/said" \
+     || ! cmp -s "$work/linux.syx" "$folder/sortie.syx"; then
+    log "export in a non-ASCII folder failed: $(tr -d '\r' <"$work/said")"; failed=1
+  fi
+
+  # Wine offers no MIDI output here: list must say so on standard error, list nothing,
+  # and end as it does on a machine without ports (status 0).
+  local listed said status=0
+  listed=$(wine_send list 2>"$work/said") || status=$?
+  said=$(tr -d '\r' <"$work/said")
+  log "tarvin-send.exe list: status $status, said: $said"
+  if [ "$status" != 0 ] || [ -n "$listed" ] || [[ $said != "tarvin-send: "* ]]; then
+    log "list on a machine without ports: expected status 0, no ports and one line of ours"; failed=1
+  fi
+  rm -rf "$work"
+  return $failed
+}
+
 case "${1:-deps}" in
   deps) deps ;;
   env) deps; print_env ;;
   probe) deps; probe ;;
-  *) echo "usage: $0 [deps|probe|env]" >&2; exit 2 ;;
+  core) core ;;
+  *) echo "usage: $0 [deps|probe|env|core]" >&2; exit 2 ;;
 esac
