@@ -2,6 +2,7 @@
 
 #include "app/ids.h"
 #include "firmware/Firmware.h"
+#include "firmware/hex_loader.h"
 
 #include "app/file_drop.h"
 #include "app/window_gone.h"
@@ -160,5 +161,5 @@ void TarvinLoader::LoadDefaultFirmware()
 {
     // Start-up shows nothing of the outcome; Update Firmware reports a failed load.
     // The path goes to the loader in the file system's bytes, never through a wxString.
-    firmware->LoadHexFile(DefaultFirmwareBytes().c_str());
+    KeepLoad(LoadHexFile(DefaultFirmwareBytes().c_str()));
 }
