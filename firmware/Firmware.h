@@ -24,7 +24,7 @@ constexpr int32_t FIRMWARE_MAX_LENGTH = FIRMWARE_LAST - FIRMWARE_START + 1; // 6
 constexpr int FIRMWARE_BUFFER_SIZE = 131072;
 
 // One firmware image as it goes to the instrument: a plain value, made by the loader
-// (firmware/hex_loader.h) and only read after that, by as many transfers as like at once.
+// (firmware/hex_loader.h) and only read after that, by any number of transfers at once.
 // A default one is empty: nothing loaded, nothing to send.
 struct Firmware
 {
