@@ -8,7 +8,8 @@
 
 #include "transfer/transfer.h"
 
-class Firmware;
+struct Firmware;
+struct LoadResult;
 class MidiOutput;
 
 // The window's one MIDI output; null when no back end could be made at start-up.
@@ -30,7 +31,10 @@ public:
     wxButton* update_button;
     wxButton* exit_button;
     wxGauge* progress_gauge;
+    // The image loaded last; empty when the last load was refused or none was made.
     Firmware* firmware;
+    // Why the last load was refused (LOAD_*; LOAD_OK when it loaded): Update Firmware says it again.
+    int load_error = 0;
     int device_index;
     wxFrame* main_frame;
     wxMenu* device_menu;
@@ -101,6 +105,8 @@ private:
     void InsertNoDevicesItem();
     void RemoveDevices();
     void LoadDefaultFirmware();
+    // Prints the load's console lines and keeps its image, or no image and why; true when loaded.
+    bool KeepLoad(LoadResult load);
     // The arguments the toolkit left after the program's name.
     std::vector<wxString> ToolkitArguments() const;
     void RefuseCommandLine(const std::string& error);

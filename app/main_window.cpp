@@ -2,6 +2,7 @@
 
 #include "app/ids.h"
 #include "firmware/Firmware.h"
+#include "firmware/hex_loader.h"
 
 #include "app/file_drop.h"
 #include "app/window_gone.h"
@@ -146,5 +147,5 @@ void TarvinLoader::LoadDefaultFirmware()
 {
     // Start-up shows nothing of the outcome; Update Firmware reports a failed load.
     // The path goes to the loader in the system's own form, never through a wxString.
-    firmware->LoadHexFile(FilePathText(DefaultFirmwareFile()).c_str());
+    KeepLoad(LoadHexFile(FilePathText(DefaultFirmwareFile()).c_str()));
 }

@@ -1,6 +1,9 @@
 #include "app/TarvinLoader.h"
 #include "firmware/Firmware.h"
+#include "firmware/hex_loader.h"
 #include "firmware/load_status.h"
+
+#include <iostream>
 
 #include <wx/filedlg.h>
 
@@ -25,13 +28,29 @@ void TarvinLoader::LoadFirmwareFile(const wxString& path)
 
 void TarvinLoader::LoadFirmwareBytes(const std::string& path)
 {
-    const bool loaded = firmware->LoadHexFile(path.c_str());
+    const bool loaded = KeepLoad(LoadHexFile(path.c_str()));
     ShowEstimate();
     if (!loaded) {
-        if (const char* text = LoadErrorText(firmware->error_code))
+        if (const char* text = LoadErrorText(load_error))
             SetStatus(text);
         return;
     }
     SetStatus("File loaded: " + wxString::FromUTF8(firmware->description) +
               wxString::Format("(%d)", int(firmware->length)));
+}
+
+bool TarvinLoader::KeepLoad(LoadResult load)
+{
+    if (!load.console.empty()) {
+        std::cout.write(load.console.data(), std::streamsize(load.console.size()));
+        std::cout.flush();
+    }
+    load_error = load.refusal.code;
+    // A file read and refused leaves no image: the one before it is not the file the user
+    // chose. One that could not be opened changes nothing.
+    if (load.image)
+        *firmware = std::move(*load.image);
+    else if (load.opened)
+        *firmware = Firmware();
+    return load.loaded();
 }

@@ -43,7 +43,7 @@ void TarvinLoader::ShowEstimate()
 {
     if (Busy())
         return;
-    const wxString text = firmware->loaded
+    const wxString text = !firmware->empty()
                               ? wxString(EstimateText(SendingMs(firmware->length, PKT_DATA_SIZE, INTERVAL),
                                                       completion_pause_seconds))
                               : wxString("No firmware loaded");

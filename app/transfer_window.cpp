@@ -70,7 +70,7 @@ void TarvinLoader::ShowStep(const TransferStep& step, const char* caption)
         timer->Stop();
     switch (step.outcome) {
     case STEP_REFUSED:
-        if (const char* text = LoadErrorText(firmware->error_code))
+        if (const char* text = LoadErrorText(load_error))
             SetStatus(text);
         return;
     case STEP_SENT:

@@ -11,7 +11,6 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -20,7 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "firmware/Firmware.h"
+#include "firmware/hex_loader.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -117,13 +116,6 @@ static off_t FileSize(const std::string& path)
     return stat(path.c_str(), &info) == 0 ? info.st_size : 0;
 }
 
-class Discard : public std::streambuf
-{
-protected:
-    int overflow(int c) override { return c == EOF ? 0 : c; }
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
 static int Run(const std::string& self, const std::string& folder)
 {
     const std::string real = folder + "/real.hex", big = folder + "/big.hex", out = folder + "/out.bin";
@@ -163,24 +155,26 @@ static int Run(const std::string& self, const std::string& folder)
     }
 
     // Inside the process, as the window loads it: the file, and the same bytes from memory.
-    Discard discard;
-    std::streambuf* console = std::cout.rdbuf(&discard);
-    auto firmware = std::make_unique<Firmware>();
+    const auto loader = std::make_unique<HexLoader>();
+    int32_t length = 0;
     std::ifstream in(real, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<double> from_file, from_memory;
     bool ok = true;
     for (int i = 0; i < 201; ++i) {
         auto start = Clock::now();
-        ok = firmware->LoadHexFile(real.c_str()) && ok;
+        const LoadResult from_path = loader->LoadFile(real.c_str());
+        ok = from_path.loaded() && ok;
         from_file.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         start = Clock::now();
-        ok = firmware->LoadHexData(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) && ok;
+        const LoadResult in_memory =
+            loader->LoadData(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        ok = in_memory.loaded() && ok;
+        length = in_memory.loaded() ? in_memory.image->length : 0;
         from_memory.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     }
-    std::cout.rdbuf(console);
     std::printf("\nIn the process, real-sized file (%.0f KB, %d bytes to send), 201 loads:\n",
-                bytes.size() / 1e3, int(firmware->length));
+                bytes.size() / 1e3, int(length));
     std::printf("| reader | median | min |\n|---|---|---|\n");
     std::printf("| LoadHexFile | %.3f ms | %.3f ms |\n", Median(from_file) * 1e3,
                 *std::min_element(from_file.begin(), from_file.end()) * 1e3);
@@ -192,8 +186,10 @@ static int Run(const std::string& self, const std::string& folder)
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "load") == 0) {
-        auto firmware = std::make_unique<Firmware>();
-        return firmware->LoadHexFile(argv[2]) ? 0 : 1;
+        // Printed as the window prints it.
+        const LoadResult load = LoadHexFile(argv[2]);
+        std::fwrite(load.console.data(), 1, load.console.size(), stdout);
+        return load.loaded() ? 0 : 1;
     }
     if (argc == 3 && std::strcmp(argv[1], "run") == 0) {
         char self[4096];

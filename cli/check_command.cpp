@@ -33,10 +33,10 @@ static std::string Row(std::string text)
 
 int CheckCommand(const Options& options)
 {
-    const std::unique_ptr<Firmware> image = LoadImage(options.file);
-    const Firmware& fw = *image;
+    const LoadResult load = LoadImage(options.file);
+    const Firmware& fw = *load.image;
     std::cout << "File:          " << options.file << "\n"
-              << "Format:        " << (fw.is_hex ? "Intel HEX" : "raw binary") << "\n"
+              << "Format:        " << (load.is_hex ? "Intel HEX" : "raw binary") << "\n"
               << "Length:        " << fw.length << " bytes\n"
               << "Send range:    " << Hex(unsigned(fw.start_address), 4) << " to "
               << Hex(unsigned(fw.start_address + fw.length - 1), 4) << "\n"
@@ -64,6 +64,6 @@ int CheckCommand(const Options& options)
     if (too_fast)
         std::cout << "* USB only: too fast for a 5-pin MIDI cable.\n";
     std::cout << std::flush;
-    PrintImageWarnings(fw);
+    PrintImageWarnings(load);
     return 0;
 }

@@ -62,21 +62,22 @@ int ExportCommand(const Options& options)
     // Replacing the firmware file with its messages would lose it.
     if (!to_standard_output && SameFile(FilePath(options.file), FilePath(options.output)))
         throw CommandError(EXIT_USAGE, "-o " + options.output + " is the firmware file itself");
-    const std::unique_ptr<Firmware> image = LoadImage(options.file);
-    PrintImageWarnings(*image);
-    const RecordingOutput transfer = TransferBytes(*image, options.packet_size);
+    const LoadResult load = LoadImage(options.file);
+    PrintImageWarnings(load);
+    const Firmware& image = *load.image;
+    const RecordingOutput transfer = TransferBytes(image, options.packet_size);
     if (to_standard_output) {
         if (const std::string error = WriteStandardOutput(transfer.bytes); !error.empty())
             throw CommandError(EXIT_SENDING, "cannot write standard output: " + error);
         // Standard output holds the messages alone.
         std::cerr << "Wrote " << transfer.messages << " messages (" << transfer.bytes.size() << " bytes) for "
-                  << image->length << " firmware bytes in " << options.packet_size
+                  << image.length << " firmware bytes in " << options.packet_size
                   << "-byte packets to standard output." << std::endl;
         return 0;
     }
     WriteExport(options.output, transfer.bytes);
     std::cout << "Wrote " << transfer.messages << " messages (" << transfer.bytes.size() << " bytes) for "
-              << image->length << " firmware bytes in " << options.packet_size << "-byte packets to "
+              << image.length << " firmware bytes in " << options.packet_size << "-byte packets to "
               << options.output << ".\n"
               << "Send them with at least the transfer's interval (150, 250 or 500 ms) between messages, "
                  "e.g. amidi -p PORT -s "

@@ -8,7 +8,7 @@
 #include "transfer/transfer.h"
 #include "transfer/transfer_output.h"
 
-class Firmware;
+struct Firmware;
 class StopRequest;
 
 using SendClock = std::chrono::steady_clock;

@@ -60,8 +60,9 @@ static std::string Verdict(const PortTransfer& port)
 
 int SendCommand(const Options& options)
 {
-    const std::unique_ptr<Firmware> image = LoadImage(options.file);
-    PrintImageWarnings(*image);
+    const LoadResult load = LoadImage(options.file);
+    PrintImageWarnings(load);
+    const Firmware& image = *load.image;
     if (const std::string warning = MidiCableWarning(options.packet_size, options.interval_ms);
         !warning.empty())
         std::cerr << "tarvin-send: warning: " << warning << std::endl;
@@ -97,15 +98,15 @@ int SendCommand(const Options& options)
     settings.interval_ms = options.interval_ms;
     const std::chrono::seconds pause(options.completion_pause_seconds >= 0 ? options.completion_pause_seconds
                                                                            : completion_pause_seconds);
-    PacedSender sender(*image, settings, pause);
+    PacedSender sender(image, settings, pause);
     for (size_t i = 0; i < chosen.size(); ++i)
         sender.AddPort(names[size_t(chosen[i])], *outputs[i]);
 
-    std::cout << "Sending " << options.file << " (" << image->length << " bytes) in "
-              << DataMessageCount(image->length, options.packet_size) + 2 << " messages of up to "
+    std::cout << "Sending " << options.file << " (" << image.length << " bytes) in "
+              << DataMessageCount(image.length, options.packet_size) + 2 << " messages of up to "
               << options.packet_size << " bytes, one every " << options.interval_ms << " ms, to "
               << chosen.size() << (chosen.size() == 1 ? " port: " : " ports at once: ")
-              << EstimateText(SendingMs(image->length, options.packet_size, options.interval_ms),
+              << EstimateText(SendingMs(image.length, options.packet_size, options.interval_ms),
                               static_cast<int>(pause.count()))
               << "." << std::endl;
     ProgressView view(stdout, CanRewriteLines(stdout), options.interval_ms, pause);

@@ -1,43 +1,43 @@
-#include "firmware/Firmware.h"
+#include "firmware/hex_loader.h"
 
 #include "firmware/hexdigits.h"
 
 #include <cstring>
 
-bool Firmware::LoadBinaryData(const unsigned char* data, size_t size)
+bool HexLoader::LoadBinaryData(const unsigned char* data, size_t size)
 {
     // Byte k goes to address k; anything past the image is cut off, and such a file
     // reaches far beyond the window anyway.
-    const size_t total = size < sizeof image ? size : sizeof image;
+    const size_t total = size < image.size() ? size : image.size();
     if (total == 0)
         return false;
-    std::memcpy(image, data, total);
+    std::memcpy(image.data(), data, total);
     length = int32_t(total);
     start_address = 0;
     Print(("Loaded " + std::to_string(length) + " bytes.").c_str());
     return true;
 }
 
-bool Firmware::BinarySendRange()
+bool HexLoader::BinarySendRange()
 {
     const int32_t last = length - 1;
     if (last > FIRMWARE_LAST) {
         PrintRefusal("Address out of range > 0xFCFE");
         PrintRefusal("Binary file reaches address " + std::to_string(last));
-        error_code = LOAD_HIGH_ADDRESS;
+        result.refusal.code = LOAD_HIGH_ADDRESS;
         return false;
     }
     if (last < FIRMWARE_START) {
         PrintRefusal("No firmware data in file");
         PrintRefusal("Binary file ends below address " + std::to_string(FIRMWARE_START));
-        error_code = LOAD_NO_DATA;
+        result.refusal.code = LOAD_NO_DATA;
         return false;
     }
-    highest_address = last;
+    result.highest_address = last;
     return true;
 }
 
-int Firmware::HexRecordInBinary() const
+int HexLoader::HexRecordInBinary() const
 {
     int line = 1;
     int32_t at = 0;
@@ -49,10 +49,10 @@ int Firmware::HexRecordInBinary() const
             if (digits)
                 return line;
         }
-        const void* lf = std::memchr(image + at, '\n', size_t(length - at));
+        const void* lf = std::memchr(image.data() + at, '\n', size_t(length - at));
         if (!lf)
             break;
-        at = int32_t(static_cast<const unsigned char*>(lf) - image) + 1;
+        at = int32_t(static_cast<const unsigned char*>(lf) - image.data()) + 1;
         ++line;
     }
     return 0;

@@ -1,4 +1,4 @@
-#include "firmware/Firmware.h"
+#include "firmware/hex_loader.h"
 
 #include "firmware/device_signature.h"
 #include "firmware/hexdigits.h"
@@ -81,7 +81,7 @@ static size_t DescriptionLength(const char* text, size_t available, size_t max)
     return n;
 }
 
-int Firmware::FillBuffer(int empty)
+int HexLoader::FillBuffer(int empty)
 {
     if (empty) {
         buffer_count = 0;
@@ -114,7 +114,7 @@ int Firmware::FillBuffer(int empty)
     return int(total);
 }
 
-int Firmware::GetCh(char* c)
+int HexLoader::GetCh(char* c)
 {
     if (buffer_count == 0)
         FillBuffer(0);
@@ -126,7 +126,7 @@ int Firmware::GetCh(char* c)
     return 1;
 }
 
-int Firmware::ReadLine(char* buffer, int max)
+int HexLoader::ReadLine(char* buffer, int max)
 {
     if (buffer_count == 0)
         FillBuffer(0);
@@ -168,12 +168,12 @@ int Firmware::ReadLine(char* buffer, int max)
     return 0;
 }
 
-bool Firmware::OpenFile(const char* path)
+bool HexLoader::OpenFile(const char* path)
 {
     return path != nullptr && file.Open(FilePath(path));
 }
 
-int Firmware::NextLine(char* line, int& line_number)
+int HexLoader::NextLine(char* line, int& line_number)
 {
     for (;;) {
         int len = ReadLine(line, LONGEST_LINE + 1);
@@ -189,62 +189,50 @@ int Firmware::NextLine(char* line, int& line_number)
     }
 }
 
-bool Firmware::RefuseRecord(int line_number, const char* reason)
+bool HexLoader::RefuseRecord(int line_number, const char* reason)
 {
-    PrintRefusal("Bad record on line " + std::to_string(line_number) + ": " + reason);
-    error_code = LOAD_BAD_RECORD;
-    return false;
+    return Refuse(LOAD_BAD_RECORD, "Bad record on line " + std::to_string(line_number) + ": " + reason,
+                  line_number);
 }
 
-bool Firmware::RefuseText(const char* reason)
+bool HexLoader::RefuseText(const char* reason)
 {
-    PrintRefusal(reason);
-    error_code = LOAD_NOT_HEX;
-    return false;
+    return Refuse(LOAD_NOT_HEX, reason);
 }
 
-bool Firmware::RefuseAddress(int line_number, int64_t address)
+bool HexLoader::RefuseAddress(int line_number, int64_t address)
 {
-    if (address < FIRMWARE_START) {
-        PrintRefusal("Address out of range < 0x1000");
-        error_code = LOAD_LOW_ADDRESS;
-    } else {
-        PrintRefusal("Address out of range > 0xFCFE");
-        error_code = LOAD_HIGH_ADDRESS;
-    }
+    if (address < FIRMWARE_START)
+        Refuse(LOAD_LOW_ADDRESS, "Address out of range < 0x1000", line_number);
+    else
+        Refuse(LOAD_HIGH_ADDRESS, "Address out of range > 0xFCFE", line_number);
     PrintRefusal("Record on line " + std::to_string(line_number) + " stores address " +
                  std::to_string(address));
     return false;
 }
 
-bool Firmware::LoadHexFile(const char* path)
+LoadResult HexLoader::LoadFile(const char* path)
 {
-    error_code = LOAD_OK;
-    highest_address = 0;
-    lowest_address = 0xFFFF;
+    result = LoadResult();
     if (!OpenFile(path)) {
-        error_code = LOAD_CANT_OPEN;
-        return false;
+        result.opened = false;
+        result.refusal.code = LOAD_CANT_OPEN;
+        return Finish(false);
     }
     bool ok = Load();
     file.Close();
     if (read_failed) {
         // The data ended early; what was read is not the file.
-        refusal.clear();
-        PrintRefusal("Can't read from file");
-        error_code = LOAD_CANT_OPEN;
-        loaded = false;
+        result.refusal = LoadRefusal();
+        Refuse(LOAD_CANT_OPEN, "Can't read from file");
         ok = false;
     }
-    FinishConsole(ok);
-    return ok;
+    return Finish(ok);
 }
 
-bool Firmware::LoadHexData(const unsigned char* data, size_t size)
+LoadResult HexLoader::LoadData(const unsigned char* data, size_t size)
 {
-    error_code = LOAD_OK;
-    highest_address = 0;
-    lowest_address = 0xFFFF;
+    result = LoadResult();
     static const unsigned char nothing = 0;
     memory = data ? data : &nothing;
     memory_size = data ? size : 0;
@@ -253,15 +241,11 @@ bool Firmware::LoadHexData(const unsigned char* data, size_t size)
     memory = nullptr;
     slice = read_buffer;
     FillBuffer(1);
-    FinishConsole(ok);
-    return ok;
+    return Finish(ok);
 }
 
-bool Firmware::Load()
+bool HexLoader::Load()
 {
-    refusal.clear();
-    end_record_seen = false;
-    warnings.clear();
     console_left_out = 0;
     overwrites_said = 0;
     overwrites_left_out = 0;
@@ -270,9 +254,10 @@ bool Firmware::Load()
     written_low = FIRMWARE_LAST + 1;
     written_high = -1;
     FillBuffer(1);
-    std::memset(image, 0, sizeof image);
+    std::fill(image.begin(), image.end(), 0);
     description.clear();
-    loaded = false;
+    length = 0;
+    start_address = 0;
     read_failed = false;
 
     // The first slice is all the raw binary reader takes, and what tells text from an image.
@@ -288,7 +273,7 @@ bool Firmware::Load()
         return RefuseText(reason);
     if (IsBlankText(head, head_size)) {
         PrintRefusal("No firmware data in file");
-        error_code = LOAD_NO_DATA;
+        result.refusal.code = LOAD_NO_DATA;
         return false;
     }
 
@@ -297,7 +282,7 @@ bool Firmware::Load()
     int len = ReadLine(line, sizeof line);
     if (len == 0) {
         PrintRefusal("Can't read from file");
-        error_code = LOAD_CANT_OPEN;
+        result.refusal.code = LOAD_CANT_OPEN;
         return false;
     }
 
@@ -317,7 +302,7 @@ bool Firmware::Load()
         len = NextLine(line, line_number);
         if (line_end == LINE_END_OF_DATA) {
             PrintRefusal("No firmware data in file");
-            error_code = LOAD_NO_DATA;
+            result.refusal.code = LOAD_NO_DATA;
             return false;
         }
         if (line_end == LINE_TOO_LONG)
@@ -327,7 +312,7 @@ bool Firmware::Load()
     const bool hex = len >= 3 && line[0] == ':' && ishexdigit((unsigned char)line[1]) &&
                      ishexdigit((unsigned char)line[2]);
     if (hex) {
-        is_hex = true;
+        result.is_hex = true;
         while (len > 0 && IsBlank(line[len - 1]))
             --len;
         return ReadRecords(line, len, line_number);
@@ -337,19 +322,16 @@ bool Firmware::Load()
         return RefuseRecord(line_number, "the line is not an Intel HEX record");
 
     // The first line read lies inside the first slice, which is still there.
-    is_hex = false;
+    result.is_hex = false;
     if (!LoadBinaryData(head, head_size)) {
         PrintRefusal("Can't load file.");
-        error_code = LOAD_CANT_OPEN;
+        result.refusal.code = LOAD_CANT_OPEN;
         return false;
     }
     // Text that holds Intel HEX records after a first line of something else (another
     // device's signature, a heading) would otherwise go out as raw bytes.
     if (const int record_line = HexRecordInBinary()) {
-        PrintRefusal("Bad record on line " + std::to_string(record_line) +
-                     ": an Intel HEX record in a file that does not begin like Intel HEX");
-        error_code = LOAD_BAD_RECORD;
-        return false;
+        return RefuseRecord(record_line, "an Intel HEX record in a file that does not begin like Intel HEX");
     }
     // A web page saved under the firmware's name, say.
     if (IsPlainText(head, head_size))
@@ -359,7 +341,7 @@ bool Firmware::Load()
     return Derive(0, 0);
 }
 
-bool Firmware::ReadRecords(char* line, int len, int line_number)
+bool HexLoader::ReadRecords(char* line, int len, int line_number)
 {
     int records = 0;
     int stored = 0;
@@ -375,7 +357,7 @@ bool Firmware::ReadRecords(char* line, int len, int line_number)
         const int address = bytes[1] << 8 | bytes[2];
         const int type = bytes[3];
         if (type != 0) {
-            if (console.size() < kConsoleHold) {
+            if (result.console.size() < kConsoleHold) {
                 // Five lines for each such record: no temporaries.
                 PrintText(line, size_t(len));
                 Print("Can't write type = ", type);
@@ -386,7 +368,7 @@ bool Firmware::ReadRecords(char* line, int len, int line_number)
                 console_left_out += 5;
             }
             if (type == 1) {
-                end_record_seen = true;
+                result.end_record_seen = true;
                 NoteLinesAfterEnd(line_number);
                 break;
             }
@@ -400,11 +382,11 @@ bool Firmware::ReadRecords(char* line, int len, int line_number)
             const bool inside = first >= FIRMWARE_START && first + count - 1 <= FIRMWARE_LAST;
             if (inside && count > 0) {
                 // The usual record: wholly inside the window.
-                std::memcpy(image + first, bytes + 4, size_t(count));
-                if (first + count - 1 > highest_address)
-                    highest_address = int32_t(first + count - 1);
-                if (first < lowest_address)
-                    lowest_address = int32_t(first);
+                std::memcpy(image.data() + first, bytes + 4, size_t(count));
+                if (first + count - 1 > result.highest_address)
+                    result.highest_address = int32_t(first + count - 1);
+                if (first < result.lowest_address)
+                    result.lowest_address = int32_t(first);
                 stored += count;
             } else {
                 for (int i = 0; i < count; ++i) {
@@ -418,10 +400,10 @@ bool Firmware::ReadRecords(char* line, int len, int line_number)
                     if (a < FIRMWARE_START)
                         return RefuseAddress(line_number, a);
                     image[a] = bytes[4 + i];
-                    if (a > highest_address)
-                        highest_address = int32_t(a);
-                    if (a < lowest_address)
-                        lowest_address = int32_t(a);
+                    if (a > result.highest_address)
+                        result.highest_address = int32_t(a);
+                    if (a < result.lowest_address)
+                        result.lowest_address = int32_t(a);
                     ++stored;
                 }
             }
@@ -442,11 +424,11 @@ bool Firmware::ReadRecords(char* line, int len, int line_number)
                   std::to_string(last_overwrite_line) + "; the later values are kept"});
     if (console_left_out > 0)
         Print("Lines left out about records that are not data: ", console_left_out);
-    Print("Lowest Address  = ", lowest_address);
-    Print("Highest Address = ", highest_address);
+    Print("Lowest Address  = ", result.lowest_address);
+    Print("Highest Address = ", result.highest_address);
     if (stored == 0) {
         PrintRefusal("No firmware data in file");
-        error_code = LOAD_NO_DATA;
+        result.refusal.code = LOAD_NO_DATA;
         return false;
     }
     return Derive(records, stored);
@@ -459,7 +441,7 @@ static std::string HexAddress(int64_t address)
     return text;
 }
 
-void Firmware::NoteOverwrites(int line, int64_t first, const unsigned char* bytes, int count)
+void HexLoader::NoteOverwrites(int line, int64_t first, const unsigned char* bytes, int count)
 {
     if (written_by.empty())
         written_by.assign(FIRMWARE_LAST + 1, 0);
@@ -516,7 +498,7 @@ static bool IsFiller(unsigned char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v' || c == 0x1A || c == 0;
 }
 
-void Firmware::NoteLinesAfterEnd(int end_line)
+void HexLoader::NoteLinesAfterEnd(int end_line)
 {
     int line = end_line + 1;
     int first = 0, last = 0, count = 0;

@@ -33,9 +33,9 @@ cp -r "$root/tests/fuzz/corpus" "$corpus"
 
 # One worker a core, each on its own for the whole time and sharing the corpus folder.
 # Inputs up to 66,000 bytes reach every outcome of a raw binary file (the window ends at
-# 0xFCFD); -close_fd_mask keeps the loader's console quiet. A small quarantine and no
+# 0xFCFD); -close_fd_mask keeps the target's verbose console quiet. A small quarantine and no
 # fill of fresh allocations keep AddressSanitizer from touching new pages on every run:
-# the loader allocates next to nothing, so that costs no finding.
+# the loader allocates little besides the image it returns, so that costs no finding.
 workers="${TARVIN_FUZZ_WORKERS:-$(nproc)}"
 status=0
 (cd "$logs" && ASAN_OPTIONS="quarantine_size_mb=8:max_malloc_fill_size=0:${ASAN_OPTIONS:-}" \

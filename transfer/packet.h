@@ -3,7 +3,7 @@
 #include <iosfwd>
 #include <vector>
 
-class Firmware;
+struct Firmware;
 
 extern const char hexascii[17];
 

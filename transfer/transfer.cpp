@@ -20,7 +20,7 @@ TransferStep TransferEngine::Start(const Firmware& image, TransferOutput& output
     messages_sent_ = 0;
     not_taken_ = 0;
     armed_ms_ = -1;
-    if (!image.loaded) {
+    if (image.empty()) {
         // The port was opened for this transfer; the next one may choose another.
         CloseQuietly();
         return Report(STEP_REFUSED);

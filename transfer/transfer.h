@@ -5,7 +5,7 @@
 
 #include "transfer/packet.h"
 
-class Firmware;
+struct Firmware;
 class TransferOutput;
 
 enum
@@ -39,7 +39,7 @@ struct TransferSettings
 enum TransferOutcome
 {
     STEP_NONE,      // the event means nothing in this state; a running transfer keeps its pace
-    STEP_REFUSED,   // no image loaded (its error_code says why); nothing sent, port closed
+    STEP_REFUSED,   // the image is empty: nothing loaded; nothing sent, port closed
     STEP_SENT,      // a message left: header, data or trailer (`command`)
     STEP_WAITED,    // the image is exhausted: nothing sent, the trailer comes next
     STEP_FINISHED,  // the trailer had left and the port is closed: the transfer is complete

@@ -21,7 +21,7 @@ TEST_F(DefaultFirmwareTest, LoadedAtStartUpWithoutReport)
                          ":01101000AA35\n"
                          ":00000001FF\n");
     StartApp();
-    EXPECT_TRUE(App().firmware->loaded);
+    EXPECT_FALSE(App().firmware->empty());
     EXPECT_EQ(App().firmware->length, 17);
     EXPECT_EQ(Status(), "Ready");
     EXPECT_TRUE(boxes.empty());
@@ -37,8 +37,8 @@ TEST_F(DefaultFirmwareTest, MissingFileShowsOnlyAtUpdate)
 {
     MidiCapture& port = AddPort("Instrument");
     StartApp();
-    EXPECT_FALSE(App().firmware->loaded);
-    EXPECT_EQ(App().firmware->error_code, LOAD_CANT_OPEN);
+    EXPECT_TRUE(App().firmware->empty());
+    EXPECT_EQ(App().load_error, LOAD_CANT_OPEN);
     EXPECT_EQ(Status(), "Ready");
     EXPECT_TRUE(boxes.empty());
 
@@ -60,8 +60,8 @@ TEST_F(DefaultFirmwareTest, FifoInItsPlaceDoesNotHoldUpStartUp)
     watchdog.Disarm();
     EXPECT_FALSE(watchdog.Fired()) << "start-up waited on the FIFO";
     EXPECT_TRUE(App().main_frame->IsShown());
-    EXPECT_FALSE(App().firmware->loaded);
-    EXPECT_EQ(App().firmware->error_code, LOAD_CANT_OPEN);
+    EXPECT_TRUE(App().firmware->empty());
+    EXPECT_EQ(App().load_error, LOAD_CANT_OPEN);
     EXPECT_EQ(Status(), "Ready");
     Press(App().update_button);
     EXPECT_EQ(Status(), "Error: Can't open file.");

@@ -108,7 +108,7 @@ TEST_F(CommandLineFileTest, MissingFileLoadsNothingNotTheDefault)
     MidiCapture& port = AddPort("Instrument");
     StartApp({dir.File("missing.hex")});
     EXPECT_EQ(Status(), "Error: Can't open file.");
-    EXPECT_FALSE(App().firmware->loaded);
+    EXPECT_TRUE(App().firmware->empty());
     EXPECT_EQ(App().main_frame->GetStatusBar()->GetStatusText(1), "No firmware loaded");
     PressUpdate();
     EXPECT_EQ(Status(), "Error: Can't open file.");

@@ -54,7 +54,7 @@ TEST_F(LoadConsoleTest, RefusedFileSaysItsRefusalAloneAndSendsNothing)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Open("Tarvin.hex", c.bytes), c.console);
         EXPECT_EQ(Status(), c.status);
-        EXPECT_FALSE(App().firmware->loaded);
+        EXPECT_TRUE(App().firmware->empty());
         Press(App().update_button);
         EXPECT_EQ(Status(), c.status);
         EXPECT_EQ(App().transfer_state, STATE_IDLE);
@@ -86,7 +86,6 @@ TEST_F(LoadConsoleTest, LoadedFileSaysOverwrittenBytesAndLinesAfterTheEnd)
                        "Wrote  6 bytes.\n"
                        "Loaded 4 bytes.\n"
                        "Checksum 65175 bytes.\n");
-    ASSERT_EQ(App().firmware->warnings.size(), 2u);
     EXPECT_EQ(App().firmware->hdr_byte_1, 0xAA);
     EXPECT_EQ(App().firmware->hdr_byte_2, 0xBB);
 }

@@ -25,7 +25,7 @@ protected:
     {
         Load(TextFile("good.hex", four_bytes));
         ASSERT_EQ(Status(), "File loaded: (4)");
-        ASSERT_TRUE(App().firmware->loaded);
+        ASSERT_FALSE(App().firmware->empty());
     }
 };
 
@@ -105,7 +105,7 @@ TEST_F(OpenCommandTest, FailedLoadLeavesNothingToSend)
         LoadGoodImage();
         Load(TextFile(c.name, c.text));
         EXPECT_EQ(Status(), c.status);
-        EXPECT_FALSE(App().firmware->loaded);
+        EXPECT_TRUE(App().firmware->empty());
 
         App().main_frame->SetStatusText("Ready", 0);
         Press(App().update_button);
@@ -128,7 +128,7 @@ TEST_F(OpenCommandTest, UnopenableFileKeepsTheEarlierImage)
         SCOPED_TRACE(path);
         Load(path);
         EXPECT_EQ(Status(), "Error: Can't open file.");
-        EXPECT_TRUE(App().firmware->loaded);
+        EXPECT_FALSE(App().firmware->empty());
         EXPECT_EQ(App().firmware->length, 4);
     }
     Press(App().update_button);
@@ -147,7 +147,7 @@ TEST_F(OpenCommandTest, CancelledDialogChangesNothing)
     Menu(wxID_OPEN);
     EXPECT_EQ(file_dialogs, 1);
     EXPECT_EQ(Status(), "File loaded: (4)");
-    EXPECT_TRUE(App().firmware->loaded);
+    EXPECT_FALSE(App().firmware->empty());
     EXPECT_EQ(App().firmware->length, 4);
     EXPECT_TRUE(boxes.empty());
 
@@ -169,7 +169,7 @@ TEST_F(OpenCommandTest, ChosenFileIsLoaded)
     Menu(wxID_OPEN);
     EXPECT_EQ(file_dialogs, 1);
     EXPECT_EQ(Status(), "File loaded: Tarvin OS 2.1(4)");
-    EXPECT_TRUE(App().firmware->loaded);
+    EXPECT_FALSE(App().firmware->empty());
 
     file_dialog_answer = wxID_CANCEL;
     Choose(wxID_OPEN);
@@ -219,7 +219,7 @@ TEST_F(OpenCommandTest, FifoOrDeviceIsRefusedWithoutWaiting)
         watchdog.Disarm();
         EXPECT_FALSE(watchdog.Fired()) << "the window waited on the FIFO";
         EXPECT_EQ(Status(), "Error: Can't open file.");
-        EXPECT_TRUE(App().firmware->loaded);
+        EXPECT_FALSE(App().firmware->empty());
         EXPECT_EQ(App().firmware->length, 4);
     }
 }
@@ -256,7 +256,7 @@ TEST_F(OpenCommandTest, NonAsciiPathsInEitherFileNameEncoding)
         App().main_frame->SetStatusText("Ready", 0);
         App().LoadFirmwareFile(chosen);
         EXPECT_EQ(Status(), "File loaded: (4)");
-        EXPECT_TRUE(App().firmware->loaded);
+        EXPECT_FALSE(App().firmware->empty());
     }
     wxConvFileName = saved;
 }

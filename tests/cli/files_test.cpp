@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <iostream>
-#include <sstream>
 
-#include "firmware/Firmware.h"
+#include "firmware/hex_loader.h"
 #include "firmware/load_status.h"
 #include "tests/cli/cli_run.h"
 #include "tests/firmware/refused_files.h"
@@ -111,15 +109,10 @@ TEST_F(CliFiles, OverwrittenBytesAndLinesAfterTheEndAreWarnings)
 // The window's loader on the same file, and the reason it gives.
 static std::string LoaderRefusal(const std::string& path, int* error_code)
 {
-    Firmware* fw = new Firmware;
-    std::ostringstream console;
-    std::streambuf* old = std::cout.rdbuf(console.rdbuf());
-    EXPECT_FALSE(fw->LoadHexFile(path.c_str()));
-    std::cout.rdbuf(old);
-    *error_code = fw->error_code;
-    std::string refusal = fw->refusal;
-    delete fw;
-    return refusal;
+    const LoadResult load = LoadHexFile(path.c_str());
+    EXPECT_FALSE(load.loaded());
+    *error_code = load.refusal.code;
+    return load.refusal.reason;
 }
 
 TEST_F(CliFiles, CheckRefusesWhatTheLoaderRefusesWithItsReasonAndLine)

@@ -51,13 +51,12 @@ inline std::unique_ptr<Firmware> LoadedImage(const WireBytes& bytes, uint32_t ch
                                              int hdr_byte_1 = 0, int hdr_byte_2 = 0)
 {
     auto image = std::make_unique<Firmware>();
-    std::copy(bytes.begin(), bytes.end(), image->image + FIRMWARE_START);
+    image->bytes = bytes;
     image->start_address = FIRMWARE_START;
     image->length = int32_t(bytes.size());
     image->checksum = checksum;
     image->hdr_byte_1 = hdr_byte_1;
     image->hdr_byte_2 = hdr_byte_2;
-    image->loaded = true;
     return image;
 }
 

@@ -93,7 +93,6 @@ TEST(TransferEngine, DataMessagesFollowThePacketSize)
         {600, 128, {"0180", "0280", "0380", "0480", "0558"}, "06"},
         {600, 64, {"0140", "0240", "0340", "0440", "0540", "0640", "0740", "0840", "0940", "0A18"}, "0B"},
         {130, 64, {"0140", "0240", "0302"}, "04"},
-        {0, 256, {}, "01"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.length) + " bytes at " + std::to_string(c.packet_size));
@@ -340,17 +339,21 @@ TEST(TransferEngine, EndedTransferCountsOnlyWhatTheServiceTook)
 
 TEST(TransferEngine, RefusedStartSendsNothingAndClosesThePort)
 {
-    const auto nothing_loaded = std::make_unique<Firmware>();
-    nothing_loaded->error_code = LOAD_CANT_OPEN;
-    RecordingOutput output;
-    TransferEngine engine;
-    const TransferStep step = engine.Start(*nothing_loaded, output);
-    EXPECT_EQ(step.outcome, STEP_REFUSED);
-    EXPECT_EQ(step.next_delay_ms, -1);
-    EXPECT_TRUE(output.sent.empty());
-    EXPECT_EQ(output.closes, 1);
-    EXPECT_EQ(engine.state(), STATE_IDLE);
-    EXPECT_FALSE(engine.updating());
+    // What the window holds when no file loaded: an empty image. A length with no bytes
+    // behind it is no image either.
+    Firmware nothing_loaded, length_alone;
+    length_alone.length = 16;
+    for (const Firmware* image : {&nothing_loaded, &length_alone}) {
+        RecordingOutput output;
+        TransferEngine engine;
+        const TransferStep step = engine.Start(*image, output);
+        EXPECT_EQ(step.outcome, STEP_REFUSED);
+        EXPECT_EQ(step.next_delay_ms, -1);
+        EXPECT_TRUE(output.sent.empty());
+        EXPECT_EQ(output.closes, 1);
+        EXPECT_EQ(engine.state(), STATE_IDLE);
+        EXPECT_FALSE(engine.updating());
+    }
 }
 
 TEST(TransferEngine, StartDuringATransferDoesNothing)
@@ -395,5 +398,4 @@ TEST(TransferEngine, EnginesShareOneImage)
         }
         EXPECT_EQ(sent, bytes);
     }
-    EXPECT_EQ(image->position, 0);
 }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "firmware/Firmware.h"
+#include "firmware/hex_loader.h"
 #include "tests/support/files.h"
 
 // Everything written to std::cout while it lives.
@@ -61,13 +62,22 @@ inline std::string Record(int type, int address, const std::vector<unsigned char
     return line + digits;
 }
 
-// A fresh image, a temp folder for its files, and the console of the last load.
+// One loader for the loads of a test, as the window keeps one; a temp folder for its files;
+// the outcome and console of the last load.
 class FirmwareTest : public ::testing::Test
 {
 protected:
-    std::unique_ptr<Firmware> fw = std::make_unique<Firmware>();
+    HexLoader loader;
+    LoadResult load;
     TempDir dir;
     std::string console;
+
+    // The image of the last load; an empty one after a refusal.
+    const Firmware& image() const
+    {
+        static const Firmware none;
+        return load.image ? *load.image : none;
+    }
 
     std::string Write(const std::string& name, const std::vector<unsigned char>& bytes)
     {
@@ -79,30 +89,31 @@ protected:
     bool LoadPath(const std::string& path)
     {
         CoutCapture capture;
-        const bool ok = fw->LoadHexFile(path.c_str());
-        console = capture.Text();
-        return ok;
+        load = loader.LoadFile(path.c_str());
+        // The front ends print the console; the loader writes nothing anywhere.
+        EXPECT_EQ(capture.Text(), "");
+        console = load.console;
+        return load.loaded();
     }
 
-    // Loads the text from a file, and checks that the reader given the same bytes in
-    // memory comes to the same image, outcome and console.
+    // Loads the text from a file, and checks that a loader of its own given the same bytes
+    // in memory comes to the same outcome.
     bool Load(const std::string& text, const std::string& name = "firmware.hex")
     {
         const bool ok = LoadPath(Write(name, Bytes(text)));
-        auto twin = std::make_unique<Firmware>();
-        CoutCapture capture;
-        const bool twin_ok =
-            twin->LoadHexData(reinterpret_cast<const unsigned char*>(text.data()), text.size());
-        EXPECT_EQ(twin_ok, ok) << "in memory";
-        EXPECT_EQ(twin->error_code, fw->error_code) << "in memory";
-        EXPECT_EQ(capture.Text(), console) << "in memory";
-        EXPECT_EQ(twin->description, fw->description) << "in memory";
-        if (ok) {
-            EXPECT_EQ(twin->is_hex, fw->is_hex) << "in memory";
-            EXPECT_EQ(twin->length, fw->length) << "in memory";
-            EXPECT_EQ(twin->checksum, fw->checksum) << "in memory";
+        const LoadResult twin = LoadHexData(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+        EXPECT_EQ(twin.loaded(), ok) << "in memory";
+        EXPECT_EQ(twin.refusal.code, load.refusal.code) << "in memory";
+        EXPECT_EQ(twin.refusal.reason, load.refusal.reason) << "in memory";
+        EXPECT_EQ(twin.refusal.line, load.refusal.line) << "in memory";
+        EXPECT_EQ(twin.console, console) << "in memory";
+        EXPECT_EQ(twin.is_hex, load.is_hex) << "in memory";
+        if (ok && twin.loaded()) {
+            EXPECT_EQ(twin.image->bytes, image().bytes) << "in memory";
+            EXPECT_EQ(twin.image->description, image().description) << "in memory";
+            EXPECT_EQ(twin.image->length, image().length) << "in memory";
+            EXPECT_EQ(twin.image->checksum, image().checksum) << "in memory";
         }
-        EXPECT_EQ(std::memcmp(twin->image, fw->image, sizeof fw->image), 0) << "in memory";
         return ok;
     }
 
@@ -110,8 +121,7 @@ protected:
     std::vector<unsigned char> Sent(int packet = 256)
     {
         std::vector<unsigned char> all, chunk(packet);
-        fw->Restart();
-        while (int n = fw->get_bytes(chunk.data(), packet))
+        while (int n = image().bytes_at(int32_t(all.size()), chunk.data(), packet))
             all.insert(all.end(), chunk.begin(), chunk.begin() + n);
         return all;
     }

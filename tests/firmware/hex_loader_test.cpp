@@ -20,23 +20,23 @@ static const char* const kEndOfFile = ":00000001FF";
 // What the example sends: 0x1004/5 carry the length, 8.
 static const ByteList kExampleSent = {0x01, 0x02, 0x03, 0x04, 0x00, 0x08, 0x07, 0x08};
 
-using HexLoader = FirmwareTest;
+using HexLoading = FirmwareTest;
 
-TEST_F(HexLoader, WorkedExampleSendsLengthBytesAndItsChecksum)
+TEST_F(HexLoading, WorkedExampleSendsLengthBytesAndItsChecksum)
 {
     ASSERT_TRUE(Load(Lines({kExample, kEndOfFile})));
 
-    EXPECT_TRUE(fw->loaded);
-    EXPECT_TRUE(fw->is_hex);
-    EXPECT_EQ(fw->error_code, 0);
-    EXPECT_EQ(fw->start_address, 0x1000);
-    EXPECT_EQ(fw->length, 8);
-    EXPECT_EQ(fw->lowest_address, 0x1000);
-    EXPECT_EQ(fw->highest_address, 0x1007);
-    EXPECT_EQ(fw->hdr_byte_1, 0x03);
-    EXPECT_EQ(fw->hdr_byte_2, 0x04);
-    EXPECT_EQ(fw->checksum, 0xFFFFFFDEu);
-    EXPECT_EQ(fw->description, "");
+    EXPECT_TRUE(load.loaded());
+    EXPECT_TRUE(load.is_hex);
+    EXPECT_EQ(load.refusal.code, 0);
+    EXPECT_EQ(image().start_address, 0x1000);
+    EXPECT_EQ(image().length, 8);
+    EXPECT_EQ(load.lowest_address, 0x1000);
+    EXPECT_EQ(load.highest_address, 0x1007);
+    EXPECT_EQ(image().hdr_byte_1, 0x03);
+    EXPECT_EQ(image().hdr_byte_2, 0x04);
+    EXPECT_EQ(image().checksum, 0xFFFFFFDEu);
+    EXPECT_EQ(image().description, "");
     EXPECT_EQ(Sent(), kExampleSent);
     EXPECT_EQ(console, ":00000001FF\n"
                        "Can't write type = 1\n"
@@ -60,7 +60,7 @@ struct LineEndCase
     std::string text;
 };
 
-TEST_F(HexLoader, LineEndsAndBlankLinesGiveTheSameImage)
+TEST_F(HexLoading, LineEndsAndBlankLinesGiveTheSameImage)
 {
     const LineEndCase cases[] = {
         {"LF", std::string(kExample) + "\n" + kSecond + "\n"},
@@ -75,27 +75,25 @@ TEST_F(HexLoader, LineEndsAndBlankLinesGiveTheSameImage)
     const ByteList expected = {0x01, 0x02, 0x03, 0x04, 0x00, 0x0A, 0x07, 0x08, 0x09, 0x0A};
     for (const LineEndCase& c : cases) {
         SCOPED_TRACE(c.name);
-        fw = std::make_unique<Firmware>();
         ASSERT_TRUE(Load(c.text)) << console;
         EXPECT_EQ(Sent(), expected);
-        EXPECT_EQ(fw->checksum & 0xFFFF, 65481u);
+        EXPECT_EQ(image().checksum & 0xFFFF, 65481u);
         EXPECT_TRUE(ConsoleHasLine("Read  2 lines.")) << console;
         EXPECT_TRUE(ConsoleHasLine("Wrote  10 bytes.")) << console;
     }
 }
 
-TEST_F(HexLoader, LowerCaseFileLoadsLikeItsUpperCaseTwin)
+TEST_F(HexLoading, LowerCaseFileLoadsLikeItsUpperCaseTwin)
 {
     ASSERT_TRUE(Load(":020000020100fb\n:02000000dead73\n:02000200aabb97\n:00000001ff\n"));
     EXPECT_EQ(Sent(), (ByteList{0xDE, 0xAD, 0xAA, 0xBB}));
-    EXPECT_EQ(fw->hdr_byte_1, 0xAA);
-    EXPECT_EQ(fw->hdr_byte_2, 0xBB);
+    EXPECT_EQ(image().hdr_byte_1, 0xAA);
+    EXPECT_EQ(image().hdr_byte_2, 0xBB);
     const std::string lower = console;
 
-    fw = std::make_unique<Firmware>();
     ASSERT_TRUE(Load(":020000020100FB\n:02000000DEAD73\n:02000200AABB97\n:00000001FF\n"));
     EXPECT_EQ(Sent(), (ByteList{0xDE, 0xAD, 0xAA, 0xBB}));
-    EXPECT_EQ(fw->checksum & 0xFFFF, 64783u);
+    EXPECT_EQ(image().checksum & 0xFFFF, 64783u);
     // Only the echoed record lines differ.
     EXPECT_EQ(console.size(), lower.size());
 }
@@ -113,7 +111,7 @@ static std::string LargestImage(int per_record, const std::string& end)
     return text + kEndOfFile + end;
 }
 
-TEST_F(HexLoader, LargestImageFillsTheWholeWindow)
+TEST_F(HexLoading, LargestImageFillsTheWholeWindow)
 {
     // 16-byte records make a file of about 166 KB, so lines cross the reader's 128 KiB
     // slices; 255-byte records make 521-character lines, the longest there are.
@@ -125,13 +123,12 @@ TEST_F(HexLoader, LargestImageFillsTheWholeWindow)
     } cases[] = {{16, "\n", "Read  3793 lines."}, {255, "\r\n", "Read  239 lines."}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.per_record);
-        fw = std::make_unique<Firmware>();
         ASSERT_TRUE(Load(LargestImage(c.per_record, c.end))) << console;
-        EXPECT_EQ(fw->length, 60670);
-        EXPECT_EQ(fw->highest_address, 0xFCFD);
-        EXPECT_EQ(fw->hdr_byte_1, 0x02);
-        EXPECT_EQ(fw->hdr_byte_2, 0x03);
-        EXPECT_EQ(fw->checksum, 0xFF89F69Bu);
+        EXPECT_EQ(image().length, 60670);
+        EXPECT_EQ(load.highest_address, 0xFCFD);
+        EXPECT_EQ(image().hdr_byte_1, 0x02);
+        EXPECT_EQ(image().hdr_byte_2, 0x03);
+        EXPECT_EQ(image().checksum, 0xFF89F69Bu);
 
         const ByteList sent = Sent();
         ASSERT_EQ(sent.size(), 60670u);
@@ -155,7 +152,7 @@ struct WindowCase
     const char* console; // a line the load prints
 };
 
-TEST_F(HexLoader, AddressWindowIs0x1000To0xFCFD)
+TEST_F(HexLoading, AddressWindowIs0x1000To0xFCFD)
 {
     const WindowCase cases[] = {
         {"byte at 0x0FFF", ":010FFF00AA47\n", 2, 0, "Record on line 1 stores address 4095"},
@@ -170,38 +167,34 @@ TEST_F(HexLoader, AddressWindowIs0x1000To0xFCFD)
     };
     for (const WindowCase& c : cases) {
         SCOPED_TRACE(c.name);
-        fw = std::make_unique<Firmware>();
         EXPECT_EQ(Load(c.text), c.error_code == 0) << console;
-        EXPECT_EQ(fw->error_code, c.error_code);
-        EXPECT_EQ(fw->loaded, c.error_code == 0);
+        EXPECT_EQ(load.refusal.code, c.error_code);
+        EXPECT_EQ(load.loaded(), c.error_code == 0);
         if (c.error_code == 0)
-            EXPECT_EQ(fw->length, c.length);
+            EXPECT_EQ(image().length, c.length);
         EXPECT_TRUE(ConsoleHasLine(c.console)) << console;
     }
 }
 
-TEST_F(HexLoader, RecordCrossingTheTopStoresUpToTheEdge)
+TEST_F(HexLoading, RecordCrossingTheTopIsRefusedAtItsFirstByteOutside)
 {
     EXPECT_FALSE(Load(":10FCF000A0A1A2A3A4A5A6A7A8A9AAABACADAEAF8C\n"));
-    EXPECT_EQ(fw->image[0xFCF0], 0xA0);
-    EXPECT_EQ(fw->image[0xFCFD], 0xAD);
-    EXPECT_EQ(fw->image[0xFCFE], 0x00);
+    EXPECT_EQ(load.refusal.code, 3);
     EXPECT_EQ(console, "Address out of range > 0xFCFE\nRecord on line 1 stores address 64766\n");
 }
 
-TEST_F(HexLoader, LengthBytesAreWrittenButNotSentPastAShortRange)
+TEST_F(HexLoading, LengthBytesAreNotSentPastAShortRange)
 {
-    // 0x1000/1 only: 0x1004/5 get 00 02 in the image, outside what is sent and summed.
+    // 0x1000/1 only: the length's place at 0x1004/5 is outside what is sent and summed.
     ASSERT_TRUE(Load(":02100000DEAD63\n"));
     EXPECT_EQ(Sent(), (ByteList{0xDE, 0xAD}));
-    EXPECT_EQ(fw->image[0x1004], 0x00);
-    EXPECT_EQ(fw->image[0x1005], 0x02);
-    EXPECT_EQ(fw->hdr_byte_1, 0);
-    EXPECT_EQ(fw->hdr_byte_2, 0);
-    EXPECT_EQ(fw->checksum & 0xFFFF, 65140u);
+    EXPECT_EQ(image().bytes.size(), 2u);
+    EXPECT_EQ(image().hdr_byte_1, 0);
+    EXPECT_EQ(image().hdr_byte_2, 0);
+    EXPECT_EQ(image().checksum & 0xFFFF, 65140u);
 }
 
-TEST_F(HexLoader, GapsAreSentAsZerosAndTheLaterOfTwoBytesWins)
+TEST_F(HexLoading, GapsAreSentAsZerosAndTheLaterOfTwoBytesWins)
 {
     ASSERT_TRUE(Load(":01100000AA45\n:01100900BB2B\n:01100000BB34\n"));
     EXPECT_EQ(Sent(), (ByteList{0xBB, 0, 0, 0, 0x00, 0x0A, 0, 0, 0, 0xBB}));
@@ -212,10 +205,10 @@ TEST_F(HexLoader, GapsAreSentAsZerosAndTheLaterOfTwoBytesWins)
 }
 
 // The warnings of a load as kind, lines, address and count.
-static std::vector<std::string> WarningFields(const Firmware& fw)
+static std::vector<std::string> WarningFields(const LoadResult& load)
 {
     std::vector<std::string> fields;
-    for (const LoadWarning& w : fw.warnings)
+    for (const LoadWarning& w : load.warnings)
         fields.push_back(std::string(w.kind == LoadWarning::OVERWRITTEN ? "overwritten" : "after end") +
                          " line " + std::to_string(w.line) + " other " + std::to_string(w.other_line) +
                          " at " + std::to_string(w.address) + " count " + std::to_string(w.count));
@@ -233,7 +226,7 @@ struct OverwriteCase
 
 // Two records that write other values to one address: the later wins, as the format has
 // it, and the user is told where.
-TEST_F(HexLoader, RecordsThatOverwriteOtherValuesAreWarnedOf)
+TEST_F(HexLoading, RecordsThatOverwriteOtherValuesAreWarnedOf)
 {
     const OverwriteCase cases[] = {
         {"the same values again", {kExample, kExample, kEndOfFile}, kExampleSent, {}, nullptr},
@@ -264,17 +257,16 @@ TEST_F(HexLoader, RecordsThatOverwriteOtherValuesAreWarnedOf)
     };
     for (const OverwriteCase& c : cases) {
         SCOPED_TRACE(c.name);
-        fw = std::make_unique<Firmware>();
         ASSERT_TRUE(Load(Lines(c.lines))) << console;
         EXPECT_EQ(Sent(), c.sent);
-        EXPECT_EQ(WarningFields(*fw), c.warnings);
+        EXPECT_EQ(WarningFields(load), c.warnings);
         if (c.console)
             EXPECT_TRUE(ConsoleHasLine(c.console)) << console;
         EXPECT_EQ(console.find("Warning:") != std::string::npos, !c.warnings.empty()) << console;
     }
 }
 
-TEST_F(HexLoader, ManyOverwritingRecordsAreSummedUpAfterTheFirstTen)
+TEST_F(HexLoading, ManyOverwritingRecordsAreSummedUpAfterTheFirstTen)
 {
     // An image followed by another one at the same addresses, as two files pasted together.
     std::vector<std::string> lines;
@@ -283,12 +275,12 @@ TEST_F(HexLoader, ManyOverwritingRecordsAreSummedUpAfterTheFirstTen)
             lines.push_back(Record(0, a, ByteList(16, (unsigned char)(0x10 + pass))));
     lines.push_back(kEndOfFile);
     ASSERT_TRUE(Load(Lines(lines))) << console;
-    ASSERT_EQ(fw->warnings.size(), 11u);
-    EXPECT_EQ(fw->warnings[9].line, 40);
-    EXPECT_EQ(fw->warnings[9].other_line, 10);
-    EXPECT_EQ(fw->warnings[9].address, 0x1090);
-    EXPECT_EQ(fw->warnings[9].count, 16);
-    const LoadWarning& rest = fw->warnings[10];
+    ASSERT_EQ(load.warnings.size(), 11u);
+    EXPECT_EQ(load.warnings[9].line, 40);
+    EXPECT_EQ(load.warnings[9].other_line, 10);
+    EXPECT_EQ(load.warnings[9].address, 0x1090);
+    EXPECT_EQ(load.warnings[9].count, 16);
+    const LoadWarning& rest = load.warnings[10];
     EXPECT_EQ(rest.kind, LoadWarning::OVERWRITTEN);
     EXPECT_EQ(rest.count, 20);
     EXPECT_EQ(rest.line, 60);
@@ -307,7 +299,7 @@ struct ExtendedCase
     const char* console;
 };
 
-TEST_F(HexLoader, ExtendedAddressRecordsMoveTheData)
+TEST_F(HexLoading, ExtendedAddressRecordsMoveTheData)
 {
     const char* data_at_0 = ":020000001122CB\n"; // 11 22 at offset 0
     const ExtendedCase cases[] = {
@@ -351,16 +343,15 @@ TEST_F(HexLoader, ExtendedAddressRecordsMoveTheData)
     };
     for (const ExtendedCase& c : cases) {
         SCOPED_TRACE(c.name);
-        fw = std::make_unique<Firmware>();
         EXPECT_EQ(Load(c.text), c.error_code == 0) << console;
-        EXPECT_EQ(fw->error_code, c.error_code);
+        EXPECT_EQ(load.refusal.code, c.error_code);
         if (c.error_code == 0)
             EXPECT_EQ(Sent(), c.sent);
         EXPECT_TRUE(ConsoleHasLine(c.console)) << console;
     }
 }
 
-TEST_F(HexLoader, OtherRecordTypesAreReportedAndSkipped)
+TEST_F(HexLoading, OtherRecordTypesAreReportedAndSkipped)
 {
     ASSERT_TRUE(Load(Lines({":020000020000FC", kExample, ":0400000300001000E9", ":0400000500001000E7"})));
     EXPECT_EQ(Sent(), kExampleSent);
@@ -387,7 +378,7 @@ TEST_F(HexLoader, OtherRecordTypesAreReportedAndSkipped)
                        "Checksum 65502 bytes.\n");
 }
 
-TEST_F(HexLoader, EndOfFileRecordStopsReadingAndWhatFollowsIsWarnedOf)
+TEST_F(HexLoading, EndOfFileRecordStopsReadingAndWhatFollowsIsWarnedOf)
 {
     const struct
     {
@@ -409,38 +400,37 @@ TEST_F(HexLoader, EndOfFileRecordStopsReadingAndWhatFollowsIsWarnedOf)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rest);
-        fw = std::make_unique<Firmware>();
         ASSERT_TRUE(Load(Lines({kExample, kEndOfFile}) + c.rest)) << console;
         EXPECT_EQ(Sent(), kExampleSent);
         EXPECT_TRUE(ConsoleHasLine("Read  2 lines.")) << console;
-        EXPECT_TRUE(fw->end_record_seen);
+        EXPECT_TRUE(load.end_record_seen);
         if (!c.warning) {
-            EXPECT_TRUE(fw->warnings.empty()) << fw->warnings[0].text;
+            EXPECT_TRUE(load.warnings.empty()) << load.warnings[0].text;
             continue;
         }
-        ASSERT_EQ(fw->warnings.size(), 1u);
-        EXPECT_EQ(fw->warnings[0].kind, LoadWarning::AFTER_END);
-        EXPECT_EQ(fw->warnings[0].other_line, 2);
-        EXPECT_EQ(fw->warnings[0].text, c.warning);
+        ASSERT_EQ(load.warnings.size(), 1u);
+        EXPECT_EQ(load.warnings[0].kind, LoadWarning::AFTER_END);
+        EXPECT_EQ(load.warnings[0].other_line, 2);
+        EXPECT_EQ(load.warnings[0].text, c.warning);
         // Said after the end-of-file record's own lines, before the summary.
-        EXPECT_NE(console.find("  type      = 1\nWarning: " + fw->warnings[0].text + "\nLowest Address"),
+        EXPECT_NE(console.find("  type      = 1\nWarning: " + load.warnings[0].text + "\nLowest Address"),
                   std::string::npos)
             << console;
     }
 }
 
 // Past the first 128 KiB slice of the file too.
-TEST_F(HexLoader, LinesAfterTheEndOfFileRecordAreFoundAnywhere)
+TEST_F(HexLoading, LinesAfterTheEndOfFileRecordAreFoundAnywhere)
 {
     std::string text = Lines({kExample, kEndOfFile}) + std::string(200000, '\n') + "x";
     ASSERT_TRUE(Load(text)) << console;
-    ASSERT_EQ(fw->warnings.size(), 1u);
-    EXPECT_EQ(fw->warnings[0].line, 200003);
+    ASSERT_EQ(load.warnings.size(), 1u);
+    EXPECT_EQ(load.warnings[0].line, 200003);
 }
 
 // A refused file's console is its refusal and nothing else: none of the lines that
 // describe an image that was not loaded, nor warnings about it.
-TEST_F(HexLoader, ConsoleOfARefusedFileIsItsRefusalAlone)
+TEST_F(HexLoading, ConsoleOfARefusedFileIsItsRefusalAlone)
 {
     const struct
     {
@@ -456,16 +446,15 @@ TEST_F(HexLoader, ConsoleOfARefusedFileIsItsRefusalAlone)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fw = std::make_unique<Firmware>();
         EXPECT_FALSE(Load(c.text));
         EXPECT_EQ(console, c.console);
-        EXPECT_TRUE(fw->warnings.empty());
+        EXPECT_TRUE(load.warnings.empty());
     }
 }
 
 // Records that are not data print five lines each; a file of very many of them is held
 // to a bounded console, and refused it still prints its refusal alone.
-TEST_F(HexLoader, ConsoleOfAHugeFileStaysBounded)
+TEST_F(HexLoading, ConsoleOfAHugeFileStaysBounded)
 {
     std::string records;
     for (int i = 0; i < 20000; ++i)
@@ -473,7 +462,6 @@ TEST_F(HexLoader, ConsoleOfAHugeFileStaysBounded)
     EXPECT_FALSE(Load(records + ":0410000001020304E3\n"));
     EXPECT_EQ(console, "Bad record on line 20001: checksum mismatch\n");
 
-    fw = std::make_unique<Firmware>();
     ASSERT_TRUE(Load(records + Lines({kExample, kEndOfFile})));
     EXPECT_GT(console.size(), 1u << 20);
     EXPECT_LT(console.size(), (1u << 20) + 1000);
@@ -499,7 +487,7 @@ struct SignatureCase
     std::string description;
 };
 
-TEST_F(HexLoader, SignatureLineCarriesTheDescription)
+TEST_F(HexLoading, SignatureLineCarriesTheDescription)
 {
     const std::string x237(237, 'x');
     const SignatureCase cases[] = {
@@ -518,42 +506,39 @@ TEST_F(HexLoader, SignatureLineCarriesTheDescription)
     };
     for (const SignatureCase& c : cases) {
         SCOPED_TRACE(c.name);
-        fw = std::make_unique<Firmware>();
         ASSERT_TRUE(Load(c.first_line + "\n" + Lines({kExample, kEndOfFile}))) << console;
-        EXPECT_EQ(fw->description, c.description);
+        EXPECT_EQ(image().description, c.description);
         EXPECT_EQ(Sent(), kExampleSent);
         // The signature line is not a record.
         EXPECT_TRUE(ConsoleHasLine("Read  2 lines.")) << console;
     }
 }
 
-TEST_F(HexLoader, LinesThatAreNoSignatureAreNotReadAsOurs)
+TEST_F(HexLoading, LinesThatAreNoSignatureAreNotReadAsOurs)
 {
     const std::string lines[] = {"ORVANE-TARVIN-02 other model", "orvane-tarvin-01 lower case",
                                  "ORVANE-TARVIN-0"};
     for (const std::string& first : lines) {
         SCOPED_TRACE(first);
-        fw = std::make_unique<Firmware>();
         // Not our signature, so not our HEX file: the binary reader takes it, and refuses
         // the records it finds in it.
         EXPECT_FALSE(Load(first + "\n" + Lines({kExample, kEndOfFile})));
-        EXPECT_FALSE(fw->is_hex);
-        EXPECT_EQ(fw->error_code, 4);
-        EXPECT_EQ(fw->description, "");
+        EXPECT_FALSE(load.is_hex);
+        EXPECT_EQ(load.refusal.code, 4);
+        EXPECT_EQ(image().description, "");
     }
 }
 
-TEST_F(HexLoader, ByteOrderMarkBeforeTheFirstLineIsSkipped)
+TEST_F(HexLoading, ByteOrderMarkBeforeTheFirstLineIsSkipped)
 {
     for (const std::string& start : {std::string(), kSignature + " Tarvin\n"}) {
-        fw = std::make_unique<Firmware>();
         ASSERT_TRUE(Load("\xEF\xBB\xBF" + start + Lines({kExample, kEndOfFile})));
-        EXPECT_TRUE(fw->is_hex);
+        EXPECT_TRUE(load.is_hex);
         EXPECT_EQ(Sent(), kExampleSent);
     }
 }
 
-TEST_F(HexLoader, RefusedFiles)
+TEST_F(HexLoading, RefusedFiles)
 {
     std::vector<RefusedCase> cases = RefusedFileCases();
     // Its 255-byte records make a first line too long for the line reader.
@@ -561,89 +546,103 @@ TEST_F(HexLoader, RefusedFiles)
                      "UTF-16 text: save the file as ASCII"});
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.name);
-        fw = std::make_unique<Firmware>();
         EXPECT_FALSE(Load(c.text));
-        EXPECT_EQ(fw->error_code, c.error_code);
-        EXPECT_FALSE(fw->loaded);
+        EXPECT_EQ(load.refusal.code, c.error_code);
+        EXPECT_FALSE(load.loaded());
         EXPECT_TRUE(ConsoleHasLine(c.console)) << console;
         // The reason handed to callers is all the console said.
-        EXPECT_FALSE(fw->refusal.empty());
-        EXPECT_EQ(console, fw->refusal + "\n");
-        EXPECT_FALSE(fw->file.IsOpened());
+        EXPECT_FALSE(load.refusal.reason.empty());
+        EXPECT_EQ(console, load.refusal.reason + "\n");
     }
 }
 
-TEST_F(HexLoader, UnopenablePathsChangeNothingAndPrintNothing)
+TEST_F(HexLoading, UnopenablePathsPrintNothingAndSaySo)
 {
     const std::string folder = dir.File("folder.hex");
     ASSERT_TRUE(std::filesystem::create_directory(folder));
     const std::string paths[] = {dir.File("missing.hex"), folder, "", "\xFF\xFE.hex"};
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
-        fw = std::make_unique<Firmware>();
         EXPECT_FALSE(LoadPath(path));
-        EXPECT_EQ(fw->error_code, 1);
-        EXPECT_FALSE(fw->loaded);
+        EXPECT_EQ(load.refusal.code, 1);
+        EXPECT_FALSE(load.loaded());
+        EXPECT_FALSE(load.opened);
         EXPECT_EQ(console, "");
+    }
+    // The window keeps its image only for a file it could not open: one opened, read and
+    // refused says so.
+    EXPECT_FALSE(Load("\n:0410000001020304E2\n"));
+    EXPECT_EQ(load.refusal.code, 1);
+    EXPECT_TRUE(load.opened);
+}
+
+// The line a refusal is about, where it is about one.
+TEST_F(HexLoading, RefusalNamesTheLineItIsAbout)
+{
+    const struct
+    {
+        const char* name;
+        std::string text;
+        int code;
+        int line;
+    } cases[] = {
+        {"bad checksum after a blank line", Lines({kExample, "", ":0410000001020304E3"}), 4, 3},
+        {"low address", Lines({kExample, ":010FFF0042AF"}), 2, 2},
+        {"high address", ":01FCFE0042C3\n", 3, 1},
+        {"record under a heading", "Tarvin 2.1\n" + Lines({kExample}), 4, 2},
+        {"end-of-file record only", ":00000001FF\n", 5, 0},
+        {"web page", "<html><body>Firmware</body></html>\n", 6, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(Load(c.text));
+        EXPECT_EQ(load.refusal.code, c.code);
+        EXPECT_EQ(load.refusal.line, c.line);
     }
 }
 
-TEST_F(HexLoader, FailedLoadAfterAGoodOneCannotBeSent)
+TEST_F(HexLoading, FailedLoadAfterAGoodOneCannotBeSent)
 {
     const std::string good = Write("good.hex", Bytes(Lines({kExample, kEndOfFile})));
     const std::string bad = Write("bad.hex", Bytes(":0102000099FF\n"));
     ASSERT_TRUE(LoadPath(good));
 
     EXPECT_FALSE(LoadPath(bad));
-    EXPECT_FALSE(fw->loaded);
-    EXPECT_EQ(fw->error_code, 4);
-    EXPECT_STREQ(LoadErrorText(fw->error_code), "Error: File contains a bad record.");
+    EXPECT_FALSE(load.loaded());
+    EXPECT_EQ(load.refusal.code, 4);
+    EXPECT_STREQ(LoadErrorText(load.refusal.code), "Error: File contains a bad record.");
 
     // Loading the good file again makes it sendable again.
     ASSERT_TRUE(LoadPath(good));
     EXPECT_EQ(Sent(), kExampleSent);
 }
 
-TEST_F(HexLoader, UnopenableFileKeepsTheEarlierImageReady)
-{
-    const std::string folder = dir.File("folder");
-    ASSERT_TRUE(std::filesystem::create_directory(folder));
-    ASSERT_TRUE(Load(Lines({kExample, kEndOfFile})));
-
-    for (const std::string& path : {dir.File("missing.hex"), folder}) {
-        SCOPED_TRACE(path);
-        EXPECT_FALSE(LoadPath(path));
-        EXPECT_EQ(fw->error_code, 1);
-        EXPECT_TRUE(fw->loaded);
-        EXPECT_EQ(fw->length, 8);
-        EXPECT_EQ(fw->checksum, 0xFFFFFFDEu);
-        EXPECT_EQ(Sent(), kExampleSent);
-    }
-}
-
-TEST_F(HexLoader, LoadRewindsAnImageHalfSent)
+// An image is a value: loading the next file leaves one handed out before as it was, so
+// a transfer under way keeps sending the file it started with.
+TEST_F(HexLoading, ImageHandedOutOutlivesTheNextLoad)
 {
     ASSERT_TRUE(Load(Lines({kExample, kEndOfFile})));
-    unsigned char chunk[4];
-    ASSERT_EQ(fw->get_bytes(chunk, 4), 4);
+    const Firmware first = image();
     ASSERT_TRUE(Load(":021000001122BB\n"));
-    EXPECT_EQ(fw->position, 0);
-    EXPECT_EQ(fw->get_bytes(chunk, 4), 2);
-    EXPECT_EQ(chunk[0], 0x11);
-    EXPECT_EQ(chunk[1], 0x22);
+    EXPECT_EQ(Sent(), (ByteList{0x11, 0x22}));
+    EXPECT_EQ(first.length, 8);
+    EXPECT_EQ(first.checksum, 0xFFFFFFDEu);
+    unsigned char chunk[8];
+    ASSERT_EQ(first.bytes_at(0, chunk, 8), 8);
+    EXPECT_EQ(ByteList(chunk, chunk + 8), kExampleSent);
 }
 
-TEST_F(HexLoader, RawBinaryFileSendsFrom0x1000ToItsLastByte)
+TEST_F(HexLoading, RawBinaryFileSendsFrom0x1000ToItsLastByte)
 {
     // 0x1000..0x1007 hold 01..08, like the worked example.
     std::string bytes = BinaryOf(0x1000);
     for (char b = 1; b <= 8; ++b)
         bytes += b;
     ASSERT_TRUE(Load(bytes, "firmware.bin")) << console;
-    EXPECT_FALSE(fw->is_hex);
-    EXPECT_EQ(fw->start_address, 0x1000);
-    EXPECT_EQ(fw->hdr_byte_1, 0x03);
-    EXPECT_EQ(fw->hdr_byte_2, 0x04);
+    EXPECT_FALSE(load.is_hex);
+    EXPECT_EQ(image().start_address, 0x1000);
+    EXPECT_EQ(image().hdr_byte_1, 0x03);
+    EXPECT_EQ(image().hdr_byte_2, 0x04);
     EXPECT_EQ(Sent(), kExampleSent);
     EXPECT_EQ(console, "Loaded 4104 bytes.\n"
                        "Read  0 lines.\n"
@@ -651,19 +650,18 @@ TEST_F(HexLoader, RawBinaryFileSendsFrom0x1000ToItsLastByte)
                        "Loaded 8 bytes.\n"
                        "Checksum 65502 bytes.\n");
 
-    fw = std::make_unique<Firmware>();
     ASSERT_TRUE(Load(BinaryOf(0xFCFE), "largest.bin"));
-    EXPECT_EQ(fw->length, 60670);
+    EXPECT_EQ(image().length, 60670);
     const ByteList sent = Sent();
     ASSERT_EQ(sent.size(), 60670u);
     EXPECT_EQ(sent[4], 0xEC);
     EXPECT_EQ(sent[5], 0xFE);
     EXPECT_EQ(sent[60669], 0xFD);
-    EXPECT_EQ(fw->checksum & 0xFFFF, 63131u);
+    EXPECT_EQ(image().checksum & 0xFFFF, 63131u);
 }
 
 // Raw binary images with text-like parts still load: one byte that is no text is enough.
-TEST_F(HexLoader, BinaryImagesThatResembleTextStillLoad)
+TEST_F(HexLoading, BinaryImagesThatResembleTextStillLoad)
 {
     const struct
     {
@@ -697,16 +695,15 @@ TEST_F(HexLoader, BinaryImagesThatResembleTextStillLoad)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fw = std::make_unique<Firmware>();
         ASSERT_TRUE(Load(c.bytes, "firmware.bin")) << console;
-        EXPECT_FALSE(fw->is_hex);
-        EXPECT_EQ(fw->length, int(c.bytes.size()) - 0x1000);
-        EXPECT_EQ(fw->image[0x1010], (unsigned char)c.bytes[0x1010]);
+        EXPECT_FALSE(load.is_hex);
+        EXPECT_EQ(image().length, int(c.bytes.size()) - 0x1000);
+        EXPECT_EQ(image().at(0x1010), (unsigned char)c.bytes[0x1010]);
     }
 }
 
 // Anything but a regular file is refused at once, without waiting for a writer.
-TEST_F(HexLoader, OnlyRegularFilesAreRead)
+TEST_F(HexLoading, OnlyRegularFilesAreRead)
 {
     const std::string fifo = dir.File("fifo.hex");
     ASSERT_TRUE(MakeFifo(fifo));
@@ -725,8 +722,6 @@ TEST_F(HexLoader, OnlyRegularFilesAreRead)
     ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(listen(listener, 1), 0);
 
-    // A good image first: a refusal at open leaves it ready to send.
-    ASSERT_TRUE(Load(Lines({kExample, kEndOfFile})));
     for (const std::string& path :
          {fifo, link_to_fifo, socket_path, std::string("/dev/null"), std::string("/dev/zero"), folder}) {
         SCOPED_TRACE(path);
@@ -734,10 +729,10 @@ TEST_F(HexLoader, OnlyRegularFilesAreRead)
         EXPECT_FALSE(LoadPath(path));
         watchdog.Disarm();
         EXPECT_FALSE(watchdog.Fired()) << "the load waited on the FIFO";
-        EXPECT_EQ(fw->error_code, 1);
+        EXPECT_EQ(load.refusal.code, 1);
         EXPECT_EQ(console, "");
-        EXPECT_TRUE(fw->loaded);
-        EXPECT_EQ(Sent(), kExampleSent);
+        // Never opened: the window keeps the image it had.
+        EXPECT_FALSE(load.opened);
     }
     close(listener);
 
@@ -749,20 +744,15 @@ TEST_F(HexLoader, OnlyRegularFilesAreRead)
 }
 
 // The reader in memory takes the bytes as given; the file is read in slices of 128 KiB.
-TEST_F(HexLoader, ReaderInMemoryNeedsNoFile)
+TEST_F(HexLoading, ReaderInMemoryNeedsNoFile)
 {
     const std::string text = Lines({kExample, kEndOfFile});
-    {
-        CoutCapture capture;
-        ASSERT_TRUE(fw->LoadHexData(reinterpret_cast<const unsigned char*>(text.data()), text.size()));
-        console = capture.Text();
-    }
+    load = loader.LoadData(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    console = load.console;
     EXPECT_EQ(Sent(), kExampleSent);
     EXPECT_TRUE(ConsoleHasLine("Checksum 65502 bytes.")) << console;
-    EXPECT_FALSE(fw->file.IsOpened());
 
-    CoutCapture capture;
-    EXPECT_FALSE(fw->LoadHexData(nullptr, 0));
-    EXPECT_EQ(fw->error_code, 5);
-    EXPECT_FALSE(fw->loaded);
+    load = loader.LoadData(nullptr, 0);
+    EXPECT_EQ(load.refusal.code, 5);
+    EXPECT_FALSE(load.loaded());
 }

@@ -11,7 +11,7 @@
 // What a load of the file must come to.
 struct Outcome
 {
-    int code = 0; // error_code; 0 when it loads
+    int code = 0; // the refusal's code (LOAD_*); 0 when it loads
     bool hex = false;
     std::string description;
     std::vector<unsigned char> image; // when it loads
