@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 
-#include <RtMidi.h>
 
 #include "cli/exit_status.h"
 
@@ -55,8 +54,8 @@ void PacedSender::Finish(PortTransfer& port, int status, SendWatcher& watcher)
             port.fell_behind = port.output.EndWatch();
             if (port.fell_behind > 0)
                 status = EXIT_FELL_BEHIND;
-        } catch (RtMidiError& error) {
-            port.error = error.getMessage();
+        } catch (TransferError& error) {
+            port.error = error.what();
             status = EXIT_SENDING;
         }
     }
