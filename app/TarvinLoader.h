@@ -86,10 +86,10 @@ public:
     void packet_init();
     void packet_add(unsigned char b);
     void packet_add_data(unsigned char b);
-    void packet_send();          // throws RtMidiError when the message cannot be delivered
-    void send_firmware_header(); // throws RtMidiError (packet_send)
-    void send_firmware_data(int len, unsigned char* data); // throws RtMidiError (packet_send)
-    void send_firmware_trailer();                          // throws RtMidiError (packet_send)
+    void packet_send();          // throws TransferError when the message cannot be delivered
+    void send_firmware_header(); // throws TransferError (packet_send)
+    void send_firmware_data(int len, unsigned char* data); // throws TransferError (packet_send)
+    void send_firmware_trailer();                          // throws TransferError (packet_send)
 
     // Transfer.
     void ProcessFirmwareEvent(int event);

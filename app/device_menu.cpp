@@ -18,8 +18,8 @@ void TarvinLoader::ListDevices()
     try {
         midi = new MidiOutput("RtMidi Output Client");
         midi->ListPorts(names);
-    } catch (RtMidiError& error) {
-        failure = wxString::FromUTF8(error.getMessage());
+    } catch (TransferError& error) {
+        failure = wxString::FromUTF8(error.what());
     }
     // What was listed before a failure still goes into the menu.
     InsertDevices(names);
@@ -70,9 +70,9 @@ void TarvinLoader::OnRescanPorts(wxCommandEvent&)
         if (!midi)
             midi = new MidiOutput("RtMidi Output Client");
         midi->ListPorts(names);
-    } catch (RtMidiError& error) {
+    } catch (TransferError& error) {
         // The menu stays as it was: a list cut short would lose ports that are there.
-        wxMessageBox(wxString::FromUTF8(error.getMessage()), "Could not enumerate MIDI devices",
+        wxMessageBox(wxString::FromUTF8(error.what()), "Could not enumerate MIDI devices",
                      wxICON_ERROR);
         return;
     }

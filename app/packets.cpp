@@ -23,7 +23,7 @@ void TarvinLoader::packet_add_data(unsigned char b)
 void TarvinLoader::packet_send()
 {
     if (!midi)
-        throw RtMidiError("No MIDI output is available.", RtMidiError::NO_DEVICES_FOUND);
+        throw TransferError(TransferErrorKind::Service, "No MIDI output is available.");
     midi->Send(engine.packets.buffer);
 }
 

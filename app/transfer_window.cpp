@@ -33,8 +33,8 @@ void TarvinLoader::OnUpdateFirmware(wxCommandEvent&)
                                  : std::string();
     try {
         midi->Open(device_index, name, "RtMidi Output");
-    } catch (RtMidiError& error) {
-        wxMessageBox(wxString::FromUTF8(error.getMessage()), open_caption, wxICON_ERROR);
+    } catch (TransferError& error) {
+        wxMessageBox(wxString::FromUTF8(error.what()), open_caption, wxICON_ERROR);
         return;
     }
     ProcessFirmwareEvent(EVENT_START);
@@ -118,11 +118,11 @@ void TarvinLoader::EndCompletionPause()
     try {
         if (midi)
             fell_behind = midi->EndWatch();
-    } catch (RtMidiError& error) {
+    } catch (TransferError& error) {
         SetStatus("Download aborted.");
         SetTimeField(StoppedText(transfer_messages, transfer_messages));
         EnableControls();
-        wxMessageBox(wxString::FromUTF8(error.getMessage()), send_caption, wxICON_ERROR);
+        wxMessageBox(wxString::FromUTF8(error.what()), send_caption, wxICON_ERROR);
         return;
     }
     SetStatus(completion_text);

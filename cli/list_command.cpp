@@ -1,7 +1,6 @@
 #include <iostream>
 #include <vector>
 
-#include <RtMidi.h>
 
 #include "cli/commands.h"
 #include "cli/exit_status.h"

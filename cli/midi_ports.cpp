@@ -12,8 +12,8 @@ std::unique_ptr<MidiOutput> MakeOutput()
 {
     try {
         return std::make_unique<MidiOutput>(kMidiClientName);
-    } catch (RtMidiError& error) {
-        throw CommandError(EXIT_PORT, "no MIDI output is available: " + error.getMessage());
+    } catch (TransferError& error) {
+        throw CommandError(EXIT_PORT, std::string("no MIDI output is available: ") + error.what());
     }
 }
 
@@ -27,8 +27,8 @@ std::vector<std::string> ListOutputPorts(MidiOutput* output)
     std::vector<std::string> names;
     try {
         output->ListPorts(names);
-    } catch (RtMidiError& error) {
-        throw CommandError(EXIT_PORT, "cannot list the MIDI output ports: " + error.getMessage());
+    } catch (TransferError& error) {
+        throw CommandError(EXIT_PORT, std::string("cannot list the MIDI output ports: ") + error.what());
     }
     return names;
 }

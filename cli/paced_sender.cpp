@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <RtMidi.h>
 
 #include "cli/exit_status.h"
 #include "platform/stop_request.h"
@@ -50,8 +49,8 @@ void PacedSender::Finish(PortTransfer& port, int status, SendWatcher& watcher)
             port.fell_behind = port.output.EndWatch();
             if (port.fell_behind > 0)
                 status = EXIT_FELL_BEHIND;
-        } catch (RtMidiError& error) {
-            port.error = error.getMessage();
+        } catch (TransferError& error) {
+            port.error = error.what();
             status = EXIT_SENDING;
         }
     }

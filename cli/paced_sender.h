@@ -19,12 +19,12 @@ class HandOverClock : public TransferOutput
 public:
     TransferOutput* output = nullptr;
     SendClock::time_point last;
-    // Throws RtMidiError as the output does.
+    // Throws TransferError as the output does.
     void Send(const std::vector<unsigned char>& message) override;
-    // Throws RtMidiError as the output does.
+    // Throws TransferError as the output does.
     void Close() override;
     int NotTaken() const override;
-    // Throws RtMidiError as the output does.
+    // Throws TransferError as the output does.
     int EndWatch() override;
 };
 

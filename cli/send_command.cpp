@@ -84,8 +84,8 @@ int SendCommand(const Options& options)
         const std::string& name = names[size_t(chosen[i])];
         try {
             outputs[i]->Open(chosen[i], name, kMidiPortName);
-        } catch (RtMidiError& error) {
-            throw CommandError(EXIT_PORT, "cannot open \"" + name + "\": " + error.getMessage());
+        } catch (TransferError& error) {
+            throw CommandError(EXIT_PORT, "cannot open \"" + name + "\": " + error.what());
         }
     }
     if (stop.Requested()) {

@@ -5,8 +5,6 @@
 #include <chrono>
 #include <thread>
 
-#include <RtMidi.h>
-
 JackWatch::~JackWatch()
 {
     if (!client_)
@@ -82,7 +80,7 @@ void JackWatch::Open()
         Abandon();
     jack_client_t* client = jack_client_open("Tarvin Updater Monitor", JackNoStartServer, nullptr);
     if (!client)
-        throw RtMidiError("The JACK server is not running.", RtMidiError::DRIVER_ERROR);
+        throw TransferError(TransferErrorKind::Service, "The JACK server is not running.");
     auto* listener = new Listener;
     listener->client = client;
     jack_on_shutdown(client, OnShutdown, listener);
@@ -92,7 +90,7 @@ void JackWatch::Open()
     if (jack_activate(client) != 0) {
         jack_client_close(client);
         delete listener;
-        throw RtMidiError("The JACK server refused to report its connections.", RtMidiError::DRIVER_ERROR);
+        throw TransferError(TransferErrorKind::Service, "The JACK server refused to report its connections.");
     }
     client_ = client;
     listener_ = listener;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "transfer/guard_decisions.h"
+
 // JACK's own view of the graph and of the server's progress, through a client of our own.
 // The client is activated with no process callback: it takes no part in the server's
 // cycles (a stopped or slow program does not hold them up), and the server calls it back
@@ -26,7 +28,7 @@ public:
 
     // Opens the client, or a new one after the server went away; does nothing while one
     // with a live server is open. Waits for as long as a running server is stopped.
-    // Throws RtMidiError when no server runs or it refuses the client.
+    // Throws TransferError when no server runs or it refuses the client.
     void Open();
     bool IsOpen() const { return client_ != nullptr; }
 
@@ -48,11 +50,7 @@ public:
     bool PortExists(const std::string& port) const;
 
     // A connection made (or broken) to the watched destination, as the server reported it.
-    struct ConnectionEvent
-    {
-        std::string source; // full name of the sending port
-        bool connected;
-    };
+    using ConnectionEvent = SourceEvent;
     // Forgets what was noted so far and, from now on, notes every connection made or broken
     // to the port called `destination`, every xrun, and (NoteHandOver) every message.
     // `connected_source`, when not empty, is a source connected to it already, noted first.

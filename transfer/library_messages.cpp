@@ -1,7 +1,5 @@
 #include "transfer/library_messages.h"
 
-#include <jack/jack.h>
-
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -10,6 +8,9 @@
 #include <iostream>
 #include <mutex>
 
+#ifdef TARVIN_WITH_JACK
+#include <jack/jack.h>
+#endif
 #ifdef TARVIN_HAVE_ALSA
 #include <alsa/asoundlib.h>
 #endif
@@ -52,10 +53,12 @@ void MidiLibrarySaid(const std::string& text)
     std::fflush(stderr);
 }
 
+#ifdef TARVIN_WITH_JACK
 static void JackSaid(const char* text)
 {
     MidiLibrarySaid(text);
 }
+#endif
 
 #ifdef TARVIN_HAVE_ALSA
 // In ALSA's own form: "ALSA lib seq_hw.c:466:(snd_seq_hw_open) open /dev/snd/seq failed: ...".
@@ -82,8 +85,10 @@ void RouteMidiLibraryMessages()
 {
     static std::once_flag routed;
     std::call_once(routed, [] {
+#ifdef TARVIN_WITH_JACK
         jack_set_error_function(JackSaid);
         jack_set_info_function(JackSaid);
+#endif
 #ifdef TARVIN_HAVE_ALSA
         snd_lib_error_set_handler(AlsaSaid);
 #endif

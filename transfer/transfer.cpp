@@ -4,8 +4,6 @@
 #include "transfer/pacing.h"
 #include "transfer/transfer_output.h"
 
-#include <RtMidi.h>
-
 #include <algorithm>
 
 int completion_pause_seconds = 5;
@@ -28,8 +26,8 @@ TransferStep TransferEngine::Start(const Firmware& image, TransferOutput& output
     updating_ = true;
     try {
         output.Send(packets.Header(image));
-    } catch (RtMidiError& error) {
-        return Fail(error.getMessage(), int(DataMessageCount(image.length, PacketSize())) + 2);
+    } catch (TransferError& error) {
+        return Fail(error.what(), int(DataMessageCount(image.length, PacketSize())) + 2);
     }
     ++messages_sent_;
     state_ = STATE_DATA;
@@ -81,8 +79,8 @@ TransferStep TransferEngine::Tick()
         default:
             return Report(STEP_NONE);
         }
-    } catch (RtMidiError& error) {
-        return Fail(error.getMessage());
+    } catch (TransferError& error) {
+        return Fail(error.what());
     }
 }
 
@@ -129,7 +127,7 @@ void TransferEngine::CloseQuietly()
         return;
     try {
         output_->Close();
-    } catch (RtMidiError&) {
+    } catch (TransferError&) {
         // Already ending; the first error is the one to tell.
     }
 }

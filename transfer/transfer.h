@@ -65,7 +65,7 @@ struct TransferStep
 // driver calls Start, then Tick each time the last step's next_delay_ms has passed, and
 // shows what the steps report. Several engines may send one image at once, each to its
 // own output; the image is only read.
-// Nothing here throws (apart from std::bad_alloc): an RtMidiError from the output ends the
+// Nothing here throws (apart from std::bad_alloc): a TransferError from the output ends the
 // transfer with the port closed, reported as STEP_FAILED.
 class TransferEngine
 {

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "transfer/transfer_error.h"
+
 // Where a transfer's messages go: all the engine needs of a MIDI output, so that it can
 // send to a real port or to a recording in memory alike.
 class TransferOutput
@@ -11,11 +13,11 @@ public:
     virtual ~TransferOutput() = default;
 
     // Hands over one whole message; the bytes are copied before it returns.
-    // Throws RtMidiError when the message cannot reach its destination.
+    // Throws TransferError when the message cannot reach its destination.
     virtual void Send(const std::vector<unsigned char>& message) = 0;
 
     // Closes the port; closing a closed port does nothing.
-    // Throws RtMidiError when the back end reports a failure.
+    // Throws TransferError when the back end reports a failure.
     virtual void Close() = 0;
 
     // Of the messages Send took since the port opened, how many are known never to have
@@ -25,7 +27,7 @@ public:
     // Once a completed transfer's completion pause is over, what the output saw of it from
     // the header on: how many times the MIDI service fell behind near one of its messages,
     // so that one may have been lost (0 where that cannot be known).
-    // Throws RtMidiError when what it saw spoils the transfer (another program connected to
+    // Throws TransferError when what it saw spoils the transfer (another program connected to
     // the destination meanwhile, however briefly).
     virtual int EndWatch() { return 0; }
 };

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <RtMidi.h>
-
 #include "firmware/Firmware.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_output.h"
@@ -33,15 +31,15 @@ public:
         if (console)
             console_at_send.push_back(console->str());
         if (int(sent.size()) + 1 == fail_on_send)
-            throw RtMidiError("The output failed at message " + std::to_string(fail_on_send) + ".",
-                              RtMidiError::DRIVER_ERROR);
+            throw TransferError(TransferErrorKind::Library,
+                                "The output failed at message " + std::to_string(fail_on_send) + ".");
         sent.push_back(message);
     }
     void Close() override
     {
         ++closes;
         if (fail_on_close)
-            throw RtMidiError("The output failed to close.", RtMidiError::DRIVER_ERROR);
+            throw TransferError(TransferErrorKind::Library, "The output failed to close.");
     }
     int NotTaken() const override { return not_taken; }
 };

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds everything without JACK (-DTARVIN_WITH_JACK=OFF) in build-nojack/, as a system
+# without it would, and runs every test that needs no JACK server.
+#   scripts/test-without-jack.sh [extra ctest arguments]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$root/scripts/install-deps.sh" --test
+
+build="$root/build-nojack"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
+  -DTARVIN_WITH_JACK=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)"
+cd "$build"
+# The tests that run a JACK server are not built here; the label keeps any that were out.
+ctest --output-on-failure -j2 --label-exclude jack "$@"

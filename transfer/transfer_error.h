@@ -1,0 +1,27 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+// What went wrong, as far as a front end may want to tell them apart; the text says it
+// to the user.
+enum class TransferErrorKind
+{
+    Service,     // no MIDI service, or it stopped or is not responding
+    Port,        // the port is not there, went away or was disconnected
+    OtherSender, // another program sends to the destination or holds the port
+    Refused,     // the destination cannot carry the transfer
+    Library,     // the MIDI library reported a failure, in its own words
+};
+
+// Every failure of a transfer's output, in the user's words (what()). The MIDI library's
+// own errors are turned into it where they are heard; nothing past the output sees them.
+class TransferError : public std::runtime_error
+{
+public:
+    TransferError(TransferErrorKind kind, const std::string& text) : std::runtime_error(text), kind_(kind) {}
+    TransferErrorKind kind() const { return kind_; }
+
+private:
+    TransferErrorKind kind_;
+};
