@@ -4,8 +4,6 @@
 
 #include <ostream>
 
-int PKT_DATA_SIZE = 256;
-int INTERVAL = 250;
 const char hexascii[17] = "0123456789ABCDEF";
 
 PacketEncoder::PacketEncoder()

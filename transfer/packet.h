@@ -7,11 +7,6 @@ class Firmware;
 
 extern const char hexascii[17];
 
-// The window's transfer settings, written by its settings handlers only; each of its
-// steps hands them to the engine.
-extern int PKT_DATA_SIZE;
-extern int INTERVAL;
-
 enum
 {
     SYSEX_START = 0xF0,

@@ -8,8 +8,6 @@
 
 #include <algorithm>
 
-int completion_pause_seconds = 5;
-
 TransferStep TransferEngine::Start(const Firmware& image, TransferOutput& output)
 {
     if (state_ != STATE_IDLE)

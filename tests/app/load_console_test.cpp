@@ -54,10 +54,10 @@ TEST_F(LoadConsoleTest, RefusedFileSaysItsRefusalAloneAndSendsNothing)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Open("Tarvin.hex", c.bytes), c.console);
         EXPECT_EQ(Status(), c.status);
-        EXPECT_FALSE(App().firmware->loaded);
-        Press(App().update_button);
+        EXPECT_FALSE(Frame().firmware->loaded);
+        Press(Frame().UpdateButton());
         EXPECT_EQ(Status(), c.status);
-        EXPECT_EQ(App().transfer_state, STATE_IDLE);
+        EXPECT_EQ(Frame().transfer_state, STATE_IDLE);
     }
     RunFor(std::chrono::milliseconds(300));
     EXPECT_EQ(port.Count(), 0u);
@@ -86,7 +86,7 @@ TEST_F(LoadConsoleTest, LoadedFileSaysOverwrittenBytesAndLinesAfterTheEnd)
                        "Wrote  6 bytes.\n"
                        "Loaded 4 bytes.\n"
                        "Checksum 65175 bytes.\n");
-    ASSERT_EQ(App().firmware->warnings.size(), 2u);
-    EXPECT_EQ(App().firmware->hdr_byte_1, 0xAA);
-    EXPECT_EQ(App().firmware->hdr_byte_2, 0xBB);
+    ASSERT_EQ(Frame().firmware->warnings.size(), 2u);
+    EXPECT_EQ(Frame().firmware->hdr_byte_1, 0xAA);
+    EXPECT_EQ(Frame().firmware->hdr_byte_2, 0xBB);
 }
