@@ -1,9 +1,9 @@
-#include "app/TarvinLoader.h"
+#include "app/TarvinFrame.h"
 #include "app/product.h"
 
 #include <wx/aboutdlg.h>
 
-void TarvinLoader::OnAbout(wxCommandEvent&)
+void TarvinFrame::OnAbout(wxCommandEvent&)
 {
     wxAboutDialogInfo info;
     info.AddDeveloper(wxGetTranslation(PRODUCT_DEVELOPERS[0]));

@@ -1,4 +1,4 @@
-#include "app/TarvinLoader.h"
+#include "app/TarvinFrame.h"
 
 #include "app/ids.h"
 #include "transfer/midi_output.h"
@@ -7,16 +7,14 @@
 #include <algorithm>
 #include <iostream>
 
-MidiOutput* midi = nullptr;
-
 static const size_t max_ports = ID_DEVICE_LAST - ID_DEVICE_FIRST + 1;
 
-void TarvinLoader::ListDevices()
+void TarvinFrame::ListDevices()
 {
     std::vector<std::string> names;
     wxString failure;
     try {
-        midi = new MidiOutput("RtMidi Output Client");
+        midi = std::make_unique<MidiOutput>("RtMidi Output Client");
         midi->ListPorts(names);
     } catch (TransferError& error) {
         failure = wxString::FromUTF8(error.what());
@@ -31,7 +29,7 @@ void TarvinLoader::ListDevices()
         wxMessageBox(failure, "Could not enumerate MIDI devices", wxICON_ERROR);
 }
 
-void TarvinLoader::InsertDevices(const std::vector<std::string>& names)
+void TarvinFrame::InsertDevices(const std::vector<std::string>& names)
 {
     device_names.clear();
     for (size_t i = 0; i < names.size() && i < max_ports; ++i) {
@@ -43,13 +41,13 @@ void TarvinLoader::InsertDevices(const std::vector<std::string>& names)
                   << " MIDI output ports are listed." << std::endl;
 }
 
-void TarvinLoader::InsertNoDevicesItem()
+void TarvinFrame::InsertNoDevicesItem()
 {
     device_menu->Insert(0, ID_DEVICE_FIRST, "(No devices found)", "", wxITEM_NORMAL);
     device_menu->Enable(ID_DEVICE_FIRST, false);
 }
 
-void TarvinLoader::RemoveDevices()
+void TarvinFrame::RemoveDevices()
 {
     for (int id = ID_DEVICE_FIRST; id <= ID_DEVICE_LAST; ++id)
         if (device_menu->FindChildItem(id))
@@ -58,7 +56,7 @@ void TarvinLoader::RemoveDevices()
 
 // Ports come and go after start-up: an instrument in bootloader mode often has a USB
 // port of its own that appears only then.
-void TarvinLoader::OnRescanPorts(wxCommandEvent&)
+void TarvinFrame::OnRescanPorts(wxCommandEvent&)
 {
     // The running transfer keeps its port, and device_index must keep naming it.
     if (Busy()) {
@@ -68,7 +66,7 @@ void TarvinLoader::OnRescanPorts(wxCommandEvent&)
     std::vector<std::string> names;
     try {
         if (!midi)
-            midi = new MidiOutput("RtMidi Output Client");
+            midi = std::make_unique<MidiOutput>("RtMidi Output Client");
         midi->ListPorts(names);
     } catch (TransferError& error) {
         // The menu stays as it was: a list cut short would lose ports that are there.

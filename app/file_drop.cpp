@@ -1,14 +1,14 @@
 #include "app/file_drop.h"
 
-#include "app/TarvinLoader.h"
+#include "app/TarvinFrame.h"
 #include "transfer/transfer.h"
 
 bool FirmwareDropTarget::OnDropFiles(wxCoord, wxCoord, const wxArrayString& files)
 {
-    return app_.OpenDroppedFiles(files);
+    return frame_.OpenDroppedFiles(files);
 }
 
-bool TarvinLoader::OpenDroppedFiles(const wxArrayString& files)
+bool TarvinFrame::OpenDroppedFiles(const wxArrayString& files)
 {
     // As File > Open: the image must stay as it is from header to trailer.
     if (Busy()) {

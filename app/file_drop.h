@@ -2,15 +2,15 @@
 
 #include <wx/dnd.h>
 
-class TarvinLoader;
+class TarvinFrame;
 
-// Files dropped on the main window go to the application as if opened with File > Open.
+// Files dropped on the main window go to the window as if opened with File > Open.
 class FirmwareDropTarget : public wxFileDropTarget
 {
 public:
-    explicit FirmwareDropTarget(TarvinLoader& app) : app_(app) {}
+    explicit FirmwareDropTarget(TarvinFrame& frame) : frame_(frame) {}
     bool OnDropFiles(wxCoord x, wxCoord y, const wxArrayString& files) override;
 
 private:
-    TarvinLoader& app_;
+    TarvinFrame& frame_;
 };

@@ -1,4 +1,4 @@
-#include "app/TarvinLoader.h"
+#include "app/TarvinFrame.h"
 
 #include "app/ids.h"
 #include "firmware/Firmware.h"
@@ -30,53 +30,44 @@ static const char* const help_lines[] = {
     "",
 };
 
-void TarvinLoader::BuildMainWindow()
+void TarvinFrame::BuildMainWindow()
 {
-    // No resize border, maximise or close box: the window is fixed and ends only through Exit.
-    main_frame = new wxFrame(nullptr, wxID_ANY, "Tarvin Firmware Updater", wxDefaultPosition,
-                             wxSize(400, 300), wxCAPTION | wxCLIP_CHILDREN | wxSYSTEM_MENU | wxMINIMIZE_BOX);
-
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-    device_label =
-        new wxStaticText(main_frame, wxID_ANY, "Select a device", wxDefaultPosition, wxDefaultSize, 0);
+    device_label = new wxStaticText(this, wxID_ANY, "Select a device", wxDefaultPosition, wxDefaultSize, 0);
     settings_label =
-        new wxStaticText(main_frame, wxID_ANY, "Packet size and timing", wxDefaultPosition, wxDefaultSize, 0);
-    update_button = new wxButton(main_frame, ID_UPDATE_FIRMWARE, "&Update Firmware", wxDefaultPosition,
-                                 wxSize(200, 20), 0);
-    exit_button = new wxButton(main_frame, ID_EXIT_BUTTON, "E&xit", wxDefaultPosition, wxDefaultSize, 0);
-    progress_gauge =
-        new wxGauge(main_frame, wxID_ANY, 32768, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL);
+        new wxStaticText(this, wxID_ANY, "Packet size and timing", wxDefaultPosition, wxDefaultSize, 0);
+    update_button =
+        new wxButton(this, ID_UPDATE_FIRMWARE, "&Update Firmware", wxDefaultPosition, wxSize(200, 20), 0);
+    exit_button = new wxButton(this, ID_EXIT_BUTTON, "E&xit", wxDefaultPosition, wxDefaultSize, 0);
+    progress_gauge = new wxGauge(this, wxID_ANY, 32768, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL);
 
     sizer->Add(device_label, 0, wxEXPAND | wxALL, 10);
     sizer->Add(settings_label, 0, wxEXPAND | wxALL, 10);
     // Hidden unless the settings outrun a MIDI cable; then it sits right under them.
-    wire_note = new wxStaticText(main_frame, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0);
+    wire_note = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0);
     sizer->Add(wire_note, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     sizer->Hide(wire_note);
     sizer->Add(update_button, 0, wxALIGN_CENTER | wxALL, 10);
     sizer->Add(exit_button, 0, wxALIGN_CENTER | wxALL, 10);
     // Bottom alignment means nothing in a vertical sizer, and wxWidgets 3.2 rejects it.
     sizer->Add(progress_gauge, 0, wxEXPAND | wxALL, 10);
-    main_frame->SetSizer(sizer);
+    SetSizer(sizer);
 
-    main_frame->SetOwnBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    SetOwnBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     // Field 0 is the status line; field 1 tells how long an update takes.
-    wxStatusBar* status = main_frame->CreateStatusBar(2, wxSTB_DEFAULT_STYLE, 0);
+    wxStatusBar* status = CreateStatusBar(2, wxSTB_DEFAULT_STYLE, 0);
     const int estimate_width =
         std::max(status->GetTextExtent("No firmware loaded").x, status->GetTextExtent("about 99 min 59 s").x);
     const int widths[] = {-1, estimate_width + 20};
     status->SetStatusWidths(2, widths);
-    main_frame->SetStatusText("Ready", 0);
+    SetStatusText("Ready", 0);
 
-    // The frame has no close box, yet a window manager can still ask it to close.
-    main_frame->Bind(wxEVT_CLOSE_WINDOW, &TarvinLoader::OnClose, this);
-    main_frame->Bind(wxEVT_DESTROY, &TarvinLoader::OnFrameDestroyed, this);
     WatchForWindowGone(
-        main_frame, [](void* app) { static_cast<TarvinLoader*>(app)->FrameGone(); }, this);
-    main_frame->SetDropTarget(new FirmwareDropTarget(*this));
+        this, [](void* frame) { static_cast<TarvinFrame*>(frame)->FrameGone(); }, this);
+    SetDropTarget(new FirmwareDropTarget(*this));
 }
 
-void TarvinLoader::BuildMenus()
+void TarvinFrame::BuildMenus()
 {
     wxMenuBar* menu_bar = new wxMenuBar(wxMB_DOCKABLE);
 
@@ -119,8 +110,8 @@ void TarvinLoader::BuildMenus()
     menu_bar->Append(device_menu, "&Device");
     menu_bar->Append(timing_menu, "&Timing");
     menu_bar->Append(help_menu, "&Help");
-    main_frame->SetMenuBar(menu_bar);
-    main_frame->Show(true);
+    SetMenuBar(menu_bar);
+    Show(true);
 }
 
 // The ".." stays as it is: the Firmware folder is a sibling of the executable's folder.
@@ -143,7 +134,7 @@ wxString DefaultFirmwarePath()
 #endif
 }
 
-void TarvinLoader::LoadDefaultFirmware()
+void TarvinFrame::LoadDefaultFirmware()
 {
     // Start-up shows nothing of the outcome; Update Firmware reports a failed load.
     // The path goes to the loader in the system's own form, never through a wxString.

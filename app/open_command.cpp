@@ -1,4 +1,4 @@
-#include "app/TarvinLoader.h"
+#include "app/TarvinFrame.h"
 #include "firmware/Firmware.h"
 #include "firmware/hex_loader.h"
 #include "firmware/load_status.h"
@@ -7,26 +7,25 @@
 
 #include <wx/filedlg.h>
 
-void TarvinLoader::OnOpen(wxCommandEvent&)
+void TarvinFrame::OnOpen(wxCommandEvent&)
 {
     // The image must stay as it is from header to trailer; the menu item is disabled then
     // too, but an accelerator or a queued command could still get here.
     if (Busy())
         return;
-    wxFileDialog dialog(main_frame, "Open hex file", "", "Tarvin.hex", "Hex files|*.hex",
-                        wxFD_FILE_MUST_EXIST);
+    wxFileDialog dialog(this, "Open hex file", "", "Tarvin.hex", "Hex files|*.hex", wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK)
         return;
     LoadFirmwareFile(dialog.GetPath());
 }
 
-void TarvinLoader::LoadFirmwareFile(const wxString& path)
+void TarvinFrame::LoadFirmwareFile(const wxString& path)
 {
     // Back to the file system's bytes with the conversion the dialog made the text with.
     LoadFirmwareBytes(std::string(path.fn_str()));
 }
 
-void TarvinLoader::LoadFirmwareBytes(const std::string& path)
+void TarvinFrame::LoadFirmwareBytes(const std::string& path)
 {
     const bool loaded = KeepLoad(LoadHexFile(path.c_str()));
     ShowEstimate();
@@ -39,7 +38,7 @@ void TarvinLoader::LoadFirmwareBytes(const std::string& path)
               wxString::Format("(%d)", int(firmware->length)));
 }
 
-bool TarvinLoader::KeepLoad(LoadResult load)
+bool TarvinFrame::KeepLoad(LoadResult load)
 {
     if (!load.console.empty()) {
         std::cout.write(load.console.data(), std::streamsize(load.console.size()));

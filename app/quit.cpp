@@ -1,11 +1,11 @@
-#include "app/TarvinLoader.h"
+#include "app/TarvinFrame.h"
 
 #include "transfer/midi_output.h"
 #include "transfer/transfer.h"
 
 #include <wx/generic/msgdlgg.h>
 
-void TarvinLoader::OnExit(wxCommandEvent&)
+void TarvinFrame::OnExit(wxCommandEvent&)
 {
     if (!MayQuit())
         return;
@@ -13,7 +13,7 @@ void TarvinLoader::OnExit(wxCommandEvent&)
     EndProgram();
 }
 
-void TarvinLoader::OnClose(wxCloseEvent& event)
+void TarvinFrame::OnClose(wxCloseEvent& event)
 {
     if (event.CanVeto() && !MayQuit()) {
         event.Veto();
@@ -23,22 +23,15 @@ void TarvinLoader::OnClose(wxCloseEvent& event)
     EndProgram();
 }
 
-void TarvinLoader::OnFrameDestroyed(wxWindowDestroyEvent& event)
-{
-    event.Skip();
-    if (event.GetEventObject() == main_frame)
-        FrameGone();
-}
-
 // Nothing is left to show a transfer's outcome or to cancel it with.
-void TarvinLoader::FrameGone()
+void TarvinFrame::FrameGone()
 {
     AbandonTransfer();
-    main_frame = nullptr;
-    ExitMainLoop();
+    gone_ = true;
+    wxTheApp->ExitMainLoop();
 }
 
-bool TarvinLoader::MayQuit()
+bool TarvinFrame::MayQuit()
 {
     // Once the trailer has left, the instrument has all it needs.
     if (transfer_state != STATE_DATA && transfer_state != STATE_TRAILER)
@@ -46,7 +39,7 @@ bool TarvinLoader::MayQuit()
     // The toolkit's own dialog rather than the platform's, which cannot be ended from here:
     // the transfer goes on while it asks, and its end closes the question. It wraps no text.
     wxGenericMessageDialog ask(
-        main_frame,
+        this,
         "An update is running. Quit and leave the instrument without complete firmware?\n"
         "It stays in its bootloader and you can send again.",
         "Tarvin Firmware Updater", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
@@ -57,7 +50,7 @@ bool TarvinLoader::MayQuit()
     return answer == wxID_YES;
 }
 
-void TarvinLoader::CloseQuitQuestion()
+void TarvinFrame::CloseQuitQuestion()
 {
     // Once the trailer has left, or the transfer has stopped, the question no longer holds.
     // It goes unanswered: the program stays, showing the outcome, and Exit asks nothing now.
@@ -65,7 +58,7 @@ void TarvinLoader::CloseQuitQuestion()
         quit_question->EndModal(wxID_CANCEL);
 }
 
-void TarvinLoader::AbandonTransfer()
+void TarvinFrame::AbandonTransfer()
 {
     // Stopped first, so no tick sends anything after the port is closed.
     if (timer)
@@ -74,9 +67,9 @@ void TarvinLoader::AbandonTransfer()
     engine.Cancel();
 }
 
-void TarvinLoader::EndProgram()
+void TarvinFrame::EndProgram()
 {
-    if (main_frame)
-        main_frame->Destroy();
-    ExitMainLoop();
+    if (!gone_)
+        Destroy();
+    wxTheApp->ExitMainLoop();
 }

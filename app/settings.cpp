@@ -1,4 +1,4 @@
-#include "app/TarvinLoader.h"
+#include "app/TarvinFrame.h"
 
 #include "app/ids.h"
 #include "firmware/Firmware.h"
@@ -9,7 +9,7 @@
 static const int packet_sizes[] = {64, 128, 256};
 static const int intervals[] = {150, 250, 500};
 
-void TarvinLoader::OnDevice(wxCommandEvent& event)
+void TarvinFrame::OnDevice(wxCommandEvent& event)
 {
     device_index = event.GetId() - ID_DEVICE_FIRST;
     wxString text = "Device: ";
@@ -18,43 +18,45 @@ void TarvinLoader::OnDevice(wxCommandEvent& event)
     device_label->SetLabel(text);
 }
 
-static wxString SettingsText()
+static wxString SettingsText(const TransferSettings& settings)
 {
-    return wxString::Format("One packet of %d firmware bytes per %d ms", PKT_DATA_SIZE, INTERVAL);
+    return wxString::Format("One packet of %d firmware bytes per %d ms", settings.packet_size,
+                            settings.interval_ms);
 }
 
-void TarvinLoader::OnPacket(wxCommandEvent& event)
+void TarvinFrame::OnPacket(wxCommandEvent& event)
 {
-    PKT_DATA_SIZE = packet_sizes[event.GetId() - ID_PACKET_FIRST];
-    settings_label->SetLabel(SettingsText());
+    engine.settings.packet_size = packet_sizes[event.GetId() - ID_PACKET_FIRST];
+    settings_label->SetLabel(SettingsText(engine.settings));
     ShowWireNote();
     ShowEstimate();
 }
 
-void TarvinLoader::OnTiming(wxCommandEvent& event)
+void TarvinFrame::OnTiming(wxCommandEvent& event)
 {
-    INTERVAL = intervals[event.GetId() - ID_INTERVAL_FIRST];
-    settings_label->SetLabel(SettingsText());
+    engine.settings.interval_ms = intervals[event.GetId() - ID_INTERVAL_FIRST];
+    settings_label->SetLabel(SettingsText(engine.settings));
     ShowWireNote();
     ShowEstimate();
 }
 
-void TarvinLoader::ShowEstimate()
+void TarvinFrame::ShowEstimate()
 {
     if (Busy())
         return;
     const wxString text = !firmware->empty()
-                              ? wxString(EstimateText(SendingMs(firmware->length, PKT_DATA_SIZE, INTERVAL),
-                                                      completion_pause_seconds))
+                              ? wxString(EstimateText(SendingMs(firmware->length, engine.settings.packet_size,
+                                                                engine.settings.interval_ms),
+                                                      engine.completion_pause_seconds))
                               : wxString("No firmware loaded");
     SetTimeField(text);
 }
 
-void TarvinLoader::ShowWireNote()
+void TarvinFrame::ShowWireNote()
 {
-    const wxString text = MidiCableWarning(PKT_DATA_SIZE, INTERVAL);
+    const wxString text = MidiCableWarning(engine.settings.packet_size, engine.settings.interval_ms);
     wire_note->SetLabel(text);
-    wire_note->Wrap(main_frame->GetClientSize().GetWidth() - 20);
-    main_frame->GetSizer()->Show(wire_note, !text.empty());
-    main_frame->Layout();
+    wire_note->Wrap(GetClientSize().GetWidth() - 20);
+    GetSizer()->Show(wire_note, !text.empty());
+    Layout();
 }

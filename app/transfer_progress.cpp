@@ -1,5 +1,5 @@
 // Status field 1 while a transfer runs and once it is over; field 0 keeps its own texts.
-#include "app/TarvinLoader.h"
+#include "app/TarvinFrame.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 
 using std::chrono::steady_clock;
 
-void TarvinLoader::ShowProgress(const TransferStep& step)
+void TarvinFrame::ShowProgress(const TransferStep& step)
 {
     if (step.outcome != STEP_SENT && step.outcome != STEP_WAITED)
         return;
@@ -17,22 +17,23 @@ void TarvinLoader::ShowProgress(const TransferStep& step)
         transfer_started = steady_clock::now();
         // As wide as the first time left, with the last message's number.
         const std::string n = std::to_string(step.messages);
-        widest =
-            "Message " + n + " of " + n + ", " +
-            DurationText(TimeLeftMs(step, engine.settings.interval_ms, completion_pause_seconds * 1000)) +
-            " left";
+        widest = "Message " + n + " of " + n + ", " +
+                 DurationText(
+                     TimeLeftMs(step, engine.settings.interval_ms, engine.completion_pause_seconds * 1000)) +
+                 " left";
         time_field_width = 0;
     }
     transfer_messages = step.messages;
-    SetTimeField(ProgressText(step, engine.settings.interval_ms, completion_pause_seconds * 1000), widest);
+    SetTimeField(ProgressText(step, engine.settings.interval_ms, engine.completion_pause_seconds * 1000),
+                 widest);
 }
 
-void TarvinLoader::ShowStopped(const TransferStep& step)
+void TarvinFrame::ShowStopped(const TransferStep& step)
 {
     SetTimeField(StoppedText(step.message, step.messages));
 }
 
-void TarvinLoader::ShowTook()
+void TarvinFrame::ShowTook()
 {
     // From the press to the outcome shown, the pause included: what the user waited for.
     const long long took_ms =
@@ -40,9 +41,9 @@ void TarvinLoader::ShowTook()
     SetTimeField(TookText(took_ms));
 }
 
-void TarvinLoader::SetTimeField(const wxString& text, const wxString& widest)
+void TarvinFrame::SetTimeField(const wxString& text, const wxString& widest)
 {
-    wxStatusBar* bar = main_frame->GetStatusBar();
+    wxStatusBar* bar = GetStatusBar();
     int width =
         std::max({bar->GetTextExtent(text).x, bar->GetTextExtent(widest).x,
                   bar->GetTextExtent("No firmware loaded").x, bar->GetTextExtent("about 99 min 59 s").x}) +

@@ -1,6 +1,6 @@
 // The window's side of a transfer: the Update command, the pacing timer, the controls'
 // busy and idle forms, the status line, the gauge and the completion pause.
-#include "app/TarvinLoader.h"
+#include "app/TarvinFrame.h"
 
 #include "firmware/Firmware.h"
 #include "firmware/load_status.h"
@@ -10,12 +10,12 @@
 static const char* const open_caption = "Could not open MIDI output device";
 static const char* const send_caption = "Could not send to MIDI output device";
 
-bool TarvinLoader::Busy() const
+bool TarvinFrame::Busy() const
 {
     return transfer_state != STATE_IDLE || pause_timer->IsRunning();
 }
 
-void TarvinLoader::OnUpdateFirmware(wxCommandEvent&)
+void TarvinFrame::OnUpdateFirmware(wxCommandEvent&)
 {
     progress_gauge->SetRange(firmware->length);
     if (Busy()) {
@@ -40,25 +40,21 @@ void TarvinLoader::OnUpdateFirmware(wxCommandEvent&)
     ProcessFirmwareEvent(EVENT_START);
 }
 
-void TarvinLoader::OnTimer(wxTimerEvent&)
+void TarvinFrame::OnTimer(wxTimerEvent&)
 {
     timer->Stop();
     ProcessFirmwareEvent(EVENT_TICK);
 }
 
-void TarvinLoader::ProcessFirmwareEvent(int event)
+void TarvinFrame::ProcessFirmwareEvent(int event)
 {
-    // Read at every step: a new size counts from the next data message, a new interval
-    // from the next arming.
-    engine.settings.packet_size = PKT_DATA_SIZE;
-    engine.settings.interval_ms = INTERVAL;
     if (event == EVENT_START && midi)
         ShowStep(engine.Start(*firmware, *midi), open_caption);
     else if (event == EVENT_TICK)
         ShowStep(engine.Tick(), send_caption);
 }
 
-void TarvinLoader::ShowStep(const TransferStep& step, const char* caption)
+void TarvinFrame::ShowStep(const TransferStep& step, const char* caption)
 {
     if (step.outcome == STEP_NONE)
         return;
@@ -85,8 +81,8 @@ void TarvinLoader::ShowStep(const TransferStep& step, const char* caption)
         // The status keeps "Downloading..." and the controls their busy form until the
         // pause, counted from the close, is over; the window goes on meanwhile.
         completion_text = wxString::Format("Download complete, sent %d bytes", int(step.length));
-        if (completion_pause_seconds > 0)
-            pause_timer->StartOnce(completion_pause_seconds * 1000);
+        if (engine.completion_pause_seconds > 0)
+            pause_timer->StartOnce(engine.completion_pause_seconds * 1000);
         else
             EndCompletionPause();
         return;
@@ -106,12 +102,12 @@ void TarvinLoader::ShowStep(const TransferStep& step, const char* caption)
     }
 }
 
-void TarvinLoader::OnCompletionPause(wxTimerEvent&)
+void TarvinFrame::OnCompletionPause(wxTimerEvent&)
 {
     EndCompletionPause();
 }
 
-void TarvinLoader::EndCompletionPause()
+void TarvinFrame::EndCompletionPause()
 {
     // Whatever came to the destination up to now, however briefly, spoils the update.
     int fell_behind = 0;
@@ -133,7 +129,7 @@ void TarvinLoader::EndCompletionPause()
                      wxICON_WARNING);
 }
 
-void TarvinLoader::DisableControls()
+void TarvinFrame::DisableControls()
 {
     exit_button->Enable(false);
     update_button->SetLabel("Cancel updating");
@@ -141,7 +137,7 @@ void TarvinLoader::DisableControls()
     file_menu->Enable(wxID_OPEN, false);
 }
 
-void TarvinLoader::EnableControls()
+void TarvinFrame::EnableControls()
 {
     exit_button->Enable(true);
     update_button->SetLabel("Update Firmware");

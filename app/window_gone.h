@@ -8,3 +8,5 @@ class wxFrame;
 // the usual way. The toolkit keeps the native window's object alive from then on, so that
 // the frame's own teardown does not meet a freed one.
 void WatchForWindowGone(wxFrame* frame, void (*gone)(void* data), void* data);
+// Ends the watch: a frame's destructor calls it before the toolkit destroys the window.
+void StopWatchingForWindowGone();

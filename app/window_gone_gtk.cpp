@@ -17,10 +17,14 @@ struct Watch
 };
 
 static ObjectRef object_ref = nullptr;
+// Lives as long as the process: the signal may come during the toolkit's own teardown.
+static Watch watch;
 
 static void OnNativeDestroy(void* widget, void* watch_data)
 {
     const Watch* watch = static_cast<Watch*>(watch_data);
+    if (!watch->gone)
+        return;
     // wxGTK still refers to the widget and destroys it again in the frame's destructor.
     object_ref(widget);
     watch->gone(watch->data);
@@ -32,8 +36,11 @@ void WatchForWindowGone(wxFrame* frame, void (*gone)(void*), void* data)
     object_ref = reinterpret_cast<ObjectRef>(dlsym(RTLD_DEFAULT, "g_object_ref"));
     if (!connect || !object_ref || !frame->GetHandle())
         return;
-    // Lives as long as the process: the signal may come during the toolkit's own teardown.
-    static Watch watch;
     watch = Watch{gone, data};
     connect(frame->GetHandle(), "destroy", reinterpret_cast<void (*)()>(OnNativeDestroy), &watch, nullptr, 0);
+}
+
+void StopWatchingForWindowGone()
+{
+    watch = Watch{nullptr, nullptr};
 }

@@ -112,17 +112,19 @@ int main(int argc, char** argv)
     const std::string path = dir.File("image.hex");
     std::ofstream(path) << HexFileText("", bytes);
 
-    completion_pause_seconds = 0;
     int wx_argc = 1;
-    if (!wxEntryStart(wx_argc, argv) || !wxTheApp->CallOnInit())
+    if (!wxEntryStart(wx_argc, argv))
+        return 1;
+    wxGetApp().completion_pause_seconds = 0;
+    if (!wxTheApp->CallOnInit())
         return 1;
     BoxReporter boxes;
     boxes.Register();
-    TarvinLoader& app = wxGetApp();
+    TarvinFrame& frame = *dynamic_cast<TarvinFrame*>(wxTheApp->GetTopWindow());
     // The window's own driver, with the output swapped for one that notes the times.
     auto* window_output = new TimedMidiOutput("RtMidi Output Client");
-    midi = window_output;
-    app.LoadFirmwareFile(wxString::FromUTF8(path));
+    frame.midi.reset(window_output);
+    frame.LoadFirmwareFile(wxString::FromUTF8(path));
 
     std::printf("%d data messages of 64 bytes; JACK 48 kHz / 512 frames; times where each message is handed "
                 "over\n",
@@ -131,14 +133,14 @@ int main(int argc, char** argv)
                 "min over", "max over", "total / nominal");
     for (int i = 0; i < 3; ++i) {
         // The settings the window's steps read, as its Timing menu sets them.
-        PKT_DATA_SIZE = 64;
-        INTERVAL = intervals[i];
+        frame.engine.settings.packet_size = 64;
+        frame.engine.settings.interval_ms = intervals[i];
         window_output->handed_over.clear();
         wxEventLoop loop;
         wxEventLoopActivator activate(&loop);
         wxCommandEvent press(wxEVT_BUTTON, ID_UPDATE_FIRMWARE);
-        app.OnUpdateFirmware(press);
-        while (app.Busy())
+        frame.OnUpdateFirmware(press);
+        while (frame.Busy())
             loop.DispatchTimeout(20);
         if (window_output->handed_over.size() != size_t(data_messages) + 2) {
             std::fprintf(stderr, "the window's transfer did not complete: %zu messages\n",
@@ -152,7 +154,7 @@ int main(int argc, char** argv)
         TransferSettings settings;
         settings.packet_size = 64;
         settings.interval_ms = intervals[i];
-        PacedSender sender(*app.firmware, settings, std::chrono::milliseconds(0));
+        PacedSender sender(*frame.firmware, settings, std::chrono::milliseconds(0));
         sender.AddPort(instrument.JackPortName(), output);
         NoWatcher quiet;
         StopRequest never;

@@ -89,16 +89,19 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    completion_pause_seconds = 0;
     int wx_argc = 1;
-    if (!wxEntryStart(wx_argc, argv) || !wxTheApp->CallOnInit())
+    if (!wxEntryStart(wx_argc, argv))
+        return 1;
+    wxGetApp().completion_pause_seconds = 0;
+    if (!wxTheApp->CallOnInit())
         return 1;
     BoxReporter boxes;
     boxes.Register();
-    TarvinLoader& app = wxGetApp();
-    app.LoadFirmwareFile(wxString::FromUTF8(LargestImage(dir)));
-    const int length = app.firmware->length;
-    const int data_messages = (length + PKT_DATA_SIZE - 1) / PKT_DATA_SIZE;
+    TarvinFrame& frame = *dynamic_cast<TarvinFrame*>(wxTheApp->GetTopWindow());
+    frame.LoadFirmwareFile(wxString::FromUTF8(LargestImage(dir)));
+    const int length = frame.firmware->length;
+    const int data_messages =
+        (length + frame.engine.settings.packet_size - 1) / frame.engine.settings.packet_size;
 
     // What the process costs with no transfer running (the toolkit, the MIDI library's
     // JACK client), as a reference for the transfers' figures.
@@ -116,13 +119,13 @@ int main(int argc, char** argv)
     std::vector<double> cpu;
     for (int i = 0; i < 3; ++i) {
         wxCommandEvent choose(wxEVT_MENU, ID_INTERVAL_FIRST + i);
-        app.OnTiming(choose);
+        frame.OnTiming(choose);
         wxEventLoop loop;
         wxEventLoopActivator activate(&loop);
         const double before = CpuSeconds();
         wxCommandEvent press(wxEVT_BUTTON, ID_UPDATE_FIRMWARE);
-        app.OnUpdateFirmware(press);
-        while (app.transfer_state != STATE_IDLE)
+        frame.OnUpdateFirmware(press);
+        while (frame.transfer_state != STATE_IDLE)
             loop.DispatchTimeout(50);
         cpu.push_back(CpuSeconds() - before);
         if (boxes.failed) {
@@ -146,7 +149,7 @@ int main(int argc, char** argv)
             spans.push_back(std::stod(line.substr(24)));
 
     printf("largest image: %d bytes in %d data messages of %d bytes; JACK period %s frames at %s Hz\n",
-           length, data_messages, PKT_DATA_SIZE, period.c_str(), rate.c_str());
+           length, data_messages, frame.engine.settings.packet_size, period.c_str(), rate.c_str());
     printf("%-9s %16s %16s %20s %18s\n", "interval", "median over ms", "p95 over ms", "total / nominal",
            "CPU % of a core");
     for (int i = 0; i < 3; ++i) {

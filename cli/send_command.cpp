@@ -96,8 +96,9 @@ int SendCommand(const Options& options)
     TransferSettings settings;
     settings.packet_size = options.packet_size;
     settings.interval_ms = options.interval_ms;
-    const std::chrono::seconds pause(options.completion_pause_seconds >= 0 ? options.completion_pause_seconds
-                                                                           : completion_pause_seconds);
+    const std::chrono::seconds pause(options.completion_pause_seconds >= 0
+                                         ? options.completion_pause_seconds
+                                         : shipped_completion_pause_seconds);
     PacedSender sender(image, settings, pause);
     for (size_t i = 0; i < chosen.size(); ++i)
         sender.AddPort(names[size_t(chosen[i])], *outputs[i]);

@@ -1,11 +1,10 @@
 #include "transfer/packet.h"
 
 #include "firmware/Firmware.h"
+#include "transfer/transfer_output.h"
 
 #include <ostream>
 
-int PKT_DATA_SIZE = 256;
-int INTERVAL = 250;
 const char hexascii[17] = "0123456789ABCDEF";
 
 PacketEncoder::PacketEncoder()
@@ -14,45 +13,68 @@ PacketEncoder::PacketEncoder()
     buffer.reserve(MAX_PACKET_DATA_SIZE * 2 + 9);
 }
 
-void PacketEncoder::Init()
+void PacketEncoder::packet_init()
 {
     buffer.clear();
 }
 
-void PacketEncoder::Add(unsigned char b)
+void PacketEncoder::packet_add(unsigned char b)
 {
     buffer.push_back(b);
 }
 
-void PacketEncoder::AddData(unsigned char b)
+void PacketEncoder::packet_add_data(unsigned char b)
 {
-    Add(hexascii[(b >> 4) & 0x0F]);
-    Add(hexascii[b & 0x0F]);
+    packet_add(hexascii[(b >> 4) & 0x0F]);
+    packet_add(hexascii[b & 0x0F]);
+}
+
+void PacketEncoder::packet_send(TransferOutput& output)
+{
+    output.Send(buffer);
+}
+
+void PacketEncoder::send_firmware_header(const Firmware& image, TransferOutput& output)
+{
+    Header(image);
+    packet_send(output);
+}
+
+void PacketEncoder::send_firmware_data(const unsigned char* data, int len, TransferOutput& output)
+{
+    Data(data, len);
+    packet_send(output);
+}
+
+void PacketEncoder::send_firmware_trailer(const Firmware& image, TransferOutput& output)
+{
+    Trailer(image);
+    packet_send(output);
 }
 
 // Frame, command and the sequence number that every message opens with.
 void PacketEncoder::Begin(unsigned char command)
 {
-    Init();
-    Add(SYSEX_START);
-    Add(SYSEX_ID_1);
-    Add(SYSEX_ID_2);
-    Add(command);
-    AddData(sequence++ & 0xFF);
+    packet_init();
+    packet_add(SYSEX_START);
+    packet_add(SYSEX_ID_1);
+    packet_add(SYSEX_ID_2);
+    packet_add(command);
+    packet_add_data(sequence++ & 0xFF);
 }
 
 const std::vector<unsigned char>& PacketEncoder::Header(const Firmware& image)
 {
     sequence = 0;
     Begin(CMD_HEADER);
-    AddData(6);
-    AddData(SYSEX_ID_1);
-    AddData(SYSEX_ID_2);
-    AddData(image.hdr_byte_1 & 0xFF);
-    AddData(image.hdr_byte_2 & 0xFF);
-    AddData((image.length >> 8) & 0xFF);
-    AddData(image.length & 0xFF);
-    Add(SYSEX_END);
+    packet_add_data(6);
+    packet_add_data(SYSEX_ID_1);
+    packet_add_data(SYSEX_ID_2);
+    packet_add_data(image.hdr_byte_1 & 0xFF);
+    packet_add_data(image.hdr_byte_2 & 0xFF);
+    packet_add_data((image.length >> 8) & 0xFF);
+    packet_add_data(image.length & 0xFF);
+    packet_add(SYSEX_END);
     if (console)
         *console << "Firmware Header:" << std::endl;
     return buffer;
@@ -61,20 +83,20 @@ const std::vector<unsigned char>& PacketEncoder::Header(const Firmware& image)
 const std::vector<unsigned char>& PacketEncoder::Data(const unsigned char* data, int len)
 {
     Begin(CMD_DATA);
-    AddData(len & 0xFF);
+    packet_add_data(len & 0xFF);
     for (int i = 0; i < len; ++i)
-        AddData(data[i]);
-    Add(SYSEX_END);
+        packet_add_data(data[i]);
+    packet_add(SYSEX_END);
     return buffer;
 }
 
 const std::vector<unsigned char>& PacketEncoder::Trailer(const Firmware& image)
 {
     Begin(CMD_TRAILER);
-    AddData(2);
-    AddData((image.checksum >> 8) & 0xFF);
-    AddData(image.checksum & 0xFF);
-    Add(SYSEX_END);
+    packet_add_data(2);
+    packet_add_data((image.checksum >> 8) & 0xFF);
+    packet_add_data(image.checksum & 0xFF);
+    packet_add(SYSEX_END);
     if (console)
         *console << "Firmware Trailer:" << std::endl;
     return buffer;

@@ -4,13 +4,9 @@
 #include <vector>
 
 struct Firmware;
+class TransferOutput;
 
 extern const char hexascii[17];
-
-// The window's transfer settings, written by its settings handlers only; each of its
-// steps hands them to the engine.
-extern int PKT_DATA_SIZE;
-extern int INTERVAL;
 
 enum
 {
@@ -26,8 +22,9 @@ enum
 // Image bytes one data message carries at most: its count field is one byte (256 goes out as "00").
 constexpr int MAX_PACKET_DATA_SIZE = 256;
 
-// Builds the firmware messages: frame, command, sequence number and a hex-ASCII payload.
-// Nothing here throws (apart from std::bad_alloc).
+// Builds the firmware messages: frame, command, sequence number and a hex-ASCII payload,
+// and hands each to an output. Building throws nothing (apart from std::bad_alloc); handing
+// over throws what the output throws.
 class PacketEncoder
 {
 public:
@@ -41,10 +38,17 @@ public:
     std::ostream* console = nullptr;
 
     // Empties the buffer, keeping its storage.
-    void Init();
-    void Add(unsigned char b);
+    void packet_init();
+    void packet_add(unsigned char b);
     // Two hex digits, high nibble first.
-    void AddData(unsigned char b);
+    void packet_add_data(unsigned char b);
+    // Hands the message in the buffer to `output`.
+    void packet_send(TransferOutput& output);
+
+    // Each builds one message, as the builders below do, and hands it to `output`.
+    void send_firmware_header(const Firmware& image, TransferOutput& output);
+    void send_firmware_data(const unsigned char* data, int len, TransferOutput& output);
+    void send_firmware_trailer(const Firmware& image, TransferOutput& output);
 
     // Each builds one whole message in the buffer and returns it.
     const std::vector<unsigned char>& Header(const Firmware& image);

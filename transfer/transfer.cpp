@@ -6,8 +6,6 @@
 
 #include <algorithm>
 
-int completion_pause_seconds = 5;
-
 TransferStep TransferEngine::Start(const Firmware& image, TransferOutput& output)
 {
     if (state_ != STATE_IDLE)
@@ -25,7 +23,7 @@ TransferStep TransferEngine::Start(const Firmware& image, TransferOutput& output
     }
     updating_ = true;
     try {
-        output.Send(packets.Header(image));
+        packets.send_firmware_header(image, output);
     } catch (TransferError& error) {
         return Fail(error.what(), int(DataMessageCount(image.length, PacketSize())) + 2);
     }
@@ -50,14 +48,14 @@ TransferStep TransferEngine::Tick()
                 return Ended(STEP_CANCELLED, planned);
             }
             if (state_ == STATE_TRAILER) {
-                output_->Send(packets.Trailer(*image_));
+                packets.send_firmware_trailer(*image_, *output_);
                 ++messages_sent_;
                 state_ = STATE_DONE;
                 // The delay before the last step stays as it was armed.
                 return Report(STEP_SENT, CMD_TRAILER);
             }
             if (int n = image_->bytes_at(position_, chunk_, PacketSize()); n > 0) {
-                output_->Send(packets.Data(chunk_, n));
+                packets.send_firmware_data(chunk_, n, *output_);
                 position_ += n;
                 ++messages_sent_;
                 Arm();

@@ -23,8 +23,8 @@ enum
 };
 
 // Seconds from the step that closes the port to the report of a completed transfer (the
-// bootloader is still writing flash); tests may shorten it.
-extern int completion_pause_seconds;
+// bootloader is still writing flash), as shipped.
+constexpr int shipped_completion_pause_seconds = 5;
 
 // What a transfer is sent with. A driver may change them at any time: the packet size
 // counts from the next data message, the interval from the next delay a step reports
@@ -71,6 +71,8 @@ class TransferEngine
 {
 public:
     TransferSettings settings;
+    // The driver waits this long after STEP_FINISHED before it reports the transfer complete.
+    int completion_pause_seconds = shipped_completion_pause_seconds;
     // Builds the messages; its console (none by default) gets the header and trailer lines.
     PacketEncoder packets;
 

@@ -71,8 +71,8 @@ private:
     std::unique_ptr<InstrumentProcess> instrument_;
     int judged_by_earlier_instruments_ = 0;
     int passed_by_earlier_instruments_ = 0;
-    int judged_ = 0; // verdicts expected so far, across instruments
-    TarvinLoader* app_ = nullptr;
+    int judged_ = 0;               // verdicts expected so far, across instruments
+    TarvinFrame* frame_ = nullptr; // the application's window
     std::unique_ptr<BoxKeeper> boxes_;
     std::vector<std::string> small_images_;
     std::string largest_image_;
@@ -132,26 +132,31 @@ bool Soak::StartServers()
 
 bool Soak::StartApp()
 {
-    completion_pause_seconds = 0;
     static char name[] = "tarvin-soak";
     static char* argv[] = {name, nullptr};
     static int argc = 1;
     if (!wxEntryStart(argc, argv))
         return false;
-    app_ = dynamic_cast<TarvinLoader*>(wxTheApp);
+    auto* app = dynamic_cast<TarvinLoader*>(wxTheApp);
     boxes_ = std::make_unique<BoxKeeper>();
-    return app_ && app_->CallOnInit();
+    if (!app)
+        return false;
+    app->completion_pause_seconds = 0;
+    if (!app->CallOnInit())
+        return false;
+    frame_ = dynamic_cast<TarvinFrame*>(wxTheApp->GetTopWindow());
+    return frame_ != nullptr;
 }
 
 void Soak::StopApp()
 {
-    app_->timer->Stop();
-    app_->main_frame->Destroy();
+    frame_->timer->Stop();
+    frame_->Destroy();
     wxTheApp->ProcessPendingEvents();
     wxTheApp->OnExit();
     boxes_.reset();
     wxEntryCleanup();
-    app_ = nullptr;
+    frame_ = nullptr;
 }
 
 void Soak::MakeImages()
@@ -208,11 +213,11 @@ void Soak::Transfer(int index, const SoakStep& step)
         Command(ID_RESCAN_PORTS);
     const std::string& image = step.largest ? largest_image_ : small_images_[size_t(step.small_image)];
     if (image != loaded_) {
-        app_->LoadFirmwareFile(wxString::FromUTF8(image));
+        frame_->LoadFirmwareFile(wxString::FromUTF8(image));
         loaded_ = image;
     }
     Command(ID_PACKET_FIRST + step.packet_choice);
-    completion_pause_seconds = step.pause_seconds;
+    frame_->engine.completion_pause_seconds = step.pause_seconds;
     const std::string failure = JudgeTransfer(step);
     if (!failure.empty())
         result_.failures.push_back("transfer " + std::to_string(index + 1) + ": " + failure);
@@ -223,17 +228,18 @@ void Soak::Transfer(int index, const SoakStep& step)
 std::string Soak::JudgeTransfer(const SoakStep& step)
 {
     const size_t boxes_before = boxes_->said.size();
-    const int messages = app_->firmware->length / PKT_DATA_SIZE + 3;
-    wxCommandEvent press(wxEVT_BUTTON, app_->update_button->GetId());
-    press.SetEventObject(app_->update_button);
-    app_->update_button->ProcessWindowEvent(press);
-    const auto allowed = std::chrono::milliseconds(messages * INTERVAL) + step.pause_seconds * 1s + 30s;
-    if (!RunUntil([&] { return !app_->Busy(); }, allowed))
+    const int messages = frame_->firmware->length / frame_->engine.settings.packet_size + 3;
+    wxCommandEvent press(wxEVT_BUTTON, frame_->UpdateButton()->GetId());
+    press.SetEventObject(frame_->UpdateButton());
+    frame_->UpdateButton()->ProcessWindowEvent(press);
+    const auto allowed = std::chrono::milliseconds(messages * frame_->engine.settings.interval_ms) +
+                         step.pause_seconds * 1s + 30s;
+    if (!RunUntil([&] { return !frame_->Busy(); }, allowed))
         return "the window still busy after " + std::to_string(allowed.count() / 1000) + " s";
     if (boxes_->said.size() > boxes_before)
         return "box: " + boxes_->said.back();
-    const wxString status = app_->main_frame->GetStatusBar()->GetStatusText(0);
-    const wxString expected = wxString::Format("Download complete, sent %d bytes", app_->firmware->length);
+    const wxString status = frame_->GetStatusBar()->GetStatusText(0);
+    const wxString expected = wxString::Format("Download complete, sent %d bytes", frame_->firmware->length);
     if (status != expected)
         return "status: " + status.utf8_string();
     ++judged_;
@@ -249,8 +255,8 @@ std::string Soak::JudgeTransfer(const SoakStep& step)
 void Soak::Command(int id)
 {
     wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(app_->main_frame);
-    app_->main_frame->ProcessWindowEvent(event);
+    event.SetEventObject(frame_);
+    frame_->ProcessWindowEvent(event);
 }
 
 bool Soak::RunUntil(const std::function<bool()>& done, Clock::duration timeout)

@@ -151,7 +151,7 @@ TEST_F(AboutTest, ShowsVersionDescriptionAndDevelopers)
     // Not a message box, and the window behind it goes on as before.
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(Status(), "Ready");
-    EXPECT_TRUE(App().main_frame->IsShown());
+    EXPECT_TRUE(Frame().IsShown());
 }
 
 // Each About builds the box afresh; two in a row still show one box.

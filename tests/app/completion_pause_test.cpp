@@ -15,17 +15,17 @@ class CompletionPauseTest : public UpdaterTest
 protected:
     bool BusyForm()
     {
-        return App().update_button->GetLabel() == "Cancel updating" && !App().exit_button->IsEnabled() &&
-               !App().file_menu->IsEnabled(wxID_OPEN);
+        return Frame().UpdateButton()->GetLabel() == "Cancel updating" &&
+               !Frame().ExitButton()->IsEnabled() && !Frame().FileMenu()->IsEnabled(wxID_OPEN);
     }
     bool IdleForm()
     {
-        return App().update_button->GetLabel() == "Update Firmware" && App().exit_button->IsEnabled() &&
-               App().file_menu->IsEnabled(wxID_OPEN);
+        return Frame().UpdateButton()->GetLabel() == "Update Firmware" && Frame().ExitButton()->IsEnabled() &&
+               Frame().FileMenu()->IsEnabled(wxID_OPEN);
     }
     void ShowWindow()
     {
-        ASSERT_TRUE(RunUntil([&] { return App().main_frame->IsShownOnScreen(); }, std::chrono::seconds(5)));
+        ASSERT_TRUE(RunUntil([&] { return Frame().IsShownOnScreen(); }, std::chrono::seconds(5)));
         RunFor(std::chrono::milliseconds(300));
     }
 };
@@ -34,25 +34,25 @@ TEST_F(CompletionPauseTest, ShippedPauseKeepsTheWindowGoingAndIgnoresPresses)
 {
     MidiCapture& port = AddPort("Instrument");
     StartApp();
-    completion_pause_seconds = shipped_pause_seconds;
+    SetPause(shipped_pause_seconds);
     EXPECT_EQ(shipped_pause_seconds, 5);
     Load(HexFile("small.hex", 0x1000, std::vector<unsigned char>(8, 0x11)));
     ShowWindow();
     PressUpdate();
-    while (App().transfer_state != STATE_DONE)
+    while (Frame().transfer_state != STATE_DONE)
         Tick();
     ASSERT_TRUE(port.WaitFor(3, std::chrono::seconds(2)));
 
     // The step that closes the port starts the pause.
     const auto start = std::chrono::steady_clock::now();
-    App().timer->Notify();
-    EXPECT_EQ(App().transfer_state, STATE_IDLE);
-    EXPECT_FALSE(midi->isPortOpen());
+    Frame().timer->Notify();
+    EXPECT_EQ(Frame().transfer_state, STATE_IDLE);
+    EXPECT_FALSE(Frame().midi->isPortOpen());
     EXPECT_EQ(Status(), "Downloading...");
     EXPECT_TRUE(BusyForm());
 
     int paints = 0;
-    App().main_frame->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+    Frame().Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
         ++paints;
         event.Skip();
     });
@@ -60,7 +60,7 @@ TEST_F(CompletionPauseTest, ShippedPauseKeepsTheWindowGoingAndIgnoresPresses)
     wxTimer probe;
     probe.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { ++ticks; });
     probe.Start(100);
-    App().main_frame->Refresh();
+    Frame().Refresh();
     RunFor(std::chrono::seconds(1));
     EXPECT_GT(paints, 0);
     EXPECT_GT(ticks, 0);
@@ -70,9 +70,9 @@ TEST_F(CompletionPauseTest, ShippedPauseKeepsTheWindowGoingAndIgnoresPresses)
     PressUpdate();
     Menu(ID_UPDATE_FIRMWARE);
     Menu(ID_OPEN);
-    EXPECT_EQ(App().transfer_state, STATE_IDLE);
+    EXPECT_EQ(Frame().transfer_state, STATE_IDLE);
     EXPECT_EQ(file_dialogs, 0);
-    EXPECT_EQ(App().progress_gauge->GetValue(), 8);
+    EXPECT_EQ(Frame().ProgressGauge()->GetValue(), 8);
     EXPECT_EQ(Status(), "Downloading...");
     EXPECT_TRUE(BusyForm());
 
@@ -80,7 +80,7 @@ TEST_F(CompletionPauseTest, ShippedPauseKeepsTheWindowGoingAndIgnoresPresses)
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(Status(), "Download complete, sent 8 bytes");
     EXPECT_TRUE(IdleForm());
-    EXPECT_EQ(App().progress_gauge->GetValue(), 8);
+    EXPECT_EQ(Frame().ProgressGauge()->GetValue(), 8);
     probe.Stop();
     port.WaitFor(4, std::chrono::milliseconds(300));
     EXPECT_EQ(port.Count(), 3u); // header, data, trailer: one transfer only
@@ -90,11 +90,11 @@ TEST_F(CompletionPauseTest, RealClickDuringThePauseStartsNothing)
 {
     MidiCapture& port = AddPort("Instrument");
     StartApp();
-    completion_pause_seconds = 2;
+    SetPause(2);
     Load(HexFile("small.hex", 0x1000, std::vector<unsigned char>(8, 0x11)));
     ShowWindow();
 
-    wxButton* button = App().update_button;
+    wxButton* button = Frame().UpdateButton();
     const wxPoint centre =
         button->GetScreenPosition() + wxPoint(button->GetSize().x / 2, button->GetSize().y / 2);
     const std::string click =
@@ -102,11 +102,11 @@ TEST_F(CompletionPauseTest, RealClickDuringThePauseStartsNothing)
 
     // A real click starts the transfer.
     ASSERT_EQ(system(click.c_str()), 0);
-    ASSERT_TRUE(RunUntil([&] { return App().transfer_state == STATE_DONE; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(RunUntil([&] { return Frame().transfer_state == STATE_DONE; }, std::chrono::seconds(5)));
 
     // The next tick starts the pause; a second real click lands in the middle of it.
     std::thread clicker([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(App().timer->GetInterval() + 1000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(Frame().timer->GetInterval() + 1000));
         EXPECT_EQ(system(click.c_str()), 0);
     });
     ASSERT_TRUE(RunUntil([&] { return Status() != "Downloading..."; }, std::chrono::seconds(5)));
@@ -114,7 +114,7 @@ TEST_F(CompletionPauseTest, RealClickDuringThePauseStartsNothing)
     EXPECT_EQ(Status(), "Download complete, sent 8 bytes");
 
     RunFor(std::chrono::seconds(1));
-    EXPECT_EQ(App().transfer_state, STATE_IDLE);
+    EXPECT_EQ(Frame().transfer_state, STATE_IDLE);
     EXPECT_EQ(Status(), "Download complete, sent 8 bytes");
     ASSERT_TRUE(port.WaitFor(3, std::chrono::seconds(1)));
     port.WaitFor(4, std::chrono::milliseconds(500));
@@ -122,5 +122,5 @@ TEST_F(CompletionPauseTest, RealClickDuringThePauseStartsNothing)
 
     // The button still works for a press made after the pause.
     ASSERT_EQ(system(click.c_str()), 0);
-    EXPECT_TRUE(RunUntil([&] { return App().transfer_state != STATE_IDLE; }, std::chrono::seconds(2)));
+    EXPECT_TRUE(RunUntil([&] { return Frame().transfer_state != STATE_IDLE; }, std::chrono::seconds(2)));
 }

@@ -21,14 +21,14 @@ TEST_F(DefaultFirmwareTest, LoadedAtStartUpWithoutReport)
                          ":01101000AA35\n"
                          ":00000001FF\n");
     StartApp();
-    EXPECT_FALSE(App().firmware->empty());
-    EXPECT_EQ(App().firmware->length, 17);
+    EXPECT_FALSE(Frame().firmware->empty());
+    EXPECT_EQ(Frame().firmware->length, 17);
     EXPECT_EQ(Status(), "Ready");
     EXPECT_TRUE(boxes.empty());
 
-    Press(App().update_button);
+    Press(Frame().UpdateButton());
     EXPECT_EQ(Status(), "Downloading...");
-    ASSERT_TRUE(RunUntil([&] { return App().transfer_state == STATE_IDLE; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(RunUntil([&] { return Frame().transfer_state == STATE_IDLE; }, std::chrono::seconds(5)));
     EXPECT_EQ(Status(), "Download complete, sent 17 bytes");
     EXPECT_TRUE(port.WaitFor(3, std::chrono::seconds(2)));
 }
@@ -37,14 +37,14 @@ TEST_F(DefaultFirmwareTest, MissingFileShowsOnlyAtUpdate)
 {
     MidiCapture& port = AddPort("Instrument");
     StartApp();
-    EXPECT_TRUE(App().firmware->empty());
-    EXPECT_EQ(App().load_error, LOAD_CANT_OPEN);
+    EXPECT_TRUE(Frame().firmware->empty());
+    EXPECT_EQ(Frame().load_error, LOAD_CANT_OPEN);
     EXPECT_EQ(Status(), "Ready");
     EXPECT_TRUE(boxes.empty());
 
-    Press(App().update_button);
+    Press(Frame().UpdateButton());
     EXPECT_EQ(Status(), "Error: Can't open file.");
-    EXPECT_EQ(App().transfer_state, STATE_IDLE);
+    EXPECT_EQ(Frame().transfer_state, STATE_IDLE);
     RunFor(std::chrono::milliseconds(300));
     EXPECT_EQ(port.Count(), 0u);
     EXPECT_TRUE(boxes.empty());
@@ -59,10 +59,10 @@ TEST_F(DefaultFirmwareTest, FifoInItsPlaceDoesNotHoldUpStartUp)
     StartApp();
     watchdog.Disarm();
     EXPECT_FALSE(watchdog.Fired()) << "start-up waited on the FIFO";
-    EXPECT_TRUE(App().main_frame->IsShown());
-    EXPECT_TRUE(App().firmware->empty());
-    EXPECT_EQ(App().load_error, LOAD_CANT_OPEN);
+    EXPECT_TRUE(Frame().IsShown());
+    EXPECT_TRUE(Frame().firmware->empty());
+    EXPECT_EQ(Frame().load_error, LOAD_CANT_OPEN);
     EXPECT_EQ(Status(), "Ready");
-    Press(App().update_button);
+    Press(Frame().UpdateButton());
     EXPECT_EQ(Status(), "Error: Can't open file.");
 }

@@ -7,7 +7,7 @@
 class EstimateTest : public UpdaterTest
 {
 protected:
-    wxString Estimate() { return App().main_frame->GetStatusBar()->GetStatusText(1); }
+    wxString Estimate() { return Frame().GetStatusBar()->GetStatusText(1); }
 };
 
 TEST_F(EstimateTest, LargestImageAtTwoSettings)
@@ -24,14 +24,14 @@ TEST_F(EstimateTest, LargestImageAtTwoSettings)
     Choose(ID_INTERVAL_FIRST + 2);             // 500 ms
     EXPECT_EQ(Estimate(), "about 7 min 56 s"); // 948 data messages: 951 x 500 ms
     // The settings line and the status line say what they always said.
-    EXPECT_EQ(App().settings_label->GetLabel(), "One packet of 64 firmware bytes per 500 ms");
+    EXPECT_EQ(Frame().SettingsLabel()->GetLabel(), "One packet of 64 firmware bytes per 500 ms");
     EXPECT_EQ(Status(), "File loaded: (60670)");
 
     // The pause for the instrument to finish, said apart, and whole in the fixed window.
-    completion_pause_seconds = shipped_pause_seconds;
+    SetPause(shipped_pause_seconds);
     Menu(ID_INTERVAL_FIRST + 2);
     EXPECT_EQ(Estimate(), "about 7 min 56 s + 5 s to finish");
-    wxStatusBar* bar = App().main_frame->GetStatusBar();
+    wxStatusBar* bar = Frame().GetStatusBar();
     wxRect field;
     bar->GetFieldRect(1, field);
     EXPECT_LE(bar->GetTextExtent(Estimate()).x, field.width);
@@ -70,19 +70,19 @@ TEST_F(EstimateTest, WireNoteOnlyWhenACableCannotKeepUp)
         SCOPED_TRACE(testing::Message() << c.size_id << " " << c.interval_id);
         Choose(c.size_id);
         Choose(c.interval_id);
-        EXPECT_EQ(App().wire_note->IsShown(), c.note);
-        EXPECT_EQ(App().main_frame->GetSizer()->IsShown(App().wire_note), c.note);
+        EXPECT_EQ(Frame().WireNote()->IsShown(), c.note);
+        EXPECT_EQ(Frame().GetSizer()->IsShown(Frame().WireNote()), c.note);
         if (c.note) {
             // Wrapped to the window's width.
-            wxString text = App().wire_note->GetLabel();
+            wxString text = Frame().WireNote()->GetLabel();
             text.Replace("\n", " ");
             EXPECT_EQ(text, "USB only: too fast for a 5-pin MIDI cable. "
                             "For a MIDI cable, choose 250 ms or 128-byte packets.");
         }
         // Everything still fits in the fixed window.
-        const int bottom = App().progress_gauge->GetRect().GetBottom();
-        EXPECT_LE(bottom, App().main_frame->GetClientSize().GetHeight());
-        EXPECT_LE(App().wire_note->GetRect().GetRight(), App().main_frame->GetClientSize().GetWidth());
-        EXPECT_EQ(App().settings_label->GetLabel().StartsWith("One packet of "), true);
+        const int bottom = Frame().ProgressGauge()->GetRect().GetBottom();
+        EXPECT_LE(bottom, Frame().GetClientSize().GetHeight());
+        EXPECT_LE(Frame().WireNote()->GetRect().GetRight(), Frame().GetClientSize().GetWidth());
+        EXPECT_EQ(Frame().SettingsLabel()->GetLabel().StartsWith("One packet of "), true);
     }
 }

@@ -87,7 +87,7 @@ TEST_F(CommandLineFileTest, LoadsTheFileNamedInPlaceOfTheDefault)
     // the locale keeps its bytes.
     StartApp({"--name", "tarvin", NamedFile("\xFF\xFE.hex")});
     EXPECT_EQ(Status(), "File loaded: (8)");
-    EXPECT_EQ(App().firmware->length, 8);
+    EXPECT_EQ(Frame().firmware->length, 8);
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -99,7 +99,7 @@ TEST_F(CommandLineFileTest, NameBeginningWithDashAfterDoubleDash)
     StartApp({"--", "-x.hex"});
     std::filesystem::current_path(before);
     EXPECT_EQ(Status(), "File loaded: (8)");
-    EXPECT_EQ(App().firmware->length, 8);
+    EXPECT_EQ(Frame().firmware->length, 8);
 }
 
 // A named file that cannot be opened loads nothing: Update then refuses with its error.
@@ -108,11 +108,11 @@ TEST_F(CommandLineFileTest, MissingFileLoadsNothingNotTheDefault)
     MidiCapture& port = AddPort("Instrument");
     StartApp({dir.File("missing.hex")});
     EXPECT_EQ(Status(), "Error: Can't open file.");
-    EXPECT_TRUE(App().firmware->empty());
-    EXPECT_EQ(App().main_frame->GetStatusBar()->GetStatusText(1), "No firmware loaded");
+    EXPECT_TRUE(Frame().firmware->empty());
+    EXPECT_EQ(Frame().GetStatusBar()->GetStatusText(1), "No firmware loaded");
     PressUpdate();
     EXPECT_EQ(Status(), "Error: Can't open file.");
-    EXPECT_EQ(App().transfer_state, STATE_IDLE);
+    EXPECT_EQ(Frame().transfer_state, STATE_IDLE);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(port.Count(), 0u);
     EXPECT_TRUE(boxes.empty());
@@ -143,8 +143,7 @@ TEST_P(RefusedCommandLineTest, EndsWithABox)
         if (arg == "FILE")
             arg = NamedFile("named.hex");
     EXPECT_FALSE(TryStartApp(args));
-    EXPECT_EQ(App().main_frame, nullptr);
-    EXPECT_EQ(App().firmware, nullptr); // no image at all
+    EXPECT_FALSE(HasFrame()); // and so no image at all
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Tarvin Firmware Updater");
     EXPECT_TRUE(
@@ -172,7 +171,7 @@ TEST_F(CommandLineTest, RelativePath)
     StartApp({"relative.hex"});
     std::filesystem::current_path(before);
     EXPECT_EQ(Status(), "File loaded: (8)");
-    EXPECT_EQ(App().firmware->length, 8);
+    EXPECT_EQ(Frame().firmware->length, 8);
 }
 
 class DropTest : public UpdaterTest
@@ -180,7 +179,7 @@ class DropTest : public UpdaterTest
 protected:
     bool Drop(const std::vector<std::string>& paths)
     {
-        auto* target = dynamic_cast<wxFileDropTarget*>(App().main_frame->GetDropTarget());
+        auto* target = dynamic_cast<wxFileDropTarget*>(Frame().GetDropTarget());
         EXPECT_NE(target, nullptr);
         if (!target)
             return false;
@@ -196,7 +195,7 @@ TEST_F(DropTest, DroppedFileLoadsAsFileOpenDoes)
     StartApp();
     EXPECT_TRUE(Drop({HexFile("dropped.hex", 0x1000, std::vector<unsigned char>(300, 0x33))}));
     EXPECT_EQ(Status(), "File loaded: (300)");
-    EXPECT_EQ(App().main_frame->GetStatusBar()->GetStatusText(1), "about 1 s"); // 4 x 250 ms
+    EXPECT_EQ(Frame().GetStatusBar()->GetStatusText(1), "about 1 s"); // 4 x 250 ms
 
     EXPECT_TRUE(Drop({dir.File("missing.hex")}));
     EXPECT_EQ(Status(), "Error: Can't open file.");
@@ -214,8 +213,8 @@ TEST_F(DropTest, RefusedDuringATransferWhoseImageStays)
     Tick();
     EXPECT_FALSE(Drop({HexFile("second.hex", 0x1000, std::vector<unsigned char>(8, 0x55))}));
     EXPECT_EQ(Status(), "A file cannot be opened during an update.");
-    EXPECT_EQ(App().firmware->length, 300);
-    for (int i = 0; i < 5 && App().transfer_state != STATE_IDLE; ++i)
+    EXPECT_EQ(Frame().firmware->length, 300);
+    for (int i = 0; i < 5 && Frame().transfer_state != STATE_IDLE; ++i)
         Tick();
     EXPECT_EQ(Status(), "Download complete, sent 300 bytes");
     ASSERT_TRUE(port.WaitFor(4, std::chrono::seconds(2))); // header, 2 data, trailer

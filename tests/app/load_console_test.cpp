@@ -54,10 +54,10 @@ TEST_F(LoadConsoleTest, RefusedFileSaysItsRefusalAloneAndSendsNothing)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Open("Tarvin.hex", c.bytes), c.console);
         EXPECT_EQ(Status(), c.status);
-        EXPECT_TRUE(App().firmware->empty());
-        Press(App().update_button);
+        EXPECT_TRUE(Frame().firmware->empty());
+        Press(Frame().UpdateButton());
         EXPECT_EQ(Status(), c.status);
-        EXPECT_EQ(App().transfer_state, STATE_IDLE);
+        EXPECT_EQ(Frame().transfer_state, STATE_IDLE);
     }
     RunFor(std::chrono::milliseconds(300));
     EXPECT_EQ(port.Count(), 0u);
@@ -86,6 +86,6 @@ TEST_F(LoadConsoleTest, LoadedFileSaysOverwrittenBytesAndLinesAfterTheEnd)
                        "Wrote  6 bytes.\n"
                        "Loaded 4 bytes.\n"
                        "Checksum 65175 bytes.\n");
-    EXPECT_EQ(App().firmware->hdr_byte_1, 0xAA);
-    EXPECT_EQ(App().firmware->hdr_byte_2, 0xBB);
+    EXPECT_EQ(Frame().firmware->hdr_byte_1, 0xAA);
+    EXPECT_EQ(Frame().firmware->hdr_byte_2, 0xBB);
 }

@@ -43,7 +43,7 @@ using MenusTest = UpdaterTest;
 TEST_F(MenusTest, MenuBarHoldsFourMenus)
 {
     StartApp();
-    wxMenuBar* bar = App().main_frame->GetMenuBar();
+    wxMenuBar* bar = Frame().GetMenuBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->HasFlag(wxMB_DOCKABLE));
     ASSERT_EQ(bar->GetMenuCount(), 4u);
@@ -51,14 +51,14 @@ TEST_F(MenusTest, MenuBarHoldsFourMenus)
     EXPECT_EQ(bar->GetMenuLabel(1), "&Device");
     EXPECT_EQ(bar->GetMenuLabel(2), "&Timing");
     EXPECT_EQ(bar->GetMenuLabel(3), "&Help");
-    EXPECT_EQ(bar->GetMenu(1), App().device_menu);
-    EXPECT_EQ(bar->GetMenu(2), App().timing_menu);
+    EXPECT_EQ(bar->GetMenu(1), Frame().DeviceMenu());
+    EXPECT_EQ(bar->GetMenu(2), Frame().TimingMenu());
 }
 
 TEST_F(MenusTest, FileMenu)
 {
     StartApp();
-    wxMenu* file = App().main_frame->GetMenuBar()->GetMenu(0);
+    wxMenu* file = Frame().GetMenuBar()->GetMenu(0);
     ExpectMenu(file, {
                          {5000, "&Open...\tCtrl+O", wxITEM_NORMAL, true, false},
                          separator,
@@ -84,24 +84,24 @@ TEST_F(MenusTest, FileMenu)
 TEST_F(MenusTest, TimingMenu)
 {
     StartApp();
-    ExpectMenu(App().timing_menu, {
-                                      {700, "Packet size:", wxITEM_NORMAL, false, false},
-                                      {701, "  64 bytes  (Quarter)", wxITEM_RADIO, true, false},
-                                      {702, "128 bytes  (Half)", wxITEM_RADIO, true, false},
-                                      {703, "256 bytes  (Normal)", wxITEM_RADIO, true, true},
-                                      separator,
-                                      {800, "Timing interval:", wxITEM_NORMAL, false, false},
-                                      {801, "150 ms  (Fast)", wxITEM_RADIO, true, false},
-                                      {802, "250 ms  (Normal)", wxITEM_RADIO, true, true},
-                                      {803, "500 ms  (Slow)", wxITEM_RADIO, true, false},
-                                  });
+    ExpectMenu(Frame().TimingMenu(), {
+                                         {700, "Packet size:", wxITEM_NORMAL, false, false},
+                                         {701, "  64 bytes  (Quarter)", wxITEM_RADIO, true, false},
+                                         {702, "128 bytes  (Half)", wxITEM_RADIO, true, false},
+                                         {703, "256 bytes  (Normal)", wxITEM_RADIO, true, true},
+                                         separator,
+                                         {800, "Timing interval:", wxITEM_NORMAL, false, false},
+                                         {801, "150 ms  (Fast)", wxITEM_RADIO, true, false},
+                                         {802, "250 ms  (Normal)", wxITEM_RADIO, true, true},
+                                         {803, "500 ms  (Slow)", wxITEM_RADIO, true, false},
+                                     });
 }
 
 // A mark moved in one group leaves the other group's mark where it was.
 TEST_F(MenusTest, TimingMenuHasTwoIndependentRadioGroups)
 {
     StartApp();
-    wxMenu* timing = App().timing_menu;
+    wxMenu* timing = Frame().TimingMenu();
     auto marks = [&] {
         std::vector<int> checked;
         for (int id : {701, 702, 703, 801, 802, 803})
@@ -123,7 +123,7 @@ TEST_F(MenusTest, HelpMenu)
 {
     StartApp();
     ExpectMenu(
-        App().main_frame->GetMenuBar()->GetMenu(3),
+        Frame().GetMenuBar()->GetMenu(3),
         {
             {5014, "&About", wxITEM_NORMAL, true, false},
             separator,
@@ -163,31 +163,31 @@ TEST_F(DeviceMenuTest, OneRadioItemPerPortFirstSelected)
     AddPort("Beta");
     AddPort("Gamma");
     StartApp();
-    ExpectMenu(App().device_menu, DeviceRows({
-                                      {501, "Alpha:Alpha", wxITEM_RADIO, true, true},
-                                      {502, "Beta:Beta", wxITEM_RADIO, true, false},
-                                      {503, "Gamma:Gamma", wxITEM_RADIO, true, false},
-                                  }));
-    std::unique_ptr<wxAcceleratorEntry> accel(App().device_menu->FindItem(600)->GetAccel());
+    ExpectMenu(Frame().DeviceMenu(), DeviceRows({
+                                         {501, "Alpha:Alpha", wxITEM_RADIO, true, true},
+                                         {502, "Beta:Beta", wxITEM_RADIO, true, false},
+                                         {503, "Gamma:Gamma", wxITEM_RADIO, true, false},
+                                     }));
+    std::unique_ptr<wxAcceleratorEntry> accel(Frame().DeviceMenu()->FindItem(600)->GetAccel());
     ASSERT_NE(accel, nullptr);
     EXPECT_EQ(accel->GetFlags(), wxACCEL_NORMAL);
     EXPECT_EQ(accel->GetKeyCode(), WXK_F5);
-    EXPECT_EQ(App().device_index, 0);
-    EXPECT_EQ(App().device_label->GetLabel(), "Device: Alpha:Alpha");
+    EXPECT_EQ(Frame().device_index, 0);
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: Alpha:Alpha");
     EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(DeviceMenuTest, NoPortGivesOneDisabledItem)
 {
     StartApp();
-    ExpectMenu(App().device_menu, DeviceRows({{501, "(No devices found)", wxITEM_NORMAL, false, false}}));
-    EXPECT_EQ(App().device_index, 0);
-    EXPECT_EQ(App().device_label->GetLabel(), "Device: (No devices found)");
+    ExpectMenu(Frame().DeviceMenu(), DeviceRows({{501, "(No devices found)", wxITEM_NORMAL, false, false}}));
+    EXPECT_EQ(Frame().device_index, 0);
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: (No devices found)");
     EXPECT_TRUE(boxes.empty());
     // A click on the greyed item does nothing.
     Choose(501);
-    EXPECT_EQ(App().device_index, 0);
-    EXPECT_EQ(App().device_label->GetLabel(), "Device: (No devices found)");
+    EXPECT_EQ(Frame().device_index, 0);
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: (No devices found)");
 }
 
 TEST_F(DeviceMenuTest, NonAsciiPortNameDecodedFromUtf8)
@@ -198,9 +198,9 @@ TEST_F(DeviceMenuTest, NonAsciiPortNameDecodedFromUtf8)
     const char* full = "Synth\xC3\xA9 \xC3\x9Cn\xC3\xAF"
                        "code:Synth\xC3\xA9 \xC3\x9Cn\xC3\xAF"
                        "code";
-    ExpectMenu(App().device_menu, DeviceRows({{501, full, wxITEM_RADIO, true, true}}));
-    EXPECT_EQ(App().device_label->GetLabel(), "Device: " + wxString::FromUTF8(full));
-    EXPECT_EQ(App().device_label->GetLabel().length(), 8u + 29u); // characters, not bytes
+    ExpectMenu(Frame().DeviceMenu(), DeviceRows({{501, full, wxITEM_RADIO, true, true}}));
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: " + wxString::FromUTF8(full));
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel().length(), 8u + 29u); // characters, not bytes
 }
 
 // Ids 501 to 599 leave room for 99 ports; the rest are left out, and the console says so.
@@ -220,7 +220,7 @@ TEST_F(DeviceMenuTest, PortsBeyondTheNinetyNinthAreNotListed)
     const std::string console = testing::internal::GetCapturedStdout();
     jack_client_close(client);
 
-    wxMenu* devices = App().device_menu;
+    wxMenu* devices = Frame().DeviceMenu();
     ASSERT_EQ(devices->GetMenuItemCount(), 99u + 2u); // and the separator and Rescan
     EXPECT_EQ(devices->FindItemByPosition(0)->GetId(), 501);
     EXPECT_EQ(devices->FindItemByPosition(0)->GetItemLabel(), "Many:port 001");

@@ -18,15 +18,15 @@ protected:
     std::vector<unsigned char> Image(int n) { return std::vector<unsigned char>(n, 0x5A); }
     void ExpectIdle()
     {
-        EXPECT_EQ(App().transfer_state, STATE_IDLE);
-        EXPECT_FALSE(midi->isPortOpen());
-        EXPECT_FALSE(App().timer->IsRunning());
-        EXPECT_TRUE(App().exit_button->IsEnabled());
+        EXPECT_EQ(Frame().transfer_state, STATE_IDLE);
+        EXPECT_FALSE(Frame().midi->isPortOpen());
+        EXPECT_FALSE(Frame().timer->IsRunning());
+        EXPECT_TRUE(Frame().ExitButton()->IsEnabled());
     }
     bool CompleteTransfer()
     {
         PressUpdate();
-        for (int i = 0; i < 100 && App().transfer_state != STATE_IDLE; ++i)
+        for (int i = 0; i < 100 && Frame().transfer_state != STATE_IDLE; ++i)
             Tick();
         return Status().StartsWith("Download complete");
     }
@@ -110,12 +110,12 @@ TEST_F(MidiFaultsTest, AnotherSourceForAMomentDuringTheCompletionPauseAborts)
 {
     MidiCapture& instrument = AddPort("Instrument");
     StartApp();
-    completion_pause_seconds = 1;
+    SetPause(1);
     Load(HexFile("good.hex", 0x1000, Image(8)));
     PressUpdate();
-    while (App().transfer_state != STATE_IDLE)
+    while (Frame().transfer_state != STATE_IDLE)
         Tick();
-    ASSERT_TRUE(App().pause_timer->IsRunning());
+    ASSERT_TRUE(Frame().pause_timer->IsRunning());
     ConnectForAMoment("Brief Sender");
     ASSERT_TRUE(RunUntil([&] { return Status() != "Downloading..."; }, std::chrono::seconds(5)));
     EXPECT_EQ(Status(), "Download aborted.");
@@ -123,12 +123,12 @@ TEST_F(MidiFaultsTest, AnotherSourceForAMomentDuringTheCompletionPauseAborts)
     EXPECT_EQ(boxes[0].caption, "Could not send to MIDI output device");
     EXPECT_EQ(boxes[0].message, OtherSenderText("Brief Sender:out"));
     ExpectIdle();
-    EXPECT_EQ(App().update_button->GetLabel(), "Update Firmware");
+    EXPECT_EQ(Frame().UpdateButton()->GetLabel(), "Update Firmware");
     EXPECT_TRUE(instrument.WaitFor(3, std::chrono::seconds(2)));
 
     // The next update is watched anew: it completes.
     boxes.clear();
-    completion_pause_seconds = 0;
+    SetPause(0);
     EXPECT_TRUE(CompleteTransfer());
     EXPECT_TRUE(boxes.empty());
 }
@@ -147,7 +147,7 @@ TEST_F(MidiFaultsTest, ServerFallingBehindNearAMessageIsReportedAfterTheCompleti
     Tick();
     std::this_thread::sleep_for(milliseconds(150));
     ASSERT_TRUE(jack.Resume());
-    for (int i = 0; i < 10 && App().transfer_state != STATE_IDLE; ++i)
+    for (int i = 0; i < 10 && Frame().transfer_state != STATE_IDLE; ++i)
         Tick();
     EXPECT_EQ(Status(), "Download complete, sent 600 bytes");
     EXPECT_TRUE(boxes.empty());
@@ -182,7 +182,7 @@ TEST_F(MidiFaultsTest, StoppedJackServerAbortsWithoutFreezingTheWindow)
     while (boxes.empty() && steady_clock::now() - stopped < std::chrono::seconds(15)) {
         std::this_thread::sleep_for(milliseconds(250)); // the interval as shipped
         const auto before = steady_clock::now();
-        App().timer->Notify();
+        Frame().timer->Notify();
         longest_step =
             std::max(longest_step, std::chrono::duration_cast<milliseconds>(steady_clock::now() - before));
     }
@@ -205,7 +205,7 @@ TEST_F(MidiFaultsTest, StoppedJackServerAbortsWithoutFreezingTheWindow)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Could not open MIDI output device");
     EXPECT_EQ(boxes[0].message, "The JACK server is not responding.");
-    EXPECT_EQ(App().transfer_state, STATE_IDLE);
+    EXPECT_EQ(Frame().transfer_state, STATE_IDLE);
 
     ASSERT_TRUE(jack.Resume());
     // What the stopped server still held of the aborted transfer comes out now.

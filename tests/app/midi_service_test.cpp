@@ -49,8 +49,9 @@ private:
 };
 
 // Words the MIDI libraries print themselves when no service runs, or one dies.
-static const char* const kLibraryWords[] = {"ALSA lib", "JACK server not running", "jack server is not running",
-                                            "Cannot connect to server", "Cannot read socket"};
+static const char* const kLibraryWords[] = {"ALSA lib", "JACK server not running",
+                                            "jack server is not running", "Cannot connect to server",
+                                            "Cannot read socket"};
 
 static bool SaysLibraryWords(const std::string& text)
 {
@@ -63,7 +64,7 @@ static bool SaysLibraryWords(const std::string& text)
 class MidiServiceTest : public UpdaterTest
 {
 protected:
-    wxString Field1() { return App().main_frame->GetStatusBar()->GetStatusText(1); }
+    wxString Field1() { return Frame().GetStatusBar()->GetStatusText(1); }
 };
 
 // The server dies, or stops, mid-update under the real timer. The library takes messages
@@ -78,7 +79,7 @@ TEST_F(MidiServiceTest, ServerLostMidUpdateCountsWhatWentOutAndRescanListsNothin
         PressUpdate();
         ASSERT_TRUE(RunUntil([&] { return instrument.Count() >= 9; }, seconds(5)));
         lose();
-        ASSERT_TRUE(RunUntil([&] { return App().transfer_state == STATE_IDLE; }, seconds(10)));
+        ASSERT_TRUE(RunUntil([&] { return Frame().transfer_state == STATE_IDLE; }, seconds(10)));
         const size_t received = instrument.Count();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].caption, "Could not send to MIDI output device");
@@ -89,11 +90,12 @@ TEST_F(MidiServiceTest, ServerLostMidUpdateCountsWhatWentOutAndRescanListsNothin
     };
     MidiCapture& instrument = AddPort("Instrument");
     StartApp();
-    Menu(ID_INTERVAL_FIRST); // 150 ms
+    Menu(ID_INTERVAL_FIRST);                                                    // 150 ms
     Load(HexFile("image.hex", 0x1000, std::vector<unsigned char>(4096, 0x21))); // 18 messages
     {
         SCOPED_TRACE("killed");
-        update_and_lose(instrument, [&] { jack.Kill(); }, "The JACK server has stopped.");
+        update_and_lose(
+            instrument, [&] { jack.Kill(); }, "The JACK server has stopped.");
     }
     ports.clear();
     // A rescan lists nothing of a server that is gone, though its last graph can be read.
@@ -111,7 +113,8 @@ TEST_F(MidiServiceTest, ServerLostMidUpdateCountsWhatWentOutAndRescanListsNothin
     MidiCapture& again = AddPort("Again");
     Choose(ID_RESCAN_PORTS);
     ASSERT_EQ(PortLabels(), std::vector<std::string>{"Again:Again"});
-    update_and_lose(again, [&] { restarted.Pause(); }, "The JACK server is not responding.");
+    update_and_lose(
+        again, [&] { restarted.Pause(); }, "The JACK server is not responding.");
     ASSERT_TRUE(restarted.Resume());
     ports.clear();
 }
@@ -156,8 +159,8 @@ TEST_F(MidiServiceTest, BridgeThatDropsLongMessagesIsRefusedWithWhatToDo)
               "(a2jmidid), which drops every message longer than 16 bytes: the firmware would never reach "
               "the instrument. Choose the instrument's ALSA port instead, or start JACK with its ALSA MIDI "
               "back end (jackd -X seq) and choose the port it makes.");
-    EXPECT_EQ(App().transfer_state, STATE_IDLE);
-    EXPECT_FALSE(midi->isPortOpen());
+    EXPECT_EQ(Frame().transfer_state, STATE_IDLE);
+    EXPECT_FALSE(Frame().midi->isPortOpen());
     std::this_thread::sleep_for(milliseconds(100));
     EXPECT_EQ(bridge.Count(), 0u);
 }

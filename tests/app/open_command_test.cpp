@@ -25,7 +25,7 @@ protected:
     {
         Load(TextFile("good.hex", four_bytes));
         ASSERT_EQ(Status(), "File loaded: (4)");
-        ASSERT_FALSE(App().firmware->empty());
+        ASSERT_FALSE(Frame().firmware->empty());
     }
 };
 
@@ -77,9 +77,9 @@ TEST_F(OpenCommandTest, LoadOutcomesInTheStatusLine)
         EXPECT_EQ(Status(), wxString::FromUTF8(c.status));
     }
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(App().main_frame->GetTitle(), "Tarvin Firmware Updater");
-    EXPECT_EQ(App().progress_gauge->GetValue(), 0);
-    EXPECT_TRUE(App().update_button->IsEnabled());
+    EXPECT_EQ(Frame().GetTitle(), "Tarvin Firmware Updater");
+    EXPECT_EQ(Frame().ProgressGauge()->GetValue(), 0);
+    EXPECT_TRUE(Frame().UpdateButton()->IsEnabled());
 }
 
 // A file that was read and refused leaves no image: Update Firmware repeats the error
@@ -105,13 +105,13 @@ TEST_F(OpenCommandTest, FailedLoadLeavesNothingToSend)
         LoadGoodImage();
         Load(TextFile(c.name, c.text));
         EXPECT_EQ(Status(), c.status);
-        EXPECT_TRUE(App().firmware->empty());
+        EXPECT_TRUE(Frame().firmware->empty());
 
-        App().main_frame->SetStatusText("Ready", 0);
-        Press(App().update_button);
+        Frame().SetStatusText("Ready", 0);
+        Press(Frame().UpdateButton());
         EXPECT_EQ(Status(), c.status);
-        EXPECT_EQ(App().transfer_state, STATE_IDLE);
-        EXPECT_EQ(App().update_button->GetLabel(), "&Update Firmware");
+        EXPECT_EQ(Frame().transfer_state, STATE_IDLE);
+        EXPECT_EQ(Frame().UpdateButton()->GetLabel(), "&Update Firmware");
     }
     RunFor(std::chrono::milliseconds(300));
     EXPECT_EQ(port.Count(), 0u);
@@ -128,12 +128,12 @@ TEST_F(OpenCommandTest, UnopenableFileKeepsTheEarlierImage)
         SCOPED_TRACE(path);
         Load(path);
         EXPECT_EQ(Status(), "Error: Can't open file.");
-        EXPECT_FALSE(App().firmware->empty());
-        EXPECT_EQ(App().firmware->length, 4);
+        EXPECT_FALSE(Frame().firmware->empty());
+        EXPECT_EQ(Frame().firmware->length, 4);
     }
-    Press(App().update_button);
+    Press(Frame().UpdateButton());
     EXPECT_EQ(Status(), "Downloading...");
-    ASSERT_TRUE(RunUntil([&] { return App().transfer_state == STATE_IDLE; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(RunUntil([&] { return Frame().transfer_state == STATE_IDLE; }, std::chrono::seconds(5)));
     EXPECT_EQ(Status(), "Download complete, sent 4 bytes");
     EXPECT_TRUE(port.WaitFor(3, std::chrono::seconds(2))); // header, one data message, trailer
     EXPECT_TRUE(boxes.empty());
@@ -147,11 +147,11 @@ TEST_F(OpenCommandTest, CancelledDialogChangesNothing)
     Menu(wxID_OPEN);
     EXPECT_EQ(file_dialogs, 1);
     EXPECT_EQ(Status(), "File loaded: (4)");
-    EXPECT_FALSE(App().firmware->empty());
-    EXPECT_EQ(App().firmware->length, 4);
+    EXPECT_FALSE(Frame().firmware->empty());
+    EXPECT_EQ(Frame().firmware->length, 4);
     EXPECT_TRUE(boxes.empty());
 
-    EXPECT_EQ(last_file_dialog.parent, App().main_frame);
+    EXPECT_EQ(last_file_dialog.parent, &Frame());
     EXPECT_EQ(last_file_dialog.message, "Open hex file");
     EXPECT_EQ(last_file_dialog.directory, "");
     EXPECT_EQ(last_file_dialog.filename, "Tarvin.hex");
@@ -169,7 +169,7 @@ TEST_F(OpenCommandTest, ChosenFileIsLoaded)
     Menu(wxID_OPEN);
     EXPECT_EQ(file_dialogs, 1);
     EXPECT_EQ(Status(), "File loaded: Tarvin OS 2.1(4)");
-    EXPECT_FALSE(App().firmware->empty());
+    EXPECT_FALSE(Frame().firmware->empty());
 
     file_dialog_answer = wxID_CANCEL;
     Choose(wxID_OPEN);
@@ -185,8 +185,8 @@ TEST_F(OpenCommandTest, OpenIsDisabledWhileATransferRuns)
     AddPort("Instrument");
     StartApp();
     Load(HexFile("big.hex", 0x1000, Bytes(1024, 0x5A)));
-    wxMenu* file = App().main_frame->GetMenuBar()->GetMenu(0);
-    Press(App().update_button);
+    wxMenu* file = Frame().GetMenuBar()->GetMenu(0);
+    Press(Frame().UpdateButton());
     ASSERT_EQ(Status(), "Downloading...");
     EXPECT_FALSE(file->IsEnabled(wxID_OPEN));
     Choose(wxID_OPEN);
@@ -195,8 +195,8 @@ TEST_F(OpenCommandTest, OpenIsDisabledWhileATransferRuns)
     EXPECT_TRUE(file->IsEnabled(wxID_SAVE));
     EXPECT_TRUE(file->IsEnabled(wxID_EXIT));
 
-    Press(App().update_button); // cancel
-    ASSERT_TRUE(RunUntil([&] { return App().transfer_state == STATE_IDLE; }, std::chrono::seconds(5)));
+    Press(Frame().UpdateButton()); // cancel
+    ASSERT_TRUE(RunUntil([&] { return Frame().transfer_state == STATE_IDLE; }, std::chrono::seconds(5)));
     EXPECT_EQ(Status(), "Download aborted.");
     EXPECT_TRUE(file->IsEnabled(wxID_OPEN));
     Choose(wxID_OPEN);
@@ -219,8 +219,8 @@ TEST_F(OpenCommandTest, FifoOrDeviceIsRefusedWithoutWaiting)
         watchdog.Disarm();
         EXPECT_FALSE(watchdog.Fired()) << "the window waited on the FIFO";
         EXPECT_EQ(Status(), "Error: Can't open file.");
-        EXPECT_FALSE(App().firmware->empty());
-        EXPECT_EQ(App().firmware->length, 4);
+        EXPECT_FALSE(Frame().firmware->empty());
+        EXPECT_EQ(Frame().firmware->length, 4);
     }
 }
 
@@ -253,10 +253,10 @@ TEST_F(OpenCommandTest, NonAsciiPathsInEitherFileNameEncoding)
         // As the dialog hands a chosen file over.
         const wxString chosen(path.c_str(), *wxConvFileName);
         ASSERT_FALSE(chosen.empty());
-        App().main_frame->SetStatusText("Ready", 0);
-        App().LoadFirmwareFile(chosen);
+        Frame().SetStatusText("Ready", 0);
+        Frame().LoadFirmwareFile(chosen);
         EXPECT_EQ(Status(), "File loaded: (4)");
-        EXPECT_FALSE(App().firmware->empty());
+        EXPECT_FALSE(Frame().firmware->empty());
     }
     wxConvFileName = saved;
 }

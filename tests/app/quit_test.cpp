@@ -46,10 +46,10 @@ protected:
             Menu(ID_EXIT);
             break;
         case Quit::ExitButton:
-            Press(App().exit_button);
+            Press(Frame().ExitButton());
             break;
         case Quit::WindowManager:
-            App().main_frame->Close();
+            Frame().Close();
             break;
         }
     }
@@ -59,7 +59,7 @@ protected:
         Menu(ID_INTERVAL_FIRST);
         Load(HexFile("image.hex", 0x1000, std::vector<unsigned char>(1000, 0x3C)));
         PressUpdate();
-        ASSERT_EQ(App().transfer_state, STATE_DATA);
+        ASSERT_EQ(Frame().transfer_state, STATE_DATA);
         ASSERT_TRUE(port.WaitFor(1, std::chrono::seconds(2)));
         ASSERT_TRUE(RunUntil([&] { return port.Count() >= 2; }, std::chrono::seconds(3)));
     }
@@ -110,12 +110,12 @@ TEST_P(TransferQuitTest, KeepUpdatingRunsTheTransferToItsEnd)
     box_answers = {wxID_NO};
     Ask(GetParam());
     ExpectAsked();
-    EXPECT_NE(App().main_frame, nullptr);
-    EXPECT_EQ(App().transfer_state, STATE_DATA);
+    EXPECT_TRUE(HasFrame());
+    EXPECT_EQ(Frame().transfer_state, STATE_DATA);
     // The menus stay as they were.
-    EXPECT_TRUE(App().file_menu->IsEnabled(ID_EXIT));
+    EXPECT_TRUE(Frame().FileMenu()->IsEnabled(ID_EXIT));
 
-    ASSERT_TRUE(RunUntil([&] { return App().transfer_state == STATE_IDLE; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(RunUntil([&] { return Frame().transfer_state == STATE_IDLE; }, std::chrono::seconds(10)));
     EXPECT_EQ(Status(), "Download complete, sent 1000 bytes");
     ASSERT_TRUE(port.WaitFor(6, std::chrono::seconds(2))); // header, 4 data, trailer
     EXPECT_TRUE(HasTrailer(Received(port)));
@@ -131,9 +131,10 @@ TEST_P(TransferQuitTest, QuitEndsWithoutTrailerAndClosesThePort)
     wxTheApp->CallAfter([&] { Ask(GetParam()); });
     EXPECT_TRUE(RunMainLoopToItsEnd(std::chrono::seconds(10)));
     ExpectAsked();
-    EXPECT_FALSE(midi->isPortOpen());
-    EXPECT_FALSE(App().updating);
-    EXPECT_FALSE(App().timer->IsRunning());
+    // The window goes, and its output with it: the port closed, no timer left to tick.
+    wxTheApp->ProcessIdle();
+    EXPECT_FALSE(HasFrame());
+    EXPECT_FALSE(JackClientExists("RtMidi Output Client"));
     const size_t sent = port.Count();
     std::this_thread::sleep_for(std::chrono::milliseconds(500)); // over three intervals
     EXPECT_EQ(port.Count(), sent);
@@ -165,12 +166,12 @@ TEST_F(QuitTest, TheQuestionClosesWhenTheTransferEnds)
     guard.Stop();
     EXPECT_FALSE(left_up);
     ExpectAsked();
-    EXPECT_NE(App().main_frame, nullptr);
-    EXPECT_TRUE(App().transfer_state == STATE_DONE || App().transfer_state == STATE_IDLE);
+    EXPECT_TRUE(HasFrame());
+    EXPECT_TRUE(Frame().transfer_state == STATE_DONE || Frame().transfer_state == STATE_IDLE);
     ASSERT_TRUE(port.WaitFor(6, std::chrono::seconds(2))); // header, 4 data, trailer
     EXPECT_TRUE(HasTrailer(Received(port)));
 
-    ASSERT_TRUE(RunUntil([&] { return !App().Busy(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(RunUntil([&] { return !Frame().Busy(); }, std::chrono::seconds(5)));
     EXPECT_EQ(Status(), "Download complete, sent 1000 bytes");
     wxTheApp->CallAfter([&] { Ask(Quit::ExitMenu); });
     EXPECT_TRUE(RunMainLoopToItsEnd(std::chrono::seconds(10)));
@@ -184,11 +185,12 @@ TEST_F(QuitTest, ExitClosesItsJackClients)
     MidiCapture& port = AddPort("Instrument");
     StartApp();
     StartTransfer(port);
+    EXPECT_TRUE(JackClientExists("RtMidi Output Client"));
+    EXPECT_TRUE(JackClientExists("Tarvin Updater Monitor"));
     box_answers = {wxID_YES};
     wxTheApp->CallAfter([&] { Ask(Quit::ExitMenu); });
     EXPECT_TRUE(RunMainLoopToItsEnd(std::chrono::seconds(10)));
-    EXPECT_TRUE(JackClientExists("RtMidi Output Client"));
-    EXPECT_TRUE(JackClientExists("Tarvin Updater Monitor"));
+    // The window takes its output with it; OnExit ends whatever a window still there holds.
     wxTheApp->OnExit(); // as the toolkit does once the main loop has ended
     EXPECT_FALSE(JackClientExists("RtMidi Output Client"));
     EXPECT_FALSE(JackClientExists("Tarvin Updater Monitor"));
@@ -202,7 +204,7 @@ TEST_F(QuitTest, LoopEndingMidUpdateAbandonsTheTransferBeforeTheOutputGoes)
     StartApp();
     StartTransfer(port);
     wxTheApp->OnExit();
-    EXPECT_EQ(midi, nullptr);
+    EXPECT_EQ(Frame().midi, nullptr);
     EXPECT_FALSE(JackClientExists("RtMidi Output Client"));
     std::this_thread::sleep_for(std::chrono::milliseconds(500)); // over three intervals
     EXPECT_FALSE(HasTrailer(Received(port)));
@@ -218,7 +220,7 @@ TEST_F(QuitTest, WindowDestroyedFromOutsideAbandonsTheTransferAndEnds)
 {
     MidiCapture& port = AddPort("Instrument");
     StartApp();
-    ASSERT_TRUE(RunUntil([&] { return App().main_frame->IsShownOnScreen(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(RunUntil([&] { return Frame().IsShownOnScreen(); }, std::chrono::seconds(5)));
     StartTransfer(port);
 
     // The toolkit's own libraries, X's among them, are loaded already; the build has not
@@ -234,7 +236,7 @@ TEST_F(QuitTest, WindowDestroyedFromOutsideAbandonsTheTransferAndEnds)
     const auto destroy = reinterpret_cast<DestroyWindow>(dlsym(RTLD_DEFAULT, "XDestroyWindow"));
     const auto close_display = reinterpret_cast<CloseDisplay>(dlsym(RTLD_DEFAULT, "XCloseDisplay"));
     ASSERT_TRUE(get_window && get_xid && open_display && destroy && close_display);
-    const unsigned long xid = get_xid(get_window(App().main_frame->GetHandle()));
+    const unsigned long xid = get_xid(get_window(Frame().GetHandle()));
     ASSERT_NE(xid, 0u);
 
     // Another client of the same X server destroys the window.
@@ -245,8 +247,8 @@ TEST_F(QuitTest, WindowDestroyedFromOutsideAbandonsTheTransferAndEnds)
 
     EXPECT_TRUE(RunMainLoopToItsEnd(std::chrono::seconds(10)));
     EXPECT_TRUE(boxes.empty());
-    EXPECT_FALSE(midi->isPortOpen());
-    EXPECT_FALSE(App().timer->IsRunning());
+    EXPECT_FALSE(Frame().midi->isPortOpen());
+    EXPECT_FALSE(Frame().timer->IsRunning());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_FALSE(HasTrailer(Received(port)));
 }

@@ -13,7 +13,7 @@ protected:
     // The checked port item's id, or 0.
     int CheckedPort()
     {
-        for (wxMenuItem* item : App().device_menu->GetMenuItems())
+        for (wxMenuItem* item : Frame().DeviceMenu()->GetMenuItems())
             if (item->GetKind() == wxITEM_RADIO && item->IsChecked())
                 return item->GetId();
         return 0;
@@ -24,7 +24,7 @@ TEST_F(RescanTest, InstrumentStartedAfterTheUpdaterIsFoundAndUpdated)
 {
     StartApp();
     ASSERT_EQ(PortLabels(), std::vector<std::string>{"(No devices found)"});
-    EXPECT_EQ(App().device_label->GetLabel(), "Device: (No devices found)");
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: (No devices found)");
 
     InstrumentProcess instrument;
     const std::string received = dir.File("received.bin");
@@ -32,16 +32,16 @@ TEST_F(RescanTest, InstrumentStartedAfterTheUpdaterIsFoundAndUpdated)
     Choose(ID_RESCAN_PORTS);
     ASSERT_EQ(PortLabels(), std::vector<std::string>{instrument.JackPortName()});
     EXPECT_EQ(CheckedPort(), ID_DEVICE_FIRST);
-    EXPECT_TRUE(App().device_menu->IsEnabled(ID_DEVICE_FIRST));
-    EXPECT_EQ(App().device_index, 0);
-    EXPECT_EQ(App().device_label->GetLabel(), wxString::FromUTF8("Device: " + instrument.JackPortName()));
+    EXPECT_TRUE(Frame().DeviceMenu()->IsEnabled(ID_DEVICE_FIRST));
+    EXPECT_EQ(Frame().device_index, 0);
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), wxString::FromUTF8("Device: " + instrument.JackPortName()));
     EXPECT_EQ(Status(), "Found 1 MIDI port.");
 
     const std::vector<unsigned char> image(600, 0x42);
     Load(HexFile("image.hex", 0x1000, image));
     Menu(ID_INTERVAL_FIRST);
     PressUpdate();
-    ASSERT_TRUE(RunUntil([&] { return App().transfer_state == STATE_IDLE; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(RunUntil([&] { return Frame().transfer_state == STATE_IDLE; }, std::chrono::seconds(20)));
     EXPECT_EQ(Status(), "Download complete, sent 600 bytes");
     ASSERT_TRUE(instrument.WaitExit(std::chrono::seconds(10)).has_value());
     ASSERT_EQ(instrument.Verdicts().size(), 1u) << instrument.Output();
@@ -108,12 +108,12 @@ TEST_F(RescanTest, ChoiceFollowsThePortByNameOrFallsToTheFirst)
         Choose(ID_RESCAN_PORTS);
         EXPECT_EQ(PortLabels(), step.labels);
         EXPECT_EQ(CheckedPort(), step.checked);
-        EXPECT_EQ(App().device_label->GetLabel(), step.label);
-        EXPECT_EQ(App().device_index, step.checked ? step.checked - ID_DEVICE_FIRST : 0);
+        EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), step.label);
+        EXPECT_EQ(Frame().device_index, step.checked ? step.checked - ID_DEVICE_FIRST : 0);
         EXPECT_EQ(Status(), step.status);
     }
     // The separator and the Rescan item stay below the ports.
-    const wxMenuItemList& items = App().device_menu->GetMenuItems();
+    const wxMenuItemList& items = Frame().DeviceMenu()->GetMenuItems();
     ASSERT_EQ(items.size(), 4u);
     EXPECT_TRUE(items[2]->IsSeparator());
     EXPECT_EQ(items[3]->GetId(), ID_RESCAN_PORTS);
@@ -123,7 +123,7 @@ TEST_F(RescanTest, ChoiceFollowsThePortByNameOrFallsToTheFirst)
     MidiCapture& e = *ports[0];
     Load(HexFile("image.hex", 0x1000, std::vector<unsigned char>(8, 1)));
     PressUpdate();
-    for (int i = 0; i < 4 && App().transfer_state != STATE_IDLE; ++i)
+    for (int i = 0; i < 4 && Frame().transfer_state != STATE_IDLE; ++i)
         Tick();
     EXPECT_TRUE(e.WaitFor(3, std::chrono::seconds(2)));
 }
@@ -139,8 +139,8 @@ TEST_F(RescanTest, RefusedDuringATransferWhichKeepsItsPort)
     Menu(ID_RESCAN_PORTS);
     EXPECT_EQ(Status(), "Ports cannot be rescanned during an update.");
     EXPECT_EQ(PortLabels(), std::vector<std::string>{"First:First"});
-    EXPECT_EQ(App().transfer_state, STATE_DATA);
-    for (int i = 0; i < 6 && App().transfer_state != STATE_IDLE; ++i)
+    EXPECT_EQ(Frame().transfer_state, STATE_DATA);
+    for (int i = 0; i < 6 && Frame().transfer_state != STATE_IDLE; ++i)
         Tick();
     EXPECT_EQ(Status(), "Download complete, sent 600 bytes");
     EXPECT_TRUE(first.WaitFor(5, std::chrono::seconds(2))); // header, 3 data, trailer
@@ -154,9 +154,9 @@ TEST_F(RescanTest, MakesTheOutputObjectStartUpCouldNot)
 {
     AddPort("Late");
     StartApp();
-    midi = nullptr; // as when no back end could be created at start-up
+    Frame().midi = nullptr; // as when no back end could be created at start-up
     Menu(ID_RESCAN_PORTS);
-    ASSERT_NE(midi, nullptr);
+    ASSERT_NE(Frame().midi, nullptr);
     EXPECT_EQ(PortLabels(), std::vector<std::string>{"Late:Late"});
     EXPECT_EQ(Status(), "Found 1 MIDI port.");
 }

@@ -27,11 +27,11 @@ TEST_F(SettingsTest, TimingChoicesSetSizeAndInterval)
     for (const auto& step : steps) {
         SCOPED_TRACE(step.id);
         Menu(step.id);
-        EXPECT_EQ(PKT_DATA_SIZE, step.size);
-        EXPECT_EQ(INTERVAL, step.interval);
-        EXPECT_EQ(App().settings_label->GetLabel(), step.text);
+        EXPECT_EQ(Frame().engine.settings.packet_size, step.size);
+        EXPECT_EQ(Frame().engine.settings.interval_ms, step.interval);
+        EXPECT_EQ(Frame().SettingsLabel()->GetLabel(), step.text);
     }
-    EXPECT_EQ(App().device_index, 0);
+    EXPECT_EQ(Frame().device_index, 0);
     EXPECT_EQ(Status(), "Ready");
 }
 
@@ -42,22 +42,22 @@ TEST_F(SettingsTest, ClickedChoicesMoveTheMarkAndApply)
     AddPort("B");
     StartApp();
     Choose(502);
-    EXPECT_EQ(App().device_index, 1);
-    EXPECT_EQ(App().device_label->GetLabel(), "Device: B:B");
-    EXPECT_TRUE(App().device_menu->IsChecked(502));
-    EXPECT_FALSE(App().device_menu->IsChecked(501));
+    EXPECT_EQ(Frame().device_index, 1);
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: B:B");
+    EXPECT_TRUE(Frame().DeviceMenu()->IsChecked(502));
+    EXPECT_FALSE(Frame().DeviceMenu()->IsChecked(501));
 
     Choose(702);
     Choose(803);
-    EXPECT_EQ(PKT_DATA_SIZE, 128);
-    EXPECT_EQ(INTERVAL, 500);
-    EXPECT_EQ(App().settings_label->GetLabel(), "One packet of 128 firmware bytes per 500 ms");
-    EXPECT_TRUE(App().timing_menu->IsChecked(702));
-    EXPECT_TRUE(App().timing_menu->IsChecked(803));
+    EXPECT_EQ(Frame().engine.settings.packet_size, 128);
+    EXPECT_EQ(Frame().engine.settings.interval_ms, 500);
+    EXPECT_EQ(Frame().SettingsLabel()->GetLabel(), "One packet of 128 firmware bytes per 500 ms");
+    EXPECT_TRUE(Frame().TimingMenu()->IsChecked(702));
+    EXPECT_TRUE(Frame().TimingMenu()->IsChecked(803));
 
     Choose(501);
-    EXPECT_EQ(App().device_index, 0);
-    EXPECT_EQ(App().device_label->GetLabel(), "Device: A:A");
+    EXPECT_EQ(Frame().device_index, 0);
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: A:A");
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -67,16 +67,16 @@ TEST_F(SettingsTest, DeviceChoiceSetsIndexAndLabel)
     AddPort("B");
     StartApp();
     Menu(502);
-    EXPECT_EQ(App().device_index, 1);
-    EXPECT_EQ(App().device_label->GetLabel(), "Device: B:B");
+    EXPECT_EQ(Frame().device_index, 1);
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: B:B");
     Menu(502);
-    EXPECT_EQ(App().device_index, 1);
-    EXPECT_EQ(App().device_label->GetLabel(), "Device: B:B");
+    EXPECT_EQ(Frame().device_index, 1);
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: B:B");
     Menu(501);
-    EXPECT_EQ(App().device_index, 0);
-    EXPECT_EQ(App().device_label->GetLabel(), "Device: A:A");
+    EXPECT_EQ(Frame().device_index, 0);
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: A:A");
     // The device does not touch the transfer settings.
-    EXPECT_EQ(App().settings_label->GetLabel(), "One packet of 256 firmware bytes per 250 ms");
+    EXPECT_EQ(Frame().SettingsLabel()->GetLabel(), "One packet of 256 firmware bytes per 250 ms");
 }
 
 // Headings and instruction lines carry no handler.
@@ -88,8 +88,8 @@ TEST_F(SettingsTest, HeadingsAndHelpLinesChangeNothing)
     Choose(502);
     Choose(701);
     Choose(803);
-    const wxString device = App().device_label->GetLabel();
-    const wxString settings = App().settings_label->GetLabel();
+    const wxString device = Frame().DeviceLabel()->GetLabel();
+    const wxString settings = Frame().SettingsLabel()->GetLabel();
     EXPECT_EQ(settings, "One packet of 64 firmware bytes per 500 ms");
 
     const int ids[] = {700, 800, 901, 903, 904, 905, 906, 907, 908, 909, 910};
@@ -97,16 +97,16 @@ TEST_F(SettingsTest, HeadingsAndHelpLinesChangeNothing)
         SCOPED_TRACE(id);
         Menu(id);
         Choose(id);
-        EXPECT_EQ(App().device_index, 1);
-        EXPECT_EQ(PKT_DATA_SIZE, 64);
-        EXPECT_EQ(INTERVAL, 500);
-        EXPECT_EQ(App().device_label->GetLabel(), device);
-        EXPECT_EQ(App().settings_label->GetLabel(), settings);
+        EXPECT_EQ(Frame().device_index, 1);
+        EXPECT_EQ(Frame().engine.settings.packet_size, 64);
+        EXPECT_EQ(Frame().engine.settings.interval_ms, 500);
+        EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), device);
+        EXPECT_EQ(Frame().SettingsLabel()->GetLabel(), settings);
         EXPECT_EQ(Status(), "Ready");
     }
-    EXPECT_TRUE(App().device_menu->IsChecked(502));
-    EXPECT_TRUE(App().timing_menu->IsChecked(701));
-    EXPECT_TRUE(App().timing_menu->IsChecked(803));
+    EXPECT_TRUE(Frame().DeviceMenu()->IsChecked(502));
+    EXPECT_TRUE(Frame().TimingMenu()->IsChecked(701));
+    EXPECT_TRUE(Frame().TimingMenu()->IsChecked(803));
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(file_dialogs, 0);
 }

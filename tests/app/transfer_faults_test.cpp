@@ -14,19 +14,19 @@ protected:
     std::vector<unsigned char> Image(int n) { return std::vector<unsigned char>(n, 0x5A); }
     void ExpectIdle()
     {
-        EXPECT_EQ(App().transfer_state, STATE_IDLE);
-        EXPECT_FALSE(App().updating);
-        EXPECT_FALSE(midi->isPortOpen());
-        EXPECT_FALSE(App().timer->IsRunning());
-        EXPECT_EQ(App().update_button->GetLabel(), "Update Firmware");
-        EXPECT_TRUE(App().exit_button->IsEnabled());
-        EXPECT_TRUE(App().file_menu->IsEnabled(wxID_OPEN));
+        EXPECT_EQ(Frame().transfer_state, STATE_IDLE);
+        EXPECT_FALSE(Frame().updating);
+        EXPECT_FALSE(Frame().midi->isPortOpen());
+        EXPECT_FALSE(Frame().timer->IsRunning());
+        EXPECT_EQ(Frame().UpdateButton()->GetLabel(), "Update Firmware");
+        EXPECT_TRUE(Frame().ExitButton()->IsEnabled());
+        EXPECT_TRUE(Frame().FileMenu()->IsEnabled(wxID_OPEN));
     }
     // Runs a whole transfer to the end; true when it reported completion.
     bool CompleteTransfer()
     {
         PressUpdate();
-        for (int i = 0; i < 100 && App().transfer_state != STATE_IDLE; ++i)
+        for (int i = 0; i < 100 && Frame().transfer_state != STATE_IDLE; ++i)
             Tick();
         return Status().StartsWith("Download complete");
     }
@@ -40,7 +40,7 @@ TEST_F(TransferFaultsTest, RefusedStartLeavesNoPortOpenForTheNextTransfer)
     Load(dir.File("missing.hex")); // nothing loaded: code 1
     PressUpdate();
     EXPECT_EQ(Status(), "Error: Can't open file.");
-    EXPECT_FALSE(midi->isPortOpen());
+    EXPECT_FALSE(Frame().midi->isPortOpen());
     EXPECT_TRUE(boxes.empty());
 
     Menu(ID_DEVICE_FIRST + 1);
@@ -59,8 +59,8 @@ TEST_F(TransferFaultsTest, NoOutputPortAtAll)
     EXPECT_EQ(boxes[0].caption, "Could not open MIDI output device");
     EXPECT_EQ(boxes[0].message, "No MIDI output port is available.");
     EXPECT_TRUE(boxes[0].style & wxICON_ERROR);
-    EXPECT_EQ(App().transfer_state, STATE_IDLE);
-    EXPECT_EQ(App().update_button->GetLabel(), "&Update Firmware");
+    EXPECT_EQ(Frame().transfer_state, STATE_IDLE);
+    EXPECT_EQ(Frame().UpdateButton()->GetLabel(), "&Update Firmware");
     EXPECT_EQ(Status(), "File loaded: (8)");
 }
 
@@ -69,14 +69,14 @@ TEST_F(TransferFaultsTest, NoOutputObject)
     AddPort("Instrument");
     StartApp();
     Load(HexFile("good.hex", 0x1000, Image(8)));
-    MidiOutput* created = midi;
-    midi = nullptr; // as when no back end could be created at start-up
+    // As when no back end could be created at start-up.
+    std::unique_ptr<MidiOutput> created = std::move(Frame().midi);
     PressUpdate();
-    midi = created;
+    Frame().midi = std::move(created);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Could not open MIDI output device");
     EXPECT_EQ(boxes[0].message, "No MIDI output is available.");
-    EXPECT_EQ(App().transfer_state, STATE_IDLE);
+    EXPECT_EQ(Frame().transfer_state, STATE_IDLE);
 }
 
 TEST_F(TransferFaultsTest, ChosenPortGoneSinceStartUp)
@@ -91,8 +91,8 @@ TEST_F(TransferFaultsTest, ChosenPortGoneSinceStartUp)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Could not open MIDI output device");
     EXPECT_EQ(boxes[0].message, "The MIDI output port \"Second:Second\" is no longer available.");
-    EXPECT_EQ(App().transfer_state, STATE_IDLE);
-    EXPECT_FALSE(midi->isPortOpen());
+    EXPECT_EQ(Frame().transfer_state, STATE_IDLE);
+    EXPECT_FALSE(Frame().midi->isPortOpen());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(first.Count(), 0u);
 }
@@ -125,7 +125,7 @@ TEST_F(TransferFaultsTest, DestinationDisappearsDuringTheData)
     EXPECT_EQ(boxes[0].message, "The MIDI port \"Leaving:Leaving\" has disappeared.");
     EXPECT_EQ(Status(), "Download aborted.");
     // The header and one data message of 4 left; the one that failed does not count.
-    EXPECT_EQ(App().main_frame->GetStatusBar()->GetStatusText(1), "Stopped after 2 of 6 messages");
+    EXPECT_EQ(Frame().GetStatusBar()->GetStatusText(1), "Stopped after 2 of 6 messages");
     ExpectIdle();
 
     Menu(ID_DEVICE_FIRST + 1);
@@ -139,7 +139,7 @@ TEST_F(TransferFaultsTest, InstrumentThatRestartsAfterTheTrailerCompletes)
     StartApp();
     Load(HexFile("good.hex", 0x1000, Image(8)));
     PressUpdate();
-    while (App().transfer_state != STATE_DONE)
+    while (Frame().transfer_state != STATE_DONE)
         Tick();
     ASSERT_TRUE(port.WaitFor(3, std::chrono::seconds(2)));
     ports.clear();
@@ -166,15 +166,15 @@ TEST_F(TransferFaultsTest, JackServerStopsDuringTheData)
     EXPECT_EQ(boxes[0].caption, "Could not send to MIDI output device");
     EXPECT_EQ(boxes[0].message, "The JACK server has stopped.");
     EXPECT_EQ(Status(), "Download aborted.");
-    EXPECT_EQ(App().transfer_state, STATE_IDLE);
-    EXPECT_EQ(App().update_button->GetLabel(), "Update Firmware");
+    EXPECT_EQ(Frame().transfer_state, STATE_IDLE);
+    EXPECT_EQ(Frame().UpdateButton()->GetLabel(), "Update Firmware");
 
     // With no server, a new attempt is refused at once.
     boxes.clear();
     PressUpdate();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Could not open MIDI output device");
-    EXPECT_EQ(App().transfer_state, STATE_IDLE);
+    EXPECT_EQ(Frame().transfer_state, STATE_IDLE);
 
     // Once the server and the instrument are back, the next update goes through.
     boxes.clear();

@@ -40,8 +40,8 @@ TEST_P(TransferInstrumentTest, InstrumentVerifiesTheImage)
     Load(HexFile("image.hex", 0x1000, image));
     ASSERT_EQ(Status(), wxString::Format("File loaded: (%d)", c.length));
 
-    Press(App().update_button);
-    ASSERT_TRUE(RunUntil([&] { return App().transfer_state == STATE_IDLE; }, std::chrono::minutes(4)));
+    Press(Frame().UpdateButton());
+    ASSERT_TRUE(RunUntil([&] { return Frame().transfer_state == STATE_IDLE; }, std::chrono::minutes(4)));
     EXPECT_EQ(Status(), wxString::Format("Download complete, sent %d bytes", c.length));
     EXPECT_TRUE(boxes.empty());
 

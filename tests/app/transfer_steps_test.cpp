@@ -13,17 +13,17 @@
 class TransferStepsTest : public UpdaterTest
 {
 protected:
-    int State() { return App().transfer_state; }
-    bool PortOpen() { return midi->isPortOpen(); }
+    int State() { return Frame().transfer_state; }
+    bool PortOpen() { return Frame().midi->isPortOpen(); }
     bool IdleForm()
     {
-        return App().update_button->GetLabel() == "Update Firmware" && App().exit_button->IsEnabled() &&
-               App().file_menu->IsEnabled(wxID_OPEN) && !App().timer->IsRunning();
+        return Frame().UpdateButton()->GetLabel() == "Update Firmware" && Frame().ExitButton()->IsEnabled() &&
+               Frame().FileMenu()->IsEnabled(wxID_OPEN) && !Frame().timer->IsRunning();
     }
     bool BusyForm()
     {
-        return App().update_button->GetLabel() == "Cancel updating" && !App().exit_button->IsEnabled() &&
-               !App().file_menu->IsEnabled(wxID_OPEN);
+        return Frame().UpdateButton()->GetLabel() == "Cancel updating" &&
+               !Frame().ExitButton()->IsEnabled() && !Frame().FileMenu()->IsEnabled(wxID_OPEN);
     }
     // An image of n bytes at 0x1000 whose byte k is k's low byte, but for bytes 2 and 3.
     std::vector<unsigned char> Image(int n)
@@ -69,13 +69,13 @@ TEST_F(TransferStepsTest, WorkedExampleGoesOutByteForByte)
     EXPECT_TRUE(PortOpen());
     EXPECT_TRUE(BusyForm());
     EXPECT_EQ(Status(), "Downloading...");
-    EXPECT_TRUE(App().timer->IsRunning());
-    EXPECT_EQ(App().timer->GetInterval(), 250);
-    EXPECT_EQ(App().progress_gauge->GetRange(), 8);
+    EXPECT_TRUE(Frame().timer->IsRunning());
+    EXPECT_EQ(Frame().timer->GetInterval(), 250);
+    EXPECT_EQ(Frame().ProgressGauge()->GetRange(), 8);
 
     Tick(); // data
     EXPECT_EQ(State(), STATE_DATA);
-    EXPECT_EQ(App().progress_gauge->GetValue(), 8);
+    EXPECT_EQ(Frame().ProgressGauge()->GetValue(), 8);
     Tick(); // nothing left: no message
     EXPECT_EQ(State(), STATE_TRAILER);
     Tick(); // trailer
@@ -86,9 +86,9 @@ TEST_F(TransferStepsTest, WorkedExampleGoesOutByteForByte)
     EXPECT_EQ(State(), STATE_IDLE);
     EXPECT_FALSE(PortOpen());
     EXPECT_TRUE(IdleForm());
-    EXPECT_FALSE(App().updating);
+    EXPECT_FALSE(Frame().updating);
     EXPECT_EQ(Status(), "Download complete, sent 8 bytes");
-    EXPECT_EQ(App().progress_gauge->GetValue(), 8);
+    EXPECT_EQ(Frame().ProgressGauge()->GetValue(), 8);
 
     ASSERT_TRUE(port.WaitFor(3, std::chrono::seconds(2)));
     const std::vector<Bytes> expected = {
@@ -207,15 +207,15 @@ TEST_F(TransferStepsTest, CancelAbortsUntilTheTrailerHasLeft)
         ASSERT_TRUE(port.WaitFor(c.messages_sent, std::chrono::seconds(2)));
         PressUpdate(); // cancel
         EXPECT_FALSE(PortOpen());
-        EXPECT_FALSE(App().updating);
-        EXPECT_EQ(App().progress_gauge->GetValue(), c.gauge_after_cancel);
+        EXPECT_FALSE(Frame().updating);
+        EXPECT_EQ(Frame().ProgressGauge()->GetValue(), c.gauge_after_cancel);
         EXPECT_EQ(State(), c.state_at_cancel);
         EXPECT_EQ(Status(), "Downloading...");
         Tick();
         EXPECT_EQ(State(), STATE_IDLE);
         EXPECT_TRUE(IdleForm());
         EXPECT_EQ(Status(), c.status);
-        EXPECT_EQ(App().progress_gauge->GetValue(), c.gauge_after_cancel);
+        EXPECT_EQ(Frame().ProgressGauge()->GetValue(), c.gauge_after_cancel);
         port.WaitFor(100, std::chrono::milliseconds(100));
         const std::vector<Bytes> got = Received(port);
         ASSERT_EQ(got.size(), c.messages_sent);
@@ -232,16 +232,16 @@ TEST_F(TransferStepsTest, SettingsChosenDuringATransfer)
     Tick();                  // 256 bytes
     Menu(ID_PACKET_FIRST);   // 64 bytes from the next data message on
     Menu(ID_INTERVAL_FIRST); // 150 ms from the next arming on
-    EXPECT_EQ(App().timer->GetInterval(), 250);
+    EXPECT_EQ(Frame().timer->GetInterval(), 250);
     Tick();
-    EXPECT_EQ(App().timer->GetInterval(), 150);
-    EXPECT_EQ(App().progress_gauge->GetValue(), 256 + 64);
+    EXPECT_EQ(Frame().timer->GetInterval(), 150);
+    EXPECT_EQ(Frame().ProgressGauge()->GetValue(), 256 + 64);
     while (State() == STATE_DATA)
         Tick();
     Tick(); // trailer: the timer keeps the interval of the arming before
     Menu(ID_INTERVAL_FIRST + 2);
     EXPECT_EQ(State(), STATE_DONE);
-    EXPECT_EQ(App().timer->GetInterval(), 150);
+    EXPECT_EQ(Frame().timer->GetInterval(), 150);
     Tick();
     ASSERT_TRUE(port.WaitFor(2 + 1 + 6, std::chrono::seconds(2)));
     std::vector<size_t> sizes;
@@ -256,16 +256,16 @@ TEST_F(TransferStepsTest, EventsThatDoNothing)
     AddPort("Instrument");
     StartApp();
     Load(HexFile("eight.hex", 0x1000, Image(8)));
-    App().ProcessFirmwareEvent(EVENT_TICK);
-    App().ProcessFirmwareEvent(7);
+    Frame().ProcessFirmwareEvent(EVENT_TICK);
+    Frame().ProcessFirmwareEvent(7);
     EXPECT_EQ(State(), STATE_IDLE);
     EXPECT_EQ(Status(), "File loaded: (8)");
     PressUpdate();
     for (int state : {STATE_DATA, STATE_TRAILER, STATE_DONE}) {
         while (State() != state)
             Tick();
-        App().ProcessFirmwareEvent(EVENT_START);
-        App().ProcessFirmwareEvent(-1);
+        Frame().ProcessFirmwareEvent(EVENT_START);
+        Frame().ProcessFirmwareEvent(-1);
         EXPECT_EQ(State(), state);
     }
 }
@@ -276,18 +276,18 @@ TEST_F(TransferStepsTest, GaugeFollowsTheBytesHandedOut)
     StartApp();
     Load(HexFile("image.hex", 0x1000, Image(600)));
     PressUpdate();
-    EXPECT_EQ(App().progress_gauge->GetRange(), 600);
+    EXPECT_EQ(Frame().ProgressGauge()->GetRange(), 600);
     std::vector<int> values;
     while (State() == STATE_DATA) {
         Tick();
-        values.push_back(App().progress_gauge->GetValue());
+        values.push_back(Frame().ProgressGauge()->GetValue());
     }
     EXPECT_EQ(values, (std::vector<int>{256, 512, 600, 600}));
     TicksToIdle();
     // A new transfer does not reset the value until its first data message.
     Load(HexFile("small.hex", 0x1000, Image(100)));
     PressUpdate();
-    EXPECT_EQ(App().progress_gauge->GetRange(), 100);
+    EXPECT_EQ(Frame().ProgressGauge()->GetRange(), 100);
     Tick();
-    EXPECT_EQ(App().progress_gauge->GetValue(), 100);
+    EXPECT_EQ(Frame().ProgressGauge()->GetValue(), 100);
 }

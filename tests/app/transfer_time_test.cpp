@@ -13,7 +13,7 @@ using std::chrono::steady_clock;
 class TransferTimeTest : public UpdaterTest
 {
 protected:
-    wxString Field1() { return App().main_frame->GetStatusBar()->GetStatusText(1); }
+    wxString Field1() { return Frame().GetStatusBar()->GetStatusText(1); }
     // 60,670 bytes: 237 data messages of 256 bytes, 239 messages in all.
     void LoadLargest() { Load(HexFile("largest.hex", 0x1000, std::vector<unsigned char>(60670, 0x5A))); }
     void Ticks(int n)
@@ -53,7 +53,7 @@ TEST_F(TransferTimeTest, MessageOfAndTimeLeftCountDown)
     EXPECT_EQ(Field1(), "Message 12 of 239, about 57 s left");
     Tick();
     EXPECT_EQ(Field1(), "Message 13 of 239, about 1 min 54 s left"); // 228 x 500 ms
-    EXPECT_EQ(App().timer->GetInterval(), 500);
+    EXPECT_EQ(Frame().timer->GetInterval(), 500);
 }
 
 TEST_F(TransferTimeTest, TheLastStepsAndHowLongItTook)
@@ -110,7 +110,7 @@ TEST_F(TransferTimeTest, TheLastStepsAndHowLongItTook)
 // says it apart, the time left and "Took" count it.
 TEST_F(TransferTimeTest, ThePauseIsCounted)
 {
-    completion_pause_seconds = 2;
+    SetPause(2);
     AddPort("Instrument");
     StartApp();
     Choose(ID_INTERVAL_FIRST); // 150 ms
@@ -119,10 +119,10 @@ TEST_F(TransferTimeTest, ThePauseIsCounted)
     const auto press = steady_clock::now();
     PressUpdate();
     EXPECT_EQ(Field1(), "Message 1 of 6, about 3 s left");
-    ASSERT_TRUE(RunUntil([&] { return Field1() == "All 6 messages sent, finishing" || !App().Busy(); },
+    ASSERT_TRUE(RunUntil([&] { return Field1() == "All 6 messages sent, finishing" || !Frame().Busy(); },
                          std::chrono::seconds(5)));
     EXPECT_EQ(Field1(), "All 6 messages sent, finishing");
-    ASSERT_TRUE(RunUntil([&] { return !App().Busy(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(RunUntil([&] { return !Frame().Busy(); }, std::chrono::seconds(10)));
     const long long waited = std::chrono::duration_cast<milliseconds>(steady_clock::now() - press).count();
     EXPECT_EQ(Status(), "Download complete, sent 1000 bytes");
     EXPECT_GE(waited, 7 * 150 + 2000);
@@ -159,7 +159,7 @@ TEST_F(TransferTimeTest, BothFieldsFitAtTheSlowestSettings)
     LoadLargest();
     Choose(ID_PACKET_FIRST);       // 64 bytes
     Choose(ID_INTERVAL_FIRST + 2); // 500 ms
-    wxStatusBar* bar = App().main_frame->GetStatusBar();
+    wxStatusBar* bar = Frame().GetStatusBar();
     auto fits = [&](int field) {
         wxRect rect;
         bar->GetFieldRect(field, rect);

@@ -116,12 +116,10 @@ static int OpenDefaultFirmwareLock()
     return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
 }
 
-const int UpdaterTest::shipped_pause_seconds = completion_pause_seconds;
+const int UpdaterTest::shipped_pause_seconds = shipped_completion_pause_seconds;
 
 UpdaterTest::UpdaterTest()
 {
-    // Most tests do not need to wait out the completion pause.
-    completion_pause_seconds = 0;
     // A long period: a loaded machine makes the dummy driver miss short ones, losing messages.
     EXPECT_TRUE(jack.Start({"-r", "48000", "-p", "1024"}));
 }
@@ -147,10 +145,11 @@ void UpdaterTest::TearDown()
         std::cout << "JACK server " << jack.Name() << " said:\n" << jack.Log() << std::endl;
     if (!app_)
         return;
-    if (app_->timer)
-        app_->timer->Stop();
-    if (app_->main_frame)
-        app_->main_frame->Destroy();
+    if (frame_) {
+        frame_->timer->Stop();
+        if (!frame_->Gone())
+            frame_->Destroy();
+    }
     wxTheApp->ProcessPendingEvents();
     wxTheApp->OnExit();
     wxEntryCleanup();
@@ -201,7 +200,10 @@ bool UpdaterTest::TryStartApp(const std::vector<std::string>& args)
         EXPECT_GE(lock, 0);
         EXPECT_EQ(flock(lock, LOCK_SH), 0);
     }
+    app_->completion_pause_seconds = pause_seconds_;
     const bool started = app_->CallOnInit();
+    frame_ = dynamic_cast<TarvinFrame*>(wxTheApp->GetTopWindow());
+    EXPECT_EQ(started, frame_ != nullptr);
     if (lock >= 0)
         close(lock);
     return started;
@@ -264,15 +266,28 @@ bool UpdaterTest::RunMainLoopToItsEnd(std::chrono::milliseconds timeout)
     return ended_by_app;
 }
 
+TarvinFrame& UpdaterTest::Frame()
+{
+    EXPECT_TRUE(frame_) << "the application has no window";
+    return *frame_;
+}
+
+void UpdaterTest::SetPause(int seconds)
+{
+    pause_seconds_ = seconds;
+    if (frame_)
+        frame_->engine.completion_pause_seconds = seconds;
+}
+
 wxString UpdaterTest::Status()
 {
-    return app_->main_frame->GetStatusBar()->GetStatusText(0);
+    return Frame().GetStatusBar()->GetStatusText(0);
 }
 
 std::vector<std::string> UpdaterTest::PortLabels()
 {
     std::vector<std::string> labels;
-    for (wxMenuItem* item : App().device_menu->GetMenuItems())
+    for (wxMenuItem* item : Frame().DeviceMenu()->GetMenuItems())
         if (item->GetId() >= ID_DEVICE_FIRST && item->GetId() <= ID_DEVICE_LAST)
             labels.push_back(item->GetItemLabel().utf8_string());
     return labels;
@@ -281,13 +296,13 @@ std::vector<std::string> UpdaterTest::PortLabels()
 void UpdaterTest::Menu(int id)
 {
     wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(app_->main_frame);
-    app_->main_frame->ProcessWindowEvent(event);
+    event.SetEventObject(&Frame());
+    Frame().ProcessWindowEvent(event);
 }
 
 void UpdaterTest::Choose(int id)
 {
-    wxMenuItem* item = app_->main_frame->GetMenuBar()->FindItem(id);
+    wxMenuItem* item = Frame().GetMenuBar()->FindItem(id);
     ASSERT_NE(item, nullptr) << "no menu item " << id;
     // What a click on the item emits; the function comes from the toolkit library the
     // window already runs on, whose headers the build does not have.
@@ -308,7 +323,7 @@ void UpdaterTest::Tick()
 {
     // Longer than a JACK period, so no two messages share one.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    App().timer->Notify();
+    Frame().timer->Notify();
 }
 
 std::string UpdaterTest::HexFile(const std::string& name, int address,
@@ -321,7 +336,7 @@ std::string UpdaterTest::HexFile(const std::string& name, int address,
 
 void UpdaterTest::Load(const std::string& path)
 {
-    app_->LoadFirmwareFile(wxString::FromUTF8(path));
+    Frame().LoadFirmwareFile(wxString::FromUTF8(path));
 }
 
 std::vector<Bytes> Received(MidiCapture& port)

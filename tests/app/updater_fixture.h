@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <wx/wx.h>
 
+#include "app/TarvinFrame.h"
 #include "app/TarvinLoader.h"
 #include "tests/support/files.h"
 #include "tests/support/jack_server.h"
@@ -56,6 +57,11 @@ protected:
     // The same, for a start-up that may refuse: OnInit's result.
     bool TryStartApp(const std::vector<std::string>& args);
     TarvinLoader& App() { return *app_; }
+    // The application's window, as start-up made it; the test fails without one.
+    TarvinFrame& Frame();
+    bool HasFrame() const { return frame_; }
+    // The completion pause: the window's from now on, and that of a start-up to come.
+    void SetPause(int seconds);
 
     // Runs the event loop until done() holds; false on timeout.
     bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
@@ -71,7 +77,7 @@ protected:
     // Sends a menu command or a button press as the toolkit would deliver it.
     void Menu(int id);
     void Press(wxButton* button);
-    void PressUpdate() { Press(App().update_button); }
+    void PressUpdate() { Press(Frame().UpdateButton()); }
     // One timer tick, after a pause long enough for JACK to deliver the last message.
     void Tick();
     // Chooses a menu item as a click on it would: the toolkit itself moves a radio mark,
@@ -112,6 +118,8 @@ protected:
 
 private:
     TarvinLoader* app_ = nullptr;
+    wxWeakRef<TarvinFrame> frame_;
+    int pause_seconds_ = 0; // most tests do not need to wait out the completion pause
     std::unique_ptr<BoxRecorder> recorder_;
     int default_firmware_lock_ = -1; // held exclusively while this test's default file exists
     void LockDefaultFirmware();

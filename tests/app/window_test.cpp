@@ -13,20 +13,20 @@ TEST_F(WindowTest, StartsWithOnePortSelected)
     AddPort("Synth In");
     StartApp();
     // No event loop has run yet: "Select a device" and "Packet size and timing" were never painted.
-    EXPECT_EQ(App().main_frame->GetTitle(), "Tarvin Firmware Updater");
+    EXPECT_EQ(Frame().GetTitle(), "Tarvin Firmware Updater");
     EXPECT_EQ(Status(), "Ready");
-    EXPECT_EQ(App().device_label->GetLabel(), "Device: Synth In:Synth In");
-    EXPECT_EQ(App().settings_label->GetLabel(), "One packet of 256 firmware bytes per 250 ms");
-    EXPECT_EQ(App().device_index, 0);
-    EXPECT_EQ(PKT_DATA_SIZE, 256);
-    EXPECT_EQ(INTERVAL, 250);
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: Synth In:Synth In");
+    EXPECT_EQ(Frame().SettingsLabel()->GetLabel(), "One packet of 256 firmware bytes per 250 ms");
+    EXPECT_EQ(Frame().device_index, 0);
+    EXPECT_EQ(Frame().engine.settings.packet_size, 256);
+    EXPECT_EQ(Frame().engine.settings.interval_ms, 250);
     EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(WindowTest, FrameIsFixedSizeWithoutCloseBox)
 {
     StartApp();
-    wxFrame* frame = App().main_frame;
+    wxFrame* frame = &Frame();
     EXPECT_EQ(frame->GetParent(), nullptr);
     EXPECT_TRUE(frame->IsShown());
     // wxCAPTION | wxCLIP_CHILDREN | wxSYSTEM_MENU | wxMINIMIZE_BOX
@@ -54,8 +54,8 @@ TEST_F(WindowTest, FrameIsFixedSizeWithoutCloseBox)
 TEST_F(WindowTest, ControlsInSizerOrder)
 {
     StartApp();
-    TarvinLoader& app = App();
-    wxSizer* sizer = app.main_frame->GetSizer();
+    TarvinFrame& frame = Frame();
+    wxSizer* sizer = frame.GetSizer();
     ASSERT_NE(sizer, nullptr);
     auto* box = dynamic_cast<wxBoxSizer*>(sizer);
     ASSERT_NE(box, nullptr);
@@ -67,12 +67,12 @@ TEST_F(WindowTest, ControlsInSizerOrder)
         int flags;
     };
     const Row rows[] = {
-        {app.device_label, wxEXPAND | wxALL},
-        {app.settings_label, wxEXPAND | wxALL},
-        {app.wire_note, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM}, // shown only when a cable cannot keep up
-        {app.update_button, wxALIGN_CENTER | wxALL},
-        {app.exit_button, wxALIGN_CENTER | wxALL},
-        {app.progress_gauge, wxEXPAND | wxALL}, // no bottom alignment: meaningless here
+        {frame.DeviceLabel(), wxEXPAND | wxALL},
+        {frame.SettingsLabel(), wxEXPAND | wxALL},
+        {frame.WireNote(), wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM}, // shown only when a cable cannot keep up
+        {frame.UpdateButton(), wxALIGN_CENTER | wxALL},
+        {frame.ExitButton(), wxALIGN_CENTER | wxALL},
+        {frame.ProgressGauge(), wxEXPAND | wxALL}, // no bottom alignment: meaningless here
     };
     const wxSizerItemList& items = sizer->GetChildren();
     ASSERT_EQ(items.size(), WXSIZEOF(rows));
@@ -83,23 +83,23 @@ TEST_F(WindowTest, ControlsInSizerOrder)
         EXPECT_EQ(item->GetProportion(), 0);
         EXPECT_EQ(item->GetFlag(), rows[i].flags);
         EXPECT_EQ(item->GetBorder(), 10);
-        EXPECT_EQ(rows[i].control->GetParent(), app.main_frame);
-        EXPECT_EQ(item->IsShown(), rows[i].control != app.wire_note);
+        EXPECT_EQ(rows[i].control->GetParent(), &frame);
+        EXPECT_EQ(item->IsShown(), rows[i].control != frame.WireNote());
         ++i;
     }
 
-    EXPECT_EQ(app.update_button->GetId(), 5003);
-    EXPECT_EQ(app.update_button->GetLabel(), "&Update Firmware");
-    EXPECT_EQ(app.update_button->GetSize(), wxSize(200, 20));
-    EXPECT_EQ(app.exit_button->GetId(), 5101);
-    EXPECT_EQ(app.exit_button->GetLabel(), "E&xit");
-    EXPECT_TRUE(app.update_button->IsEnabled());
-    EXPECT_TRUE(app.exit_button->IsEnabled());
+    EXPECT_EQ(frame.UpdateButton()->GetId(), 5003);
+    EXPECT_EQ(frame.UpdateButton()->GetLabel(), "&Update Firmware");
+    EXPECT_EQ(frame.UpdateButton()->GetSize(), wxSize(200, 20));
+    EXPECT_EQ(frame.ExitButton()->GetId(), 5101);
+    EXPECT_EQ(frame.ExitButton()->GetLabel(), "E&xit");
+    EXPECT_TRUE(frame.UpdateButton()->IsEnabled());
+    EXPECT_TRUE(frame.ExitButton()->IsEnabled());
     // Controls made with id -1 get ids of the toolkit's own, negative.
-    EXPECT_LT(app.device_label->GetId(), 0);
-    EXPECT_LT(app.settings_label->GetId(), 0);
-    EXPECT_LT(app.progress_gauge->GetId(), 0);
-    EXPECT_EQ(app.progress_gauge->GetRange(), 32768);
-    EXPECT_EQ(app.progress_gauge->GetValue(), 0);
-    EXPECT_TRUE(app.progress_gauge->HasFlag(wxGA_HORIZONTAL));
+    EXPECT_LT(frame.DeviceLabel()->GetId(), 0);
+    EXPECT_LT(frame.SettingsLabel()->GetId(), 0);
+    EXPECT_LT(frame.ProgressGauge()->GetId(), 0);
+    EXPECT_EQ(frame.ProgressGauge()->GetRange(), 32768);
+    EXPECT_EQ(frame.ProgressGauge()->GetValue(), 0);
+    EXPECT_TRUE(frame.ProgressGauge()->HasFlag(wxGA_HORIZONTAL));
 }

@@ -95,3 +95,25 @@ TEST(PacketEncoder, ConsoleLinesFollowHeaderAndTrailerOnly)
     encoder.Trailer(*image);
     EXPECT_EQ(console.str(), "Firmware Header:\nFirmware Trailer:\n");
 }
+
+// The send operations hand over exactly the message the builders make, one each, in
+// order; an output's failure comes through to the caller.
+TEST(PacketEncoder, SendOperationsHandOverWhatIsBuilt)
+{
+    const auto image = LoadedImage(kExampleImage);
+    PacketEncoder built;
+    const std::vector<WireBytes> expected = {built.Header(*image), built.Data(kExampleImage.data(), 8),
+                                             built.Trailer(*image)};
+
+    PacketEncoder encoder;
+    RecordingOutput output;
+    encoder.send_firmware_header(*image, output);
+    encoder.send_firmware_data(kExampleImage.data(), 8, output);
+    encoder.send_firmware_trailer(*image, output);
+    EXPECT_EQ(output.sent, expected);
+
+    RecordingOutput failing;
+    failing.fail_on_send = 1;
+    EXPECT_ANY_THROW(encoder.send_firmware_header(*image, failing));
+    EXPECT_TRUE(failing.sent.empty());
+}

@@ -1,0 +1,83 @@
+#include "app/TarvinFrame.h"
+
+#include "app/ids.h"
+#include "app/window_gone.h"
+#include "firmware/Firmware.h"
+#include "transfer/midi_output.h"
+
+#include <iostream>
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(TarvinFrame, wxFrame)
+    EVT_MENU(ID_OPEN, TarvinFrame::OnOpen)
+    EVT_MENU(ID_UPDATE_FIRMWARE, TarvinFrame::OnUpdateFirmware)
+    EVT_MENU(ID_ABOUT, TarvinFrame::OnAbout)
+    EVT_MENU(ID_EXIT, TarvinFrame::OnExit)
+    EVT_BUTTON(ID_UPDATE_FIRMWARE, TarvinFrame::OnUpdateFirmware)
+    EVT_BUTTON(ID_EXIT_BUTTON, TarvinFrame::OnExit)
+    EVT_MENU_RANGE(ID_DEVICE_FIRST, ID_DEVICE_LAST, TarvinFrame::OnDevice)
+    EVT_MENU(ID_RESCAN_PORTS, TarvinFrame::OnRescanPorts)
+    EVT_MENU_RANGE(ID_PACKET_FIRST, ID_PACKET_LAST, TarvinFrame::OnPacket)
+    EVT_MENU_RANGE(ID_INTERVAL_FIRST, ID_INTERVAL_LAST, TarvinFrame::OnTiming)
+    EVT_TIMER(ID_COMPLETION_PAUSE, TarvinFrame::OnCompletionPause)
+    EVT_TIMER(ID_TRANSFER_TIMER, TarvinFrame::OnTimer)
+    // The frame has no close box, yet a window manager can still ask it to close.
+    EVT_CLOSE(TarvinFrame::OnClose)
+wxEND_EVENT_TABLE()
+    // clang-format on
+
+    // No resize border, maximise or close box: the window is fixed and ends only through Exit.
+    TarvinFrame::TarvinFrame(const FrameStart& start)
+    : wxFrame(nullptr, wxID_ANY, "Tarvin Firmware Updater", wxDefaultPosition, wxSize(400, 300),
+              wxCAPTION | wxCLIP_CHILDREN | wxSYSTEM_MENU | wxMINIMIZE_BOX)
+{
+    engine.completion_pause_seconds = start.completion_pause_seconds;
+    engine.packets.console = &std::cout;
+    timer = new wxTimer(this, ID_TRANSFER_TIMER);
+    pause_timer = new wxTimer(this, ID_COMPLETION_PAUSE);
+    firmware = std::make_unique<Firmware>();
+
+    BuildMainWindow();
+    BuildMenus();
+
+    wxCommandEvent device(wxEVT_MENU, ID_DEVICE_FIRST);
+    OnDevice(device);
+    wxCommandEvent packet(wxEVT_MENU, ID_PACKET_LAST);
+    OnPacket(packet);
+    wxCommandEvent timing(wxEVT_MENU, ID_INTERVAL_FIRST + 1);
+    OnTiming(timing);
+
+    // A file named on the command line ("Open With") is loaded, and reported, in place of the default.
+    if (start.file_named)
+        LoadFirmwareBytes(start.file);
+    else
+        LoadDefaultFirmware();
+    ShowEstimate();
+}
+
+TarvinFrame::~TarvinFrame()
+{
+    // The toolkit destroys the native window after this: that is no news to act on.
+    StopWatchingForWindowGone();
+    // Nothing is left to show a transfer's outcome or to cancel it with.
+    ReleaseOutput();
+    delete timer;
+    timer = nullptr;
+    delete pause_timer;
+    pause_timer = nullptr;
+    if (wxTheApp)
+        wxTheApp->ExitMainLoop();
+}
+
+void TarvinFrame::ReleaseOutput()
+{
+    // A transfer still running goes no further (no trailer, port closed).
+    AbandonTransfer();
+    midi.reset();
+}
+
+void TarvinFrame::SetStatus(const wxString& text)
+{
+    if (!gone_)
+        SetStatusText(text, 0);
+}

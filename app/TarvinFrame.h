@@ -1,0 +1,165 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/wx.h>
+
+#include "transfer/transfer.h"
+
+struct Firmware;
+struct LoadResult;
+class MidiOutput;
+
+// How the window starts: the command line's file, and what the application hands over.
+struct FrameStart
+{
+    // The file system's own bytes; empty: the default firmware file.
+    std::string file;
+    bool file_named = false;
+    int completion_pause_seconds = shipped_completion_pause_seconds;
+};
+
+// The updater's one window: its controls and menus, the transfer it drives with its timers,
+// the settings it sends with and the MIDI output it sends to.
+class TarvinFrame : public wxFrame
+{
+public:
+    explicit TarvinFrame(const FrameStart& start);
+    ~TarvinFrame() override;
+
+    // The transfer itself; the window drives it with `timer` and shows what it reports.
+    // Its settings are the window's: the Timing menu sets them.
+    TransferEngine engine;
+    // The window's MIDI output; null when no back end could be made.
+    std::unique_ptr<MidiOutput> midi;
+    // The image loaded last; empty when the last load was refused or none was made.
+    std::unique_ptr<Firmware> firmware;
+    // Why the last load was refused (LOAD_*; LOAD_OK when it loaded): Update Firmware says it again.
+    int load_error = 0;
+    int device_index = 0;
+    // The engine's, read-only here.
+    const int& transfer_state = engine.state();
+    const bool& updating = engine.updating();
+    const int& sequence = engine.packets.sequence;
+
+    // Port names (UTF-8) in the order the MIDI library listed them at start-up;
+    // device_index names one of them.
+    std::vector<std::string> device_names;
+    wxTimer* timer = nullptr;
+    // Runs out the completion pause; the window keeps its busy form meanwhile.
+    wxTimer* pause_timer = nullptr;
+
+    // From the start of a transfer until the window shows its outcome, the completion
+    // pause included.
+    bool Busy() const;
+
+    // Handlers.
+    void OnOpen(wxCommandEvent& event);
+    void OnUpdateFirmware(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+    void OnExit(wxCommandEvent& event);
+    void OnDevice(wxCommandEvent& event);
+    void OnPacket(wxCommandEvent& event);
+    void OnTiming(wxCommandEvent& event);
+    void OnTimer(wxTimerEvent& event);
+    void OnCompletionPause(wxTimerEvent& event);
+    void OnRescanPorts(wxCommandEvent& event);
+    // The window manager's close.
+    void OnClose(wxCloseEvent& event);
+
+    // Loads files dropped on the window as File > Open loads one; false when refused.
+    bool OpenDroppedFiles(const wxArrayString& files);
+
+    // Loads path into the image and reports the outcome in the status line.
+    void LoadFirmwareFile(const wxString& path);
+    // The same with the path in the file system's own bytes.
+    void LoadFirmwareBytes(const std::string& path);
+
+    // Transfer.
+    void ProcessFirmwareEvent(int event);
+    void DisableControls();
+    void EnableControls();
+
+    // The controls and menus, for whoever drives the window as a user would.
+    wxStaticText* DeviceLabel() const { return device_label; }
+    wxStaticText* SettingsLabel() const { return settings_label; }
+    wxStaticText* WireNote() const { return wire_note; }
+    wxButton* UpdateButton() const { return update_button; }
+    wxButton* ExitButton() const { return exit_button; }
+    wxGauge* ProgressGauge() const { return progress_gauge; }
+    wxMenu* FileMenu() const { return file_menu; }
+    wxMenu* DeviceMenu() const { return device_menu; }
+    wxMenu* TimingMenu() const { return timing_menu; }
+    // The native window is gone from outside; the frame object lives on until deleted.
+    bool Gone() const { return gone_; }
+
+    // The main loop has ended with the window still there: a running transfer goes no
+    // further and the output goes now, not with the window.
+    void ReleaseOutput();
+
+private:
+    void BuildMainWindow();
+    void BuildMenus();
+    void ListDevices();
+    // Puts the ports at the top of the Device menu (at most 99) and into device_names.
+    void InsertDevices(const std::vector<std::string>& names);
+    void InsertNoDevicesItem();
+    void RemoveDevices();
+    void LoadDefaultFirmware();
+    // Prints the load's console lines and keeps its image, or no image and why; true when loaded.
+    bool KeepLoad(LoadResult load);
+    void SetStatus(const wxString& text);
+    // What a step of the engine means for the window; caption heads a failure's box.
+    void ShowStep(const TransferStep& step, const char* caption);
+    void EndCompletionPause();
+    // Status field 1: how long an update of the loaded image takes at the chosen settings.
+    // Kept while a transfer and its pause run: their progress has the field then.
+    void ShowEstimate();
+    // Status field 1 during a transfer and after it.
+    void ShowProgress(const TransferStep& step);
+    void ShowStopped(const TransferStep& step);
+    void ShowTook();
+    // Sets field 1, widened to fit it (and `widest`); during a transfer it only grows, so
+    // the countdown does not move the border each second.
+    void SetTimeField(const wxString& text, const wxString& widest = wxString());
+    void ShowWireNote();
+    // Asks before a quit would cut a transfer short; true when the program may end.
+    bool MayQuit();
+    // Closes MayQuit's question, unanswered, once the transfer it asks about has ended.
+    void CloseQuitQuestion();
+    // Ends a running transfer for good: no trailer, port closed, no further tick.
+    void AbandonTransfer();
+    void EndProgram();
+    // The native window is gone from outside: the program cannot go on.
+    void FrameGone();
+
+    wxStaticText* device_label = nullptr;
+    wxStaticText* settings_label = nullptr;
+    wxButton* update_button = nullptr;
+    wxButton* exit_button = nullptr;
+    wxGauge* progress_gauge = nullptr;
+    wxMenu* file_menu = nullptr;
+    wxMenu* device_menu = nullptr;
+    wxMenu* timing_menu = nullptr;
+    // Under settings_label, shown only while the settings outrun a 5-pin MIDI cable.
+    wxStaticText* wire_note = nullptr;
+
+    // Set once the native window is gone: nothing is shown any more.
+    bool gone_ = false;
+    wxString completion_text;
+    // The running transfer's header left then.
+    std::chrono::steady_clock::time_point transfer_started;
+    // Messages of the whole transfer as last reported while it ran, for a verdict that
+    // the completion pause's end overturns.
+    int transfer_messages = 0;
+    int time_field_width = 0;
+    wxDialog* quit_question = nullptr; // while MayQuit asks
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+// The firmware file loaded at start-up: beside the executable's folder, ".." kept as it is.
+wxString DefaultFirmwarePath();
