@@ -3,11 +3,13 @@
 #include "app/ids.h"
 #include "firmware/Firmware.h"
 #include "transfer/pacing.h"
+#include "transfer/settings_choices.h"
 #include "transfer/packet.h"
 #include "transfer/transfer.h"
 
-static const int packet_sizes[] = {64, 128, 256};
-static const int intervals[] = {150, 250, 500};
+
+static_assert(ID_PACKET_LAST - ID_PACKET_FIRST + 1 == kChoiceCount, "a Timing menu id for each packet size");
+static_assert(ID_INTERVAL_LAST - ID_INTERVAL_FIRST + 1 == kChoiceCount, "a Timing menu id for each interval");
 
 void TarvinLoader::OnDevice(wxCommandEvent& event)
 {
@@ -25,7 +27,7 @@ static wxString SettingsText()
 
 void TarvinLoader::OnPacket(wxCommandEvent& event)
 {
-    PKT_DATA_SIZE = packet_sizes[event.GetId() - ID_PACKET_FIRST];
+    PKT_DATA_SIZE = kPacketSizeChoices[event.GetId() - ID_PACKET_FIRST].value;
     settings_label->SetLabel(SettingsText());
     ShowWireNote();
     ShowEstimate();
@@ -33,7 +35,7 @@ void TarvinLoader::OnPacket(wxCommandEvent& event)
 
 void TarvinLoader::OnTiming(wxCommandEvent& event)
 {
-    INTERVAL = intervals[event.GetId() - ID_INTERVAL_FIRST];
+    INTERVAL = kIntervalChoices[event.GetId() - ID_INTERVAL_FIRST].value;
     settings_label->SetLabel(SettingsText());
     ShowWireNote();
     ShowEstimate();

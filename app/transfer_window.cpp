@@ -4,6 +4,7 @@
 
 #include "firmware/Firmware.h"
 #include "firmware/load_status.h"
+#include "transfer/midi_names.h"
 #include "transfer/midi_output.h"
 #include "transfer/progress.h"
 
@@ -32,7 +33,7 @@ void TarvinLoader::OnUpdateFirmware(wxCommandEvent&)
                                  ? device_names[device_index]
                                  : std::string();
     try {
-        midi->Open(device_index, name, "RtMidi Output");
+        midi->Open(device_index, name, kMidiPortName);
     } catch (RtMidiError& error) {
         wxMessageBox(wxString::FromUTF8(error.getMessage()), open_caption, wxICON_ERROR);
         return;

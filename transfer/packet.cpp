@@ -1,11 +1,12 @@
 #include "transfer/packet.h"
 
 #include "firmware/Firmware.h"
+#include "transfer/settings_choices.h"
 
 #include <ostream>
 
-int PKT_DATA_SIZE = 256;
-int INTERVAL = 250;
+int PKT_DATA_SIZE = kDefaultPacketSize;
+int INTERVAL = kDefaultIntervalMs;
 const char hexascii[17] = "0123456789ABCDEF";
 
 PacketEncoder::PacketEncoder()

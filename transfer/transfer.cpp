@@ -29,7 +29,7 @@ TransferStep TransferEngine::Start(const Firmware& image, TransferOutput& output
     try {
         output.Send(packets.Header(image));
     } catch (RtMidiError& error) {
-        return Fail(error.getMessage(), int(DataMessageCount(image.length, PacketSize())) + 2);
+        return Fail(error.getMessage(), int(TransferMessageCount(image.length, PacketSize())));
     }
     ++messages_sent_;
     state_ = STATE_DATA;
@@ -149,9 +149,9 @@ int TransferEngine::MessagesLeft() const
 {
     switch (state_) {
     case STATE_DATA: {
+        // The data still to go and the trailer.
         const int32_t left = std::max<int32_t>(0, image_->length - position_);
-        const int size = PacketSize();
-        return int((left + size - 1) / size) + 1;
+        return int(DataMessageCount(left, PacketSize())) + 1;
     }
     case STATE_TRAILER:
         return 1;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "transfer/packet.h"
+#include "transfer/settings_choices.h"
 
 class Firmware;
 class TransferOutput;
@@ -31,8 +32,8 @@ extern int completion_pause_seconds;
 // (the trailer's step repeats the delay before it).
 struct TransferSettings
 {
-    int packet_size = 256; // image bytes per data message; outside 1 to 256 it is brought inside
-    int interval_ms = 250; // from one step to the next
+    int packet_size = kDefaultPacketSize; // image bytes per data message; outside 1 to 256 it is brought inside
+    int interval_ms = kDefaultIntervalMs; // from one step to the next
 };
 
 // What one step did.

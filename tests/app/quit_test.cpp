@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/ids.h"
+#include "transfer/midi_names.h"
 #include "transfer/midi_output.h"
 #include "transfer/packet.h"
 #include "transfer/transfer.h"
@@ -187,10 +188,10 @@ TEST_F(QuitTest, ExitClosesItsJackClients)
     box_answers = {wxID_YES};
     wxTheApp->CallAfter([&] { Ask(Quit::ExitMenu); });
     EXPECT_TRUE(RunMainLoopToItsEnd(std::chrono::seconds(10)));
-    EXPECT_TRUE(JackClientExists("RtMidi Output Client"));
+    EXPECT_TRUE(JackClientExists(kMidiClientName));
     EXPECT_TRUE(JackClientExists("Tarvin Updater Monitor"));
     wxTheApp->OnExit(); // as the toolkit does once the main loop has ended
-    EXPECT_FALSE(JackClientExists("RtMidi Output Client"));
+    EXPECT_FALSE(JackClientExists(kMidiClientName));
     EXPECT_FALSE(JackClientExists("Tarvin Updater Monitor"));
 }
 
@@ -203,7 +204,7 @@ TEST_F(QuitTest, LoopEndingMidUpdateAbandonsTheTransferBeforeTheOutputGoes)
     StartTransfer(port);
     wxTheApp->OnExit();
     EXPECT_EQ(midi, nullptr);
-    EXPECT_FALSE(JackClientExists("RtMidi Output Client"));
+    EXPECT_FALSE(JackClientExists(kMidiClientName));
     std::this_thread::sleep_for(std::chrono::milliseconds(500)); // over three intervals
     EXPECT_FALSE(HasTrailer(Received(port)));
     // The window goes last, as the toolkit's own exit destroys it.
