@@ -55,7 +55,8 @@ TransferStep TransferEngine::Tick()
                 output_->Send(packets.Trailer(*image_));
                 ++messages_sent_;
                 state_ = STATE_DONE;
-                // The delay before the last step stays as it was armed.
+                // The delay before the last step stays as it was armed, counted from now.
+                due_ = clock() + std::chrono::milliseconds(armed_ms_);
                 return Report(STEP_SENT, CMD_TRAILER);
             }
             if (int n = image_->bytes_at(position_, chunk_, PacketSize()); n > 0) {
@@ -134,9 +135,11 @@ void TransferEngine::CloseQuietly()
     }
 }
 
+// Called once the step's hand-over has returned: the interval counts from its end.
 int TransferEngine::Arm()
 {
     armed_ms_ = std::max(0, settings.interval_ms);
+    due_ = clock() + std::chrono::milliseconds(armed_ms_);
     return armed_ms_;
 }
 
@@ -172,5 +175,6 @@ TransferStep TransferEngine::Report(TransferOutcome outcome, int command) const
     step.message = messages_sent_;
     step.messages = messages_sent_ + MessagesLeft();
     step.next_delay_ms = state_ == STATE_IDLE ? -1 : armed_ms_;
+    step.due = due_;
     return step;
 }
