@@ -4,6 +4,7 @@
 #include "app/window_gone.h"
 #include "firmware/Firmware.h"
 #include "transfer/midi_output.h"
+#include "transfer/settings_choices.h"
 
 #include <iostream>
 
@@ -42,9 +43,9 @@ wxEND_EVENT_TABLE()
 
     wxCommandEvent device(wxEVT_MENU, ID_DEVICE_FIRST);
     OnDevice(device);
-    wxCommandEvent packet(wxEVT_MENU, ID_PACKET_LAST);
+    wxCommandEvent packet(wxEVT_MENU, ID_PACKET_FIRST + ChoiceIndex(kPacketSizeChoices, kDefaultPacketSize));
     OnPacket(packet);
-    wxCommandEvent timing(wxEVT_MENU, ID_INTERVAL_FIRST + 1);
+    wxCommandEvent timing(wxEVT_MENU, ID_INTERVAL_FIRST + ChoiceIndex(kIntervalChoices, kDefaultIntervalMs));
     OnTiming(timing);
 
     // A file named on the command line ("Open With") is loaded, and reported, in place of the default.

@@ -1,7 +1,9 @@
 #include "app/TarvinFrame.h"
 
 #include "app/ids.h"
+#include "transfer/midi_names.h"
 #include "transfer/midi_output.h"
+#include "transfer/port_match.h"
 #include "transfer/transfer.h"
 
 #include <algorithm>
@@ -14,7 +16,7 @@ void TarvinFrame::ListDevices()
     std::vector<std::string> names;
     wxString failure;
     try {
-        midi = std::make_unique<MidiOutput>("RtMidi Output Client");
+        midi = std::make_unique<MidiOutput>(kMidiClientName);
         midi->ListPorts(names);
     } catch (TransferError& error) {
         failure = wxString::FromUTF8(error.what());
@@ -66,7 +68,7 @@ void TarvinFrame::OnRescanPorts(wxCommandEvent&)
     std::vector<std::string> names;
     try {
         if (!midi)
-            midi = std::make_unique<MidiOutput>("RtMidi Output Client");
+            midi = std::make_unique<MidiOutput>(kMidiClientName);
         midi->ListPorts(names);
     } catch (TransferError& error) {
         // The menu stays as it was: a list cut short would lose ports that are there.
@@ -79,13 +81,13 @@ void TarvinFrame::OnRescanPorts(wxCommandEvent&)
         device_index >= 0 && size_t(device_index) < device_names.size() ? device_names[device_index] : "";
     RemoveDevices();
     InsertDevices(names);
-    int index = 0;
-    const auto found = std::find(device_names.begin(), device_names.end(), chosen);
-    const bool lost = !chosen.empty() && found == device_names.end();
+    // The choice follows its port by tarvin-send's --port rule: its exact name, else the
+    // one port whose name has the old one in it.
+    const PortMatch found = chosen.empty() ? PortMatch() : MatchPort(device_names, chosen);
+    const bool lost = !chosen.empty() && found.index < 0;
+    const int index = std::max(0, found.index);
     if (device_names.empty())
         InsertNoDevicesItem();
-    else if (!lost && !chosen.empty())
-        index = int(found - device_names.begin());
     if (!device_names.empty())
         device_menu->Check(ID_DEVICE_FIRST + index, true);
     wxCommandEvent choice(wxEVT_MENU, ID_DEVICE_FIRST + index);

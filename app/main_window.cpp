@@ -3,6 +3,7 @@
 #include "app/ids.h"
 #include "firmware/Firmware.h"
 #include "firmware/hex_loader.h"
+#include "transfer/settings_choices.h"
 
 #include "app/file_drop.h"
 #include "app/window_gone.h"
@@ -84,17 +85,15 @@ void TarvinFrame::BuildMenus()
     timing_menu = new wxMenu(0);
     timing_menu->Append(ID_PACKET_HEADING, "Packet size:", "", wxITEM_NORMAL);
     timing_menu->Enable(ID_PACKET_HEADING, false);
-    timing_menu->Append(ID_PACKET_FIRST, "  64 bytes  (Quarter)", "", wxITEM_RADIO);
-    timing_menu->Append(ID_PACKET_FIRST + 1, "128 bytes  (Half)", "", wxITEM_RADIO);
-    timing_menu->Append(ID_PACKET_FIRST + 2, "256 bytes  (Normal)", "", wxITEM_RADIO);
-    timing_menu->Check(ID_PACKET_FIRST + 2, true);
+    for (int i = 0; i < kChoiceCount; ++i)
+        timing_menu->Append(ID_PACKET_FIRST + i, kPacketSizeChoices[i].menu_label, "", wxITEM_RADIO);
+    timing_menu->Check(ID_PACKET_FIRST + ChoiceIndex(kPacketSizeChoices, kDefaultPacketSize), true);
     timing_menu->AppendSeparator();
     timing_menu->Append(ID_INTERVAL_HEADING, "Timing interval:", "", wxITEM_NORMAL);
     timing_menu->Enable(ID_INTERVAL_HEADING, false);
-    timing_menu->Append(ID_INTERVAL_FIRST, "150 ms  (Fast)", "", wxITEM_RADIO);
-    timing_menu->Append(ID_INTERVAL_FIRST + 1, "250 ms  (Normal)", "", wxITEM_RADIO);
-    timing_menu->Append(ID_INTERVAL_FIRST + 2, "500 ms  (Slow)", "", wxITEM_RADIO);
-    timing_menu->Check(ID_INTERVAL_FIRST + 1, true);
+    for (int i = 0; i < kChoiceCount; ++i)
+        timing_menu->Append(ID_INTERVAL_FIRST + i, kIntervalChoices[i].menu_label, "", wxITEM_RADIO);
+    timing_menu->Check(ID_INTERVAL_FIRST + ChoiceIndex(kIntervalChoices, kDefaultIntervalMs), true);
 
     wxMenu* help_menu = new wxMenu(0);
     help_menu->Append(ID_ABOUT, "&About", "", wxITEM_NORMAL);

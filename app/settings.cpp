@@ -3,11 +3,13 @@
 #include "app/ids.h"
 #include "firmware/Firmware.h"
 #include "transfer/pacing.h"
+#include "transfer/settings_choices.h"
 #include "transfer/packet.h"
 #include "transfer/transfer.h"
 
-static const int packet_sizes[] = {64, 128, 256};
-static const int intervals[] = {150, 250, 500};
+
+static_assert(ID_PACKET_LAST - ID_PACKET_FIRST + 1 == kChoiceCount, "a Timing menu id for each packet size");
+static_assert(ID_INTERVAL_LAST - ID_INTERVAL_FIRST + 1 == kChoiceCount, "a Timing menu id for each interval");
 
 void TarvinFrame::OnDevice(wxCommandEvent& event)
 {
@@ -26,7 +28,7 @@ static wxString SettingsText(const TransferSettings& settings)
 
 void TarvinFrame::OnPacket(wxCommandEvent& event)
 {
-    engine.settings.packet_size = packet_sizes[event.GetId() - ID_PACKET_FIRST];
+    engine.settings.packet_size = kPacketSizeChoices[event.GetId() - ID_PACKET_FIRST].value;
     settings_label->SetLabel(SettingsText(engine.settings));
     ShowWireNote();
     ShowEstimate();
@@ -34,7 +36,7 @@ void TarvinFrame::OnPacket(wxCommandEvent& event)
 
 void TarvinFrame::OnTiming(wxCommandEvent& event)
 {
-    engine.settings.interval_ms = intervals[event.GetId() - ID_INTERVAL_FIRST];
+    engine.settings.interval_ms = kIntervalChoices[event.GetId() - ID_INTERVAL_FIRST].value;
     settings_label->SetLabel(SettingsText(engine.settings));
     ShowWireNote();
     ShowEstimate();

@@ -16,11 +16,9 @@ void TarvinFrame::ShowProgress(const TransferStep& step)
     if (step.command == CMD_HEADER) {
         transfer_started = steady_clock::now();
         // As wide as the first time left, with the last message's number.
-        const std::string n = std::to_string(step.messages);
-        widest = "Message " + n + " of " + n + ", " +
-                 DurationText(
-                     TimeLeftMs(step, engine.settings.interval_ms, engine.completion_pause_seconds * 1000)) +
-                 " left";
+        widest = MessageProgressText(
+            step.messages, step.messages,
+            TimeLeftMs(step, engine.settings.interval_ms, engine.completion_pause_seconds * 1000));
         time_field_width = 0;
     }
     transfer_messages = step.messages;

@@ -4,8 +4,13 @@
 
 #include "firmware/Firmware.h"
 #include "firmware/load_status.h"
+#include "transfer/midi_names.h"
 #include "transfer/midi_output.h"
 #include "transfer/progress.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 static const char* const open_caption = "Could not open MIDI output device";
 static const char* const send_caption = "Could not send to MIDI output device";
@@ -32,7 +37,7 @@ void TarvinFrame::OnUpdateFirmware(wxCommandEvent&)
                                  ? device_names[device_index]
                                  : std::string();
     try {
-        midi->Open(device_index, name, "RtMidi Output");
+        midi->Open(device_index, name, kMidiPortName);
     } catch (TransferError& error) {
         wxMessageBox(wxString::FromUTF8(error.what()), open_caption, wxICON_ERROR);
         return;
@@ -40,9 +45,24 @@ void TarvinFrame::OnUpdateFirmware(wxCommandEvent&)
     ProcessFirmwareEvent(EVENT_START);
 }
 
+// The toolkit's timers count whole milliseconds and fire up to one late, which would add
+// to every gap: the timer is armed for the whole milliseconds to the engine's deadline, and
+// the tick waits out the fraction left, never more than that one millisecond. A tick
+// forced sooner (Notify) goes on at once, as it always has.
+static const std::chrono::milliseconds timer_grain(1);
+
+static int WholeMsUntil(std::chrono::steady_clock::time_point due)
+{
+    const auto left = due - std::chrono::steady_clock::now();
+    return int(std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
+}
+
 void TarvinFrame::OnTimer(wxTimerEvent&)
 {
     timer->Stop();
+    const auto due = engine.due();
+    if (transfer_state != STATE_IDLE && due - std::chrono::steady_clock::now() <= timer_grain)
+        std::this_thread::sleep_until(due);
     ProcessFirmwareEvent(EVENT_TICK);
 }
 
@@ -58,12 +78,13 @@ void TarvinFrame::ShowStep(const TransferStep& step, const char* caption)
 {
     if (step.outcome == STEP_NONE)
         return;
-    CloseQuitQuestion();
-    ShowProgress(step);
+    // Armed before the controls are redrawn: the deadline counts from the hand-over's end.
     if (step.next_delay_ms >= 0)
-        timer->Start(step.next_delay_ms, false);
+        timer->StartOnce(WholeMsUntil(step.due));
     else
         timer->Stop();
+    CloseQuitQuestion();
+    ShowProgress(step);
     switch (step.outcome) {
     case STEP_REFUSED:
         if (const char* text = LoadErrorText(load_error))

@@ -1,7 +1,9 @@
-// The pacing of the two drivers of the transfer engine side by side, in one run: the
-// window's toolkit timer and tarvin-send's steady-clock deadlines. Both send through a
-// MidiOutput over JACK to the emulated instrument; the times are taken on the sender's
-// side, as each message is handed over.
+// The pacing of the two front ends side by side, in one run: the window's toolkit timer
+// and tarvin-send's steady-clock deadlines, both driving the transfer engine, whose rule is
+// one interval from the end of each hand-over. Both send through a MidiOutput over JACK to
+// the emulated instrument. The gaps are taken on the sender's side, as each message is
+// handed over; the whole transfer's ratio to nominal on both sides, the receiver's from
+// the instrument's header-to-trailer time.
 //   pacing_bench [DATA_MESSAGES]   (60 by default, of 64 bytes each)
 #include <algorithm>
 #include <chrono>
@@ -24,6 +26,7 @@
 #include "tests/support/instrument_process.h"
 #include "tests/support/jack_server.h"
 #include "tests/support/xvfb_server.h"
+#include "transfer/midi_names.h"
 #include "transfer/midi_output.h"
 #include "transfer/packet.h"
 #include "transfer/transfer.h"
@@ -89,6 +92,16 @@ static void Report(const char* driver, int interval, const std::vector<Clock::ti
                 *std::max_element(over.begin(), over.end()), Ms(t.back() - t.front()) / nominal);
 }
 
+// The instrument's header-to-trailer times, one for each transfer it passed, in order.
+static std::vector<double> ReceivedSpans(const std::string& output)
+{
+    static const std::string mark = "info: header to trailer ";
+    std::vector<double> spans;
+    for (size_t at = output.find(mark); at != std::string::npos; at = output.find(mark, at + 1))
+        spans.push_back(std::atof(output.c_str() + at + mark.size()));
+    return spans;
+}
+
 int main(int argc, char** argv)
 {
     const int data_messages = argc > 1 ? std::max(2, std::atoi(argv[1])) : 60;
@@ -122,7 +135,7 @@ int main(int argc, char** argv)
     boxes.Register();
     TarvinFrame& frame = *dynamic_cast<TarvinFrame*>(wxTheApp->GetTopWindow());
     // The window's own driver, with the output swapped for one that notes the times.
-    auto* window_output = new TimedMidiOutput("RtMidi Output Client");
+    auto* window_output = new TimedMidiOutput(kMidiClientName);
     frame.midi.reset(window_output);
     frame.LoadFirmwareFile(wxString::FromUTF8(path));
 
@@ -149,8 +162,8 @@ int main(int argc, char** argv)
         }
         Report("window", intervals[i], window_output->handed_over);
 
-        TimedMidiOutput output("RtMidi Output Client");
-        output.Open(0, instrument.JackPortName(), "RtMidi Output");
+        TimedMidiOutput output(kMidiClientName);
+        output.Open(0, instrument.JackPortName(), kMidiPortName);
         TransferSettings settings;
         settings.packet_size = 64;
         settings.interval_ms = intervals[i];
@@ -171,6 +184,18 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("the instrument verified all 6 transfers\n");
+    const std::vector<double> spans = ReceivedSpans(instrument.Output());
+    if (spans.size() == 6) {
+        std::printf("\nas received, header to trailer / nominal ((D + 2) x interval):\n%-8s", "driver");
+        for (int interval : intervals)
+            std::printf(" %10d ms", interval);
+        for (int driver = 0; driver < 2; ++driver) {
+            std::printf("\n%-8s", driver == 0 ? "window" : "command");
+            for (int i = 0; i < 3; ++i)
+                std::printf(" %13.5f", spans[size_t(2 * i + driver)] / (double(data_messages + 2) * intervals[i]));
+        }
+        std::printf("\n");
+    }
     wxTheApp->OnExit();
     wxEntryCleanup();
     return 0;

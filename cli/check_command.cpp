@@ -6,9 +6,8 @@
 #include "cli/options.h"
 #include "firmware/Firmware.h"
 #include "transfer/pacing.h"
-
-static const int kPacketSizes[] = {64, 128, 256};
-static const int kIntervals[] = {150, 250, 500};
+#include "transfer/settings_choices.h"
+#include "transfer/transfer.h"
 
 static std::string Hex(unsigned value, int digits)
 {
@@ -46,18 +45,23 @@ int CheckCommand(const Options& options)
     if (!fw.description.empty())
         std::cout << "Signature text: " << fw.description << "\n";
     std::string heading = Column("packet", 8) + Column("data messages", 15);
-    for (int interval : kIntervals)
-        heading += Column(std::to_string(interval) + " ms", 19);
-    std::cout << "\nNominal time of a transfer, (data messages + 2) x interval:\n" << Row(heading);
+    for (const SettingChoice& interval : kIntervalChoices)
+        heading += Column(std::to_string(interval.value) + " ms", 19);
+    // What the window's estimate says for each setting.
+    std::cout << "\nTime of a transfer, (data messages + 3) x interval, then " << shipped_completion_pause_seconds
+              << " s for the instrument to finish:\n"
+              << Row(heading);
     bool too_fast = false;
-    for (int size : kPacketSizes) {
+    for (const SettingChoice& packet : kPacketSizeChoices) {
+        const int size = packet.value;
         std::string row =
             Column(std::to_string(size), 8) + Column(std::to_string(DataMessageCount(fw.length, size)), 15);
-        for (int interval : kIntervals) {
+        for (const SettingChoice& choice : kIntervalChoices) {
+            const int interval = choice.value;
             const bool cable = TooFastForMidiCable(size, interval);
             too_fast = too_fast || cable;
             row +=
-                Column(DurationText(NominalTransferMs(fw.length, size, interval)) + (cable ? " *" : ""), 19);
+                Column(DurationText(SendingMs(fw.length, size, interval)) + (cable ? " *" : ""), 19);
         }
         std::cout << Row(row);
     }

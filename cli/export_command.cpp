@@ -6,6 +6,7 @@
 #include "cli/options.h"
 #include "firmware/Firmware.h"
 #include "platform/files.h"
+#include "transfer/settings_choices.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_output.h"
 
@@ -79,8 +80,8 @@ int ExportCommand(const Options& options)
     std::cout << "Wrote " << transfer.messages << " messages (" << transfer.bytes.size() << " bytes) for "
               << image.length << " firmware bytes in " << options.packet_size << "-byte packets to "
               << options.output << ".\n"
-              << "Send them with at least the transfer's interval (150, 250 or 500 ms) between messages, "
-                 "e.g. amidi -p PORT -s "
-              << options.output << " -i 250" << std::endl;
+              << "Send them with at least the transfer's interval (" << ChoiceValues(kIntervalChoices, ", ", " or ")
+              << " ms) between messages, e.g. amidi -p PORT -s " << options.output << " -i " << kDefaultIntervalMs
+              << std::endl;
     return 0;
 }

@@ -3,10 +3,8 @@
 #include <cctype>
 
 #include "cli/exit_status.h"
+#include "transfer/midi_names.h"
 #include "transfer/midi_output.h"
-
-const char kMidiClientName[] = "RtMidi Output Client";
-const char kMidiPortName[] = "RtMidi Output";
 
 std::unique_ptr<MidiOutput> MakeOutput()
 {

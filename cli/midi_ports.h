@@ -6,10 +6,6 @@
 
 class MidiOutput;
 
-// Names that identify this program to the MIDI service, as the window's.
-extern const char kMidiClientName[];
-extern const char kMidiPortName[];
-
 // A fresh output on the MIDI service. Throws CommandError (EXIT_PORT) when there is none.
 std::unique_ptr<MidiOutput> MakeOutput();
 

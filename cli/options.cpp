@@ -39,15 +39,21 @@ const char kUsageText[] =
     "       have been lost (the instrument refuses a damaged image)\n"
     "  130  cancelled before the trailer\n";
 
-static int Choice(const std::string& option, const std::string& value, std::initializer_list<int> allowed)
+static int Choice(const std::string& option, const std::string& value,
+                  const SettingChoice (&choices)[kChoiceCount])
 {
-    std::string list;
-    for (int a : allowed) {
-        if (value == std::to_string(a))
-            return a;
-        list += (list.empty() ? "" : ", ") + std::to_string(a);
-    }
-    throw CommandError(EXIT_USAGE, option + " takes one of " + list + ", not \"" + value + "\"");
+    for (const SettingChoice& choice : choices)
+        if (value == std::to_string(choice.value))
+            return choice.value;
+    throw CommandError(EXIT_USAGE, option + " takes one of " + ChoiceValues(choices, ", ") + ", not \"" +
+                                       value + "\"");
+}
+
+static int PauseSeconds(const std::string& option, const std::string& value)
+{
+    if (value.size() == 1 && value[0] >= '0' && value[0] <= '5')
+        return value[0] - '0';
+    throw CommandError(EXIT_USAGE, option + " takes one of 0, 1, 2, 3, 4, 5, not \"" + value + "\"");
 }
 
 Options ParseOptions(int argc, char** argv)
@@ -94,11 +100,11 @@ Options ParseOptions(int argc, char** argv)
         else if (arg == "--port")
             options.ports.push_back(value);
         else if (arg == "--packet")
-            options.packet_size = Choice(arg, value, {64, 128, 256});
+            options.packet_size = Choice(arg, value, kPacketSizeChoices);
         else if (arg == "--interval")
-            options.interval_ms = Choice(arg, value, {150, 250, 500});
+            options.interval_ms = Choice(arg, value, kIntervalChoices);
         else
-            options.completion_pause_seconds = Choice(arg, value, {0, 1, 2, 3, 4, 5});
+            options.completion_pause_seconds = PauseSeconds(arg, value);
     }
     if (words.empty())
         throw CommandError(EXIT_USAGE, "no command given");

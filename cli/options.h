@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "transfer/settings_choices.h"
+
 // What the command line asked for.
 struct Options
 {
@@ -10,8 +12,8 @@ struct Options
     std::string file;
     std::string output;             // export's -o
     std::vector<std::string> ports; // send's --port, in order
-    int packet_size = 256;
-    int interval_ms = 250;
+    int packet_size = kDefaultPacketSize;
+    int interval_ms = kDefaultIntervalMs;
     // The MIDI libraries' own messages go to standard error.
     bool verbose = false;
     // For tests only: a shorter completion pause than the bootloader needs.

@@ -72,10 +72,10 @@ void PacedSender::Handle(PortTransfer& port, const TransferStep& step, SendWatch
     switch (step.outcome) {
     case STEP_SENT:
         port.handed_over.push_back(port.output.last);
-        port.due = port.output.last + std::chrono::milliseconds(step.next_delay_ms);
+        port.due = step.due;
         break;
     case STEP_WAITED:
-        port.due = now + std::chrono::milliseconds(step.next_delay_ms);
+        port.due = step.due;
         break;
     case STEP_FINISHED:
         port.phase = PortTransfer::PAUSING;

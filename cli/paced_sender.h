@@ -13,7 +13,7 @@ class StopRequest;
 
 using SendClock = std::chrono::steady_clock;
 
-// Notes the moment each message is handed to the output it wraps.
+// Notes the moment each hand-over to the output it wraps begins.
 class HandOverClock : public TransferOutput
 {
 public:
@@ -62,10 +62,9 @@ public:
     virtual void OnOver(const PortTransfer& port) = 0;
 };
 
-// Sends one image to several ports at once. Each next step is due one interval after the
-// moment the previous message was handed to the output, never sooner: the bootloader
-// writes its flash meanwhile. The wait is for that absolute time, so the steps' own time
-// does not add up.
+// Sends one image to several ports at once. Each next step is due when the engine says:
+// one interval after the previous hand-over ended, never sooner; the bootloader writes its
+// flash meanwhile. The wait is for that absolute time, so the steps' own time does not add up.
 class PacedSender
 {
 public:

@@ -3,16 +3,9 @@
 #include <algorithm>
 
 #include "platform/terminal.h"
+#include "cli/exit_status.h"
 #include "transfer/pacing.h"
 #include "transfer/progress.h"
-
-static std::string Clock(SendClock::duration elapsed)
-{
-    const long long s = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
-    char text[32];
-    std::snprintf(text, sizeof text, "%lld:%02lld", s / 60, s % 60);
-    return text;
-}
 
 ProgressView::ProgressView(FILE* out, bool terminal, int interval_ms,
                            std::chrono::milliseconds completion_pause)
@@ -26,24 +19,24 @@ void ProgressView::Show(const std::vector<std::unique_ptr<PortTransfer>>& ports)
     start_ = SendClock::now();
 }
 
+// The window's words for the same moment, with the bytes and the time so far after them:
+// "Message 3 of 18, about 10 s left (512 of 4096 bytes, 1 s elapsed)"; once delivered,
+// "Took 9 s (4096 of 4096 bytes)".
 std::string ProgressView::Line(const PortTransfer& port) const
 {
     const TransferStep& step = port.last;
-    std::string line = ports_->size() > 1 ? port.name + ": " : "";
-    const std::string done = "message " + std::to_string(step.message) + " of " +
-                             std::to_string(step.messages) + ", " + std::to_string(step.bytes_sent) + " of " +
-                             std::to_string(step.length) + " bytes, " + Clock(SendClock::now() - start_) +
-                             " elapsed, ";
-    // Once the trailer has left, no time is told: what is left is the instrument's.
-    const bool all_sent =
-        step.outcome == STEP_FINISHED || (step.outcome == STEP_SENT && step.command == CMD_TRAILER);
-    if (all_sent && port.phase == PortTransfer::OVER)
-        return line + done + "all sent";
-    if (all_sent)
-        return line + done + "all sent, letting the instrument finish";
-    return line + done +
-           DurationText(TimeLeftMs(step, interval_ms_, static_cast<int>(completion_pause_.count()))) +
-           " left";
+    const std::string name = ports_->size() > 1 ? port.name + ": " : "";
+    const std::string bytes = std::to_string(step.bytes_sent) + " of " + std::to_string(step.length) + " bytes";
+    const long long elapsed_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(SendClock::now() - start_).count();
+    if (port.phase == PortTransfer::OVER && step.outcome == STEP_FINISHED) {
+        // What the output saw in the pause may still overturn it, as in the window.
+        const bool delivered = port.status == EXIT_DELIVERED || port.status == EXIT_FELL_BEHIND;
+        return name + (delivered ? TookText(elapsed_ms) : StoppedText(step.messages, step.messages)) + " (" +
+               bytes + ")";
+    }
+    return name + ProgressText(step, interval_ms_, static_cast<int>(completion_pause_.count())) + " (" + bytes +
+           ", " + SpanText(elapsed_ms) + " elapsed)";
 }
 
 void ProgressView::Draw()

@@ -6,13 +6,41 @@
 #include "cli/midi_ports.h"
 #include "cli/options.h"
 #include "cli/paced_sender.h"
-#include "cli/port_match.h"
 #include "cli/progress_view.h"
 #include "firmware/Firmware.h"
 #include "platform/stop_request.h"
 #include "platform/terminal.h"
+#include "transfer/midi_names.h"
 #include "transfer/midi_output.h"
 #include "transfer/pacing.h"
+#include "transfer/port_match.h"
+
+static std::string Quoted(const std::vector<std::string>& names, const std::vector<int>& which)
+{
+    std::string text;
+    for (int i : which)
+        text += (text.empty() ? "" : ", ") + std::to_string(i) + " \"" + names[size_t(i)] + "\"";
+    return text;
+}
+
+// Why `wanted` names no port, naming the candidates.
+static std::string RefusalText(const PortMatch& match, const std::vector<std::string>& names,
+                               const std::string& wanted)
+{
+    switch (match.refusal) {
+    case PortRefusal::no_ports:
+        return "no MIDI output port matches \"" + wanted + "\": there is no MIDI output port";
+    case PortRefusal::several:
+        return "\"" + wanted + "\" matches several MIDI output ports: " + Quoted(names, match.candidates) +
+               "; give more of the name, or the index";
+    default: {
+        std::vector<int> all(names.size());
+        for (size_t i = 0; i < names.size(); ++i)
+            all[i] = int(i);
+        return "no MIDI output port matches \"" + wanted + "\"; the ports are: " + Quoted(names, all);
+    }
+    }
+}
 
 // The list's indices of the ports asked for, in order.
 // Throws CommandError: EXIT_PORT when one matches none or several, EXIT_USAGE when one
@@ -24,7 +52,7 @@ static std::vector<int> ChoosePorts(const std::vector<std::string>& names,
     for (size_t i = 0; i < wanted.size(); ++i) {
         const PortMatch match = MatchPort(names, wanted[i]);
         if (match.index < 0)
-            throw CommandError(EXIT_PORT, match.error);
+            throw CommandError(EXIT_PORT, RefusalText(match, names, wanted[i]));
         for (size_t j = 0; j < chosen.size(); ++j)
             if (chosen[j] == match.index)
                 throw CommandError(EXIT_USAGE, "--port \"" + wanted[j] + "\" and --port \"" + wanted[i] +
@@ -104,7 +132,7 @@ int SendCommand(const Options& options)
         sender.AddPort(names[size_t(chosen[i])], *outputs[i]);
 
     std::cout << "Sending " << options.file << " (" << image.length << " bytes) in "
-              << DataMessageCount(image.length, options.packet_size) + 2 << " messages of up to "
+              << TransferMessageCount(image.length, options.packet_size) << " messages of up to "
               << options.packet_size << " bytes, one every " << options.interval_ms << " ms, to "
               << chosen.size() << (chosen.size() == 1 ? " port: " : " ports at once: ")
               << EstimateText(SendingMs(image.length, options.packet_size, options.interval_ms),

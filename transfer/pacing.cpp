@@ -1,8 +1,7 @@
 #include "transfer/pacing.h"
 
-// The choices the user has; the warning names the nearest ones that a cable carries.
-static const int packet_sizes[] = {64, 128, 256};
-static const int intervals[] = {150, 250, 500};
+#include "transfer/settings_choices.h"
+
 
 // 5-pin DIN MIDI: 31,250 baud, a start and a stop bit around each byte.
 static const long long cable_bits_per_second = 31250;
@@ -13,6 +12,11 @@ long DataMessageCount(long length, int packet_size)
     if (length <= 0 || packet_size <= 0)
         return 0;
     return (length + packet_size - 1) / packet_size;
+}
+
+long TransferMessageCount(long length, int packet_size)
+{
+    return DataMessageCount(length, packet_size) + 2;
 }
 
 long long NominalTransferMs(long length, int packet_size, int interval_ms)
@@ -65,14 +69,16 @@ std::string MidiCableWarning(int packet_size, int interval_ms)
     if (!TooFastForMidiCable(packet_size, interval_ms))
         return "";
     std::string choices;
-    for (int interval : intervals)
-        if (interval > interval_ms && !TooFastForMidiCable(packet_size, interval)) {
-            choices = std::to_string(interval) + " ms";
+    // The nearest choices a cable carries.
+    for (const SettingChoice& interval : kIntervalChoices)
+        if (interval.value > interval_ms && !TooFastForMidiCable(packet_size, interval.value)) {
+            choices = std::to_string(interval.value) + " ms";
             break;
         }
-    for (int i = int(sizeof packet_sizes / sizeof packet_sizes[0]) - 1; i >= 0; --i)
-        if (packet_sizes[i] < packet_size && !TooFastForMidiCable(packet_sizes[i], interval_ms)) {
-            choices += (choices.empty() ? "" : " or ") + std::to_string(packet_sizes[i]) + "-byte packets";
+    for (int i = kChoiceCount - 1; i >= 0; --i)
+        if (const int size = kPacketSizeChoices[i].value;
+            size < packet_size && !TooFastForMidiCable(size, interval_ms)) {
+            choices += (choices.empty() ? "" : " or ") + std::to_string(size) + "-byte packets";
             break;
         }
     std::string text = "USB only: too fast for a 5-pin MIDI cable.";

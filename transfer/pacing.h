@@ -8,6 +8,9 @@
 // Data messages an image of `length` bytes takes: length / packet_size, rounded up.
 long DataMessageCount(long length, int packet_size);
 
+// Messages of a whole transfer: the header, the data messages and the trailer.
+long TransferMessageCount(long length, int packet_size);
+
 // Nominal time of a whole transfer in milliseconds: one interval for the header and for
 // each data message, one more for the tick that finds the image exhausted, before the
 // trailer leaves: (D + 2) x interval.

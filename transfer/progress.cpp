@@ -21,11 +21,17 @@ long long TimeLeftMs(const TransferStep& step, int interval_ms, int pause_ms)
 
 std::string ProgressText(const TransferStep& step, int interval_ms, int pause_ms)
 {
-    const std::string of = std::to_string(step.messages);
-    if (step.outcome == STEP_SENT && step.command == CMD_TRAILER)
-        return "All " + of + " messages sent, finishing";
-    return "Message " + std::to_string(step.message) + " of " + of + ", " +
-           DurationText(TimeLeftMs(step, interval_ms, pause_ms)) + " left";
+    if (step.outcome == STEP_CANCELLED || step.outcome == STEP_FAILED)
+        return StoppedText(step.message, step.messages);
+    if (step.outcome == STEP_FINISHED || (step.outcome == STEP_SENT && step.command == CMD_TRAILER))
+        return "All " + std::to_string(step.messages) + " messages sent, finishing";
+    return MessageProgressText(step.message, step.messages, TimeLeftMs(step, interval_ms, pause_ms));
+}
+
+std::string MessageProgressText(int message, int messages, long long left_ms)
+{
+    return "Message " + std::to_string(message) + " of " + std::to_string(messages) + ", " +
+           DurationText(left_ms) + " left";
 }
 
 std::string TookText(long long ms)

@@ -25,7 +25,7 @@ TransferStep TransferEngine::Start(const Firmware& image, TransferOutput& output
     try {
         packets.send_firmware_header(image, output);
     } catch (TransferError& error) {
-        return Fail(error.what(), int(DataMessageCount(image.length, PacketSize())) + 2);
+        return Fail(error.what(), int(TransferMessageCount(image.length, PacketSize())));
     }
     ++messages_sent_;
     state_ = STATE_DATA;
@@ -51,7 +51,8 @@ TransferStep TransferEngine::Tick()
                 packets.send_firmware_trailer(*image_, *output_);
                 ++messages_sent_;
                 state_ = STATE_DONE;
-                // The delay before the last step stays as it was armed.
+                // The delay before the last step stays as it was armed, counted from now.
+                due_ = clock() + std::chrono::milliseconds(armed_ms_);
                 return Report(STEP_SENT, CMD_TRAILER);
             }
             if (int n = image_->bytes_at(position_, chunk_, PacketSize()); n > 0) {
@@ -130,9 +131,11 @@ void TransferEngine::CloseQuietly()
     }
 }
 
+// Called once the step's hand-over has returned: the interval counts from its end.
 int TransferEngine::Arm()
 {
     armed_ms_ = std::max(0, settings.interval_ms);
+    due_ = clock() + std::chrono::milliseconds(armed_ms_);
     return armed_ms_;
 }
 
@@ -145,9 +148,9 @@ int TransferEngine::MessagesLeft() const
 {
     switch (state_) {
     case STATE_DATA: {
+        // The data still to go and the trailer.
         const int32_t left = std::max<int32_t>(0, image_->length - position_);
-        const int size = PacketSize();
-        return int((left + size - 1) / size) + 1;
+        return int(DataMessageCount(left, PacketSize())) + 1;
     }
     case STATE_TRAILER:
         return 1;
@@ -168,5 +171,6 @@ TransferStep TransferEngine::Report(TransferOutcome outcome, int command) const
     step.message = messages_sent_;
     step.messages = messages_sent_ + MessagesLeft();
     step.next_delay_ms = state_ == STATE_IDLE ? -1 : armed_ms_;
+    step.due = due_;
     return step;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "transfer/packet.h"
+#include "transfer/settings_choices.h"
 
 struct Firmware;
 class TransferOutput;
@@ -31,8 +34,8 @@ constexpr int shipped_completion_pause_seconds = 5;
 // (the trailer's step repeats the delay before it).
 struct TransferSettings
 {
-    int packet_size = 256; // image bytes per data message; outside 1 to 256 it is brought inside
-    int interval_ms = 250; // from one step to the next
+    int packet_size = kDefaultPacketSize; // image bytes per data message; outside 1 to 256 it is brought inside
+    int interval_ms = kDefaultIntervalMs; // from one hand-over's end to the next step
 };
 
 // What one step did.
@@ -57,12 +60,17 @@ struct TransferStep
     int message = 0;        // messages handed out so far, the header included; once a transfer
                             // failed or was cancelled, only those the output says went out
     int messages = 0;       // messages of the whole transfer, at the packet size now chosen
-    int next_delay_ms = -1; // Tick is due this long after this step; -1: none, the transfer is over
+    int next_delay_ms = -1; // the interval before the next Tick; -1: none, the transfer is over
+    // When the next Tick is due, by the engine's clock: next_delay_ms after the moment this
+    // step's message was handed over (the output's Send returned), or after this step when
+    // it sent nothing. A send that blocks until the message has played must not eat the
+    // gap the bootloader needs. Meaningless once next_delay_ms is -1.
+    std::chrono::steady_clock::time_point due;
     std::string error;      // STEP_FAILED: the output's own words
 };
 
 // One firmware transfer, one step at a time, with no timer and no window of its own: the
-// driver calls Start, then Tick each time the last step's next_delay_ms has passed, and
+// driver calls Start, then Tick once the last step's `due` has come (never sooner), and
 // shows what the steps report. Several engines may send one image at once, each to its
 // own output; the image is only read.
 // Nothing here throws (apart from std::bad_alloc): a TransferError from the output ends the
@@ -73,6 +81,8 @@ public:
     TransferSettings settings;
     // The driver waits this long after STEP_FINISHED before it reports the transfer complete.
     int completion_pause_seconds = shipped_completion_pause_seconds;
+    // Where the engine reads the time for `due`; tests give their own.
+    std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
     // Builds the messages; its console (none by default) gets the header and trailer lines.
     PacketEncoder packets;
 
@@ -92,6 +102,8 @@ public:
     const int& state() const { return state_; }
     // Set from the start until a cancel or the end.
     const bool& updating() const { return updating_; }
+    // The last step's `due`.
+    std::chrono::steady_clock::time_point due() const { return due_; }
 
 private:
     TransferStep Report(TransferOutcome outcome, int command = 0) const;
@@ -111,5 +123,6 @@ private:
     int messages_sent_ = 0;
     int not_taken_ = 0; // of those, known at a cancel not to have gone out
     int armed_ms_ = -1; // the delay of the last step that armed one
+    std::chrono::steady_clock::time_point due_;
     unsigned char chunk_[MAX_PACKET_DATA_SIZE];
 };

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "transfer/midi_names.h"
+
 // Clients and ports that belong to the updater and may stay: its output client, kept for
 // the life of the process, and the client that watches the destination. Its output port
 // must be gone once a transfer is over.
-static const char* const kept_clients[] = {"RtMidi Output Client", "Tarvin Updater Monitor"};
+static const char* const kept_clients[] = {kMidiClientName, "Tarvin Updater Monitor"};
 
 static bool IsUpdaterClient(const std::string& name)
 {

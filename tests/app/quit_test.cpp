@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/ids.h"
+#include "transfer/midi_names.h"
 #include "transfer/midi_output.h"
 #include "transfer/packet.h"
 #include "transfer/transfer.h"
@@ -134,7 +135,7 @@ TEST_P(TransferQuitTest, QuitEndsWithoutTrailerAndClosesThePort)
     // The window goes, and its output with it: the port closed, no timer left to tick.
     wxTheApp->ProcessIdle();
     EXPECT_FALSE(HasFrame());
-    EXPECT_FALSE(JackClientExists("RtMidi Output Client"));
+    EXPECT_FALSE(JackClientExists(kMidiClientName));
     const size_t sent = port.Count();
     std::this_thread::sleep_for(std::chrono::milliseconds(500)); // over three intervals
     EXPECT_EQ(port.Count(), sent);
@@ -185,14 +186,14 @@ TEST_F(QuitTest, ExitClosesItsJackClients)
     MidiCapture& port = AddPort("Instrument");
     StartApp();
     StartTransfer(port);
-    EXPECT_TRUE(JackClientExists("RtMidi Output Client"));
+    EXPECT_TRUE(JackClientExists(kMidiClientName));
     EXPECT_TRUE(JackClientExists("Tarvin Updater Monitor"));
     box_answers = {wxID_YES};
     wxTheApp->CallAfter([&] { Ask(Quit::ExitMenu); });
     EXPECT_TRUE(RunMainLoopToItsEnd(std::chrono::seconds(10)));
     // The window takes its output with it; OnExit ends whatever a window still there holds.
     wxTheApp->OnExit(); // as the toolkit does once the main loop has ended
-    EXPECT_FALSE(JackClientExists("RtMidi Output Client"));
+    EXPECT_FALSE(JackClientExists(kMidiClientName));
     EXPECT_FALSE(JackClientExists("Tarvin Updater Monitor"));
 }
 
@@ -205,7 +206,7 @@ TEST_F(QuitTest, LoopEndingMidUpdateAbandonsTheTransferBeforeTheOutputGoes)
     StartTransfer(port);
     wxTheApp->OnExit();
     EXPECT_EQ(Frame().midi, nullptr);
-    EXPECT_FALSE(JackClientExists("RtMidi Output Client"));
+    EXPECT_FALSE(JackClientExists(kMidiClientName));
     std::this_thread::sleep_for(std::chrono::milliseconds(500)); // over three intervals
     EXPECT_FALSE(HasTrailer(Received(port)));
     // The window goes last, as the toolkit's own exit destroys it.

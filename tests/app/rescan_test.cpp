@@ -49,7 +49,8 @@ TEST_F(RescanTest, InstrumentStartedAfterTheUpdaterIsFoundAndUpdated)
     EXPECT_TRUE(boxes.empty());
 }
 
-// Each step changes the ports, then rescans; the choice follows the port by its name.
+// Each step changes the ports, then rescans; the choice follows the port by its name, as
+// tarvin-send's --port finds one.
 TEST_F(RescanTest, ChoiceFollowsThePortByNameOrFallsToTheFirst)
 {
     AddPort("A");
@@ -80,12 +81,21 @@ TEST_F(RescanTest, ChoiceFollowsThePortByNameOrFallsToTheFirst)
          501,
          "Device: B:B",
          "MIDI port \"C:C\" is gone; \"B:B\" is chosen."},
+        {"the chosen port comes back with more to its name",
+         [&] {
+             ports.clear();
+             ports.push_back(std::make_unique<MidiCapture>("B 2", "B"));
+         },
+         {"B:B 2"},
+         501,
+         "Device: B:B 2",
+         "Found 1 MIDI port."},
         {"the last port leaves",
          [&] { ports.clear(); },
          {"(No devices found)"},
          0,
          "Device: (No devices found)",
-         "MIDI port \"B:B\" is gone; no MIDI port is found."},
+         "MIDI port \"B:B 2\" is gone; no MIDI port is found."},
         {"nothing there still",
          [] {},
          {"(No devices found)"},

@@ -70,7 +70,7 @@ TEST_F(TransferStepsTest, WorkedExampleGoesOutByteForByte)
     EXPECT_TRUE(BusyForm());
     EXPECT_EQ(Status(), "Downloading...");
     EXPECT_TRUE(Frame().timer->IsRunning());
-    EXPECT_EQ(Frame().timer->GetInterval(), 250);
+    EXPECT_TRUE(ArmedFor(Frame().timer->GetInterval(), 250));
     EXPECT_EQ(Frame().ProgressGauge()->GetRange(), 8);
 
     Tick(); // data
@@ -232,16 +232,16 @@ TEST_F(TransferStepsTest, SettingsChosenDuringATransfer)
     Tick();                  // 256 bytes
     Menu(ID_PACKET_FIRST);   // 64 bytes from the next data message on
     Menu(ID_INTERVAL_FIRST); // 150 ms from the next arming on
-    EXPECT_EQ(Frame().timer->GetInterval(), 250);
+    EXPECT_TRUE(ArmedFor(Frame().timer->GetInterval(), 250));
     Tick();
-    EXPECT_EQ(Frame().timer->GetInterval(), 150);
+    EXPECT_TRUE(ArmedFor(Frame().timer->GetInterval(), 150));
     EXPECT_EQ(Frame().ProgressGauge()->GetValue(), 256 + 64);
     while (State() == STATE_DATA)
         Tick();
     Tick(); // trailer: the timer keeps the interval of the arming before
     Menu(ID_INTERVAL_FIRST + 2);
     EXPECT_EQ(State(), STATE_DONE);
-    EXPECT_EQ(Frame().timer->GetInterval(), 150);
+    EXPECT_TRUE(ArmedFor(Frame().timer->GetInterval(), 150));
     Tick();
     ASSERT_TRUE(port.WaitFor(2 + 1 + 6, std::chrono::seconds(2)));
     std::vector<size_t> sizes;

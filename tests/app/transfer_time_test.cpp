@@ -53,7 +53,7 @@ TEST_F(TransferTimeTest, MessageOfAndTimeLeftCountDown)
     EXPECT_EQ(Field1(), "Message 12 of 239, about 57 s left");
     Tick();
     EXPECT_EQ(Field1(), "Message 13 of 239, about 1 min 54 s left"); // 228 x 500 ms
-    EXPECT_EQ(Frame().timer->GetInterval(), 500);
+    EXPECT_TRUE(ArmedFor(Frame().timer->GetInterval(), 500));
 }
 
 TEST_F(TransferTimeTest, TheLastStepsAndHowLongItTook)

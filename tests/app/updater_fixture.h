@@ -133,3 +133,13 @@ std::string DefaultFirmwareFile();
 // Wire bytes of messages, for comparing with what a port received.
 using Bytes = std::vector<unsigned char>;
 std::vector<Bytes> Received(MidiCapture& port);
+
+// The pacing timer is armed to the engine's deadline, one interval after the hand-over
+// ended: the whole milliseconds left by the time it is armed, so at most the interval.
+inline ::testing::AssertionResult ArmedFor(int armed_ms, int interval_ms)
+{
+    if (armed_ms <= interval_ms && armed_ms > interval_ms - 50)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "armed for " << armed_ms << " ms, not for an interval of "
+                                         << interval_ms << " ms";
+}

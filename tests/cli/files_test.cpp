@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <iostream>
+#include <sstream>
 
 #include "firmware/hex_loader.h"
 #include "firmware/load_status.h"
+#include "cli/options.h"
+#include "transfer/settings_choices.h"
 #include "tests/cli/cli_run.h"
 #include "tests/firmware/refused_files.h"
 #include "tests/instrument/wire_text.h"
@@ -49,9 +55,10 @@ TEST_F(CliFiles, CheckDescribesTheImageAndEachSetting)
              "Send range:    0x1000 to 0xFCFD\n",
              "Header bytes:  0x0E 0x15\n",
              "Signature text: Tarvin 1.2 beta\n",
-             // (D + 2) x interval: 950, 476 and 239 steps.
-             "64      948            about 2 min 23 s   about 3 min 58 s   about 7 min 55 s\n",
-             "128     474            about 1 min 11 s   about 1 min 59 s   about 3 min 58 s\n",
+             // The window's estimates, (D + 3) x interval: 951, 477 and 240 steps.
+             "then 5 s for the instrument to finish:\n",
+             "64      948            about 2 min 23 s   about 3 min 58 s   about 7 min 56 s\n",
+             "128     474            about 1 min 12 s   about 1 min 59 s   about 3 min 59 s\n",
              "256     237            about 36 s *       about 1 min 0 s    about 2 min 0 s\n",
              "* USB only: too fast for a 5-pin MIDI cable.\n",
          })
@@ -245,6 +252,30 @@ TEST_F(CliFiles, UsageErrorsExitWithOne)
         EXPECT_TRUE(Contains(r.err, "tarvin-send: " + c.error)) << r.err;
         EXPECT_TRUE(Contains(r.err, "Try 'tarvin-send --help'.")) << r.err;
     }
+}
+
+// The usage and the manual page spell the choices out; they must be the ones offered.
+TEST(CliChoices, UsageAndManualPageOfferTheChoicesAndDefaultsOfTheTable)
+{
+    const std::string packets = ChoiceValues(kPacketSizeChoices, "|");
+    const std::string intervals = ChoiceValues(kIntervalChoices, "|");
+    const std::string usage = kUsageText;
+    EXPECT_TRUE(Contains(usage, "[--packet " + packets + "]")) << usage;
+    EXPECT_TRUE(Contains(usage, "[--interval " + intervals + "]")) << usage;
+    EXPECT_TRUE(Contains(usage, "(defaults: " + std::to_string(kDefaultPacketSize) + " bytes, " +
+                                    std::to_string(kDefaultIntervalMs) + " ms)"))
+        << usage;
+
+    std::ifstream file(std::string(TARVIN_SOURCE_DIR) + "/packaging/tarvin-send.1");
+    const std::string manual((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(manual.empty());
+    EXPECT_TRUE(Contains(manual, ".BI \\-\\-packet \" " + packets + "\"\nFirmware bytes per data message (default " +
+                                     std::to_string(kDefaultPacketSize) + ")."));
+    EXPECT_TRUE(Contains(manual, ".BI \\-\\-interval \" " + intervals +
+                                     "\"\nMilliseconds from one message to the next (default " +
+                                     std::to_string(kDefaultIntervalMs) + ")"));
+    EXPECT_TRUE(Contains(manual, ".RB [ \\-\\-packet \" " + packets + "]\""));
+    EXPECT_TRUE(Contains(manual, ".RB [ \\-\\-interval \" " + intervals + "]\""));
 }
 
 TEST_F(CliFiles, HelpListsTheCommandsAndExitStatuses)

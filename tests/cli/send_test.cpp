@@ -114,9 +114,11 @@ TEST_F(CliSend, InstrumentVerifiesATransferAtEachPacketSize)
         EXPECT_EQ(Contains(r.err, "tarvin-send:"), size.cable_warning) << r.err;
         // Not a terminal: plain lines, from the first message to the last.
         EXPECT_TRUE(PlainLines(r.out)) << r.out;
-        EXPECT_TRUE(
-            Contains(r.out, "message 1 of " + std::to_string(size.data_messages + 2) + ", 0 of 600 bytes"))
+        // The window's words for the moment, then the bytes and the time so far.
+        EXPECT_TRUE(Contains(r.out, "Message 1 of " + std::to_string(size.data_messages + 2) +
+                                        ", about "))
             << r.out;
+        EXPECT_TRUE(Contains(r.out, " left (0 of 600 bytes, less than 1 s elapsed)\n")) << r.out;
         EXPECT_EQ(instrument.WaitExit(seconds(10)), 0) << instrument.Output();
         const std::vector<std::string> verdicts = instrument.Verdicts();
         ASSERT_EQ(verdicts.size(), 1u) << instrument.Output();
@@ -214,18 +216,17 @@ TEST_F(CliSend, CtrlCDuringThePauseReportsTheDeliveredTransfer)
         TARVIN_SEND, {"send", Image(100), "--port", "Tarvin", "--interval", "150", "--completion-pause", "5"},
         true));
     // Not a terminal: the trailer's line is written at once, and tells no time left.
-    ASSERT_TRUE(send.WaitForOutput("message 3 of 3, 100 of 100 bytes, ", seconds(10))) << send.Output();
+    ASSERT_TRUE(send.WaitForOutput("All 3 messages sent, finishing (100 of 100 bytes, ", seconds(10)))
+        << send.Output();
     send.Signal(SIGINT);
     EXPECT_EQ(send.WaitExit(seconds(3)), 0) << send.Output() << send.ErrorOutput();
-    EXPECT_TRUE(Contains(send.Output(), " elapsed, all sent, letting the instrument finish\n"))
-        << send.Output();
     EXPECT_TRUE(Contains(send.Output(), instrument.JackPortName() +
                                             ": delivered, sent 100 bytes (the pause for the instrument to "
                                             "finish was cut short)\n"))
         << send.Output();
     std::istringstream lines(send.Output());
     for (std::string line; std::getline(lines, line);)
-        if (Contains(line, "message 3 of 3,"))
+        if (Contains(line, "All 3 messages sent"))
             EXPECT_FALSE(Contains(line, " left")) << line;
     EXPECT_FALSE(Contains(send.ErrorOutput(), "cancelled")) << send.ErrorOutput();
     EXPECT_EQ(instrument.WaitExit(seconds(10)), 0) << instrument.Output();
@@ -412,8 +413,12 @@ TEST_F(CliSend, OnATerminalProgressIsOneLineRewrittenInPlace)
     EXPECT_TRUE(Delivered(status, jack_.Log())) << status << text;
     // The first line, the progress line left as last drawn, the verdict.
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;
-    EXPECT_TRUE(Contains(text, "\rmessage 1 of 7, 0 of 300 bytes, 0:00 elapsed, about ")) << text;
-    EXPECT_TRUE(Contains(text, "\rmessage 6 of 7, 300 of 300 bytes, ")) << text;
+    EXPECT_TRUE(Contains(text, "\rMessage 1 of 7, about ")) << text;
+    EXPECT_TRUE(Contains(text, " left (0 of 300 bytes, less than 1 s elapsed)\033[K")) << text;
+    EXPECT_TRUE(Contains(text, "\rMessage 6 of 7, ")) << text;
+    // Left as last drawn: the window's last words for a delivered transfer.
+    EXPECT_TRUE(Contains(text, "\rTook ")) << text;
+    EXPECT_TRUE(Contains(text, " s (300 of 300 bytes)\033[K\r\n")) << text; // the terminal's line end
     EXPECT_TRUE(Contains(text, "\033[K")) << text;
     EXPECT_TRUE(Contains(text, ": delivered, sent 300 bytes")) << text;
     EXPECT_EQ(instrument.WaitExit(seconds(10)), 0) << instrument.Output();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "transfer/pacing.h"
+#include "transfer/progress.h"
 
 TEST(Pacing, EstimateOfWholeTransfers)
 {
@@ -44,8 +45,14 @@ TEST(Pacing, DurationsRoundToTheNearestSecond)
         {60000, "about 1 min 0 s"},    {479499, "about 7 min 59 s"}, {479500, "about 8 min 0 s"},
         {3600000, "about 60 min 0 s"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(DurationText(c.ms), c.text) << c.ms;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ms);
+        EXPECT_EQ(DurationText(c.ms), c.text);
+        // Time left and time taken round the same way: one moment, the same words everywhere.
+        const std::string span = c.ms < 500 ? c.text : c.text + 6; // without "about "
+        EXPECT_EQ(TookText(c.ms), "Took " + span);
+        EXPECT_EQ(MessageProgressText(3, 9, c.ms), "Message 3 of 9, " + std::string(c.text) + " left");
+    }
 }
 
 // 31,250 baud at 10 bits a byte: a full 256-byte message (521 bytes) takes 166.72 ms.

@@ -35,6 +35,11 @@ TEST(Progress, TimeLeftCountsIntervalsToTheCloseAndThePause)
         {Step(STEP_SENT, CMD_HEADER, 1, 950), 500, 0, 951, "Message 1 of 950, about 7 min 56 s left"},
         // A smallest image: header, one data message, trailer.
         {Step(STEP_SENT, CMD_HEADER, 1, 3), 150, 0, 4, "Message 1 of 3, about 1 s left"},
+        // The close and the ends that stop short: the words the window's field and tarvin-send's
+        // line both show.
+        {Step(STEP_FINISHED, 0, 239, 239), 250, 5000, 0, "All 239 messages sent, finishing"},
+        {Step(STEP_CANCELLED, 0, 12, 239), 250, 5000, 0, "Stopped after 12 of 239 messages"},
+        {Step(STEP_FAILED, 0, 0, 239), 250, 5000, 0, "Stopped after 0 of 239 messages"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tools/instrument/port_name.h"
 
 // The emulated instrument (tarvin-instrument) run on the current JACK server.
 // Start returns once its input port can be seen, so that an updater started next
@@ -15,7 +16,7 @@
 class InstrumentProcess
 {
 public:
-    static constexpr const char* kDefaultPort = "Tarvin Bootloader (emulated)";
+    static constexpr const char* kDefaultPort = kInstrumentPortName;
 
     // `args` are the instrument's own options; a "--port NAME" among them is followed.
     testing::AssertionResult Start(const std::vector<std::string>& args = {},

@@ -12,6 +12,7 @@
 
 #include "platform/standard_streams.h"
 #include "tools/instrument/midi_receiver.h"
+#include "tools/instrument/port_name.h"
 #include "tools/instrument/sysex_verifier.h"
 #include "tools/instrument/syx_file.h"
 
@@ -35,7 +36,7 @@ struct Options
     int transfers = 1;
     double timeout_s = 120;
     double idle_timeout_s = 10;
-    std::string port = "Tarvin Bootloader (emulated)";
+    std::string port = kInstrumentPortName;
     std::string output;
     std::string gaps;
     std::string check; // a .syx file to judge offline

@@ -1,4 +1,4 @@
-#include "cli/port_match.h"
+#include "transfer/port_match.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,14 +14,6 @@ static bool IsIndex(const std::string& text)
 {
     return !text.empty() && text.size() <= 6 &&
            std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
-}
-
-static std::string Quoted(const std::vector<std::string>& names, const std::vector<int>& which)
-{
-    std::string text;
-    for (int i : which)
-        text += (text.empty() ? "" : ", ") + std::to_string(i) + " \"" + names[size_t(i)] + "\"";
-    return text;
 }
 
 PortMatch MatchPort(const std::vector<std::string>& names, const std::string& wanted)
@@ -45,15 +37,10 @@ PortMatch MatchPort(const std::vector<std::string>& names, const std::string& wa
         match.index = candidates[0];
         return match;
     }
-    std::vector<int> all(names.size());
-    for (size_t i = 0; i < names.size(); ++i)
-        all[i] = int(i);
-    if (names.empty())
-        match.error = "no MIDI output port matches \"" + wanted + "\": there is no MIDI output port";
-    else if (candidates.empty())
-        match.error = "no MIDI output port matches \"" + wanted + "\"; the ports are: " + Quoted(names, all);
-    else
-        match.error = "\"" + wanted + "\" matches several MIDI output ports: " + Quoted(names, candidates) +
-                      "; give more of the name, or the index";
+    match.refusal = names.empty()        ? PortRefusal::no_ports
+                    : candidates.empty() ? PortRefusal::none_match
+                                         : PortRefusal::several;
+    if (match.refusal == PortRefusal::several)
+        match.candidates = candidates;
     return match;
 }

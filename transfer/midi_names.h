@@ -1,0 +1,6 @@
+#pragma once
+
+// How this program shows itself to the MIDI service, the window and tarvin-send alike: the
+// client that lists the ports, and the port it opens towards the instrument.
+inline constexpr char kMidiClientName[] = "RtMidi Output Client";
+inline constexpr char kMidiPortName[] = "RtMidi Output";
