@@ -41,7 +41,7 @@ static RecordingOutput TransferBytes(const Firmware& image, int packet_size)
 // file of messages destroys it.
 static void WriteExport(const std::string& output, const std::vector<unsigned char>& bytes)
 {
-    const ReplaceFailure failure = ReplaceFile(FilePath(output), bytes);
+    const ReplaceFailure failure = ReplaceWholeFile(FilePath(output), bytes);
     switch (failure.reason) {
     case ReplaceFailure::NONE:
         return;

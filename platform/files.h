@@ -7,7 +7,8 @@
 #include <vector>
 
 // A path in the system's own form from text: on POSIX the bytes as given, never decoded
-// (a folder name that is not UTF-8 still works); on Windows, UTF-8 made UTF-16.
+// (a folder name that is not UTF-8 still works); on Windows, UTF-8 made UTF-16, and text
+// that is not UTF-8 the empty path, which names no file.
 std::filesystem::path FilePath(const std::string& text);
 // The other way: the bytes on POSIX, UTF-8 on Windows.
 std::string FilePathText(const std::filesystem::path& path);
@@ -38,7 +39,7 @@ private:
     std::intptr_t handle_ = kClosed; // a descriptor on POSIX, a HANDLE on Windows
 };
 
-// Why ReplaceFile did not replace the file; `path` is the one its words are about.
+// Why ReplaceWholeFile did not replace the file; `path` is the one its words are about.
 struct ReplaceFailure
 {
     enum Reason
@@ -58,7 +59,7 @@ struct ReplaceFailure
 // was, and nothing is left behind whatever ends the program. A symbolic link stays and
 // the file it leads to is replaced; anything but a regular file is refused and left as
 // it was, as is a file its owner made read-only. The file keeps its permissions.
-ReplaceFailure ReplaceFile(const std::filesystem::path& path, const std::vector<unsigned char>& bytes);
+ReplaceFailure ReplaceWholeFile(const std::filesystem::path& path, const std::vector<unsigned char>& bytes);
 
 // Writes the bytes to standard output as they are (binary, never translated); empty, or
 // the system's words when it could not.

@@ -176,7 +176,7 @@ static int LinkUnnamed(int fd, const std::string& folder, std::string* temp)
 
 // Written unnamed where the system can (Linux), else under a temporary name with every
 // signal held, and renamed over the file.
-ReplaceFailure ReplaceFile(const std::filesystem::path& path, const std::vector<unsigned char>& bytes)
+ReplaceFailure ReplaceWholeFile(const std::filesystem::path& path, const std::vector<unsigned char>& bytes)
 {
     Destination d;
     if (ReplaceFailure refused = Resolve(path.native(), d); refused.reason != ReplaceFailure::NONE)

@@ -109,7 +109,7 @@ static bool WriteAll(HANDLE file, const std::vector<unsigned char>& bytes)
 
 // Written under a hidden temporary name beside the file and moved over it; a program
 // ended in between leaves the temporary behind, which POSIX avoids and Windows cannot.
-ReplaceFailure ReplaceFile(const std::filesystem::path& path, const std::vector<unsigned char>& bytes)
+ReplaceFailure ReplaceWholeFile(const std::filesystem::path& path, const std::vector<unsigned char>& bytes)
 {
     const std::string named = FilePathText(path);
     std::error_code error;

@@ -131,16 +131,16 @@ TEST(Files, ReplaceWritesTheFileWholeAndLeavesNothingElse)
 {
     Folder dir;
     const fs::path out = dir / "out.syx";
-    ASSERT_EQ(ReplaceFile(out, Bytes("first")).reason, ReplaceFailure::NONE);
+    ASSERT_EQ(ReplaceWholeFile(out, Bytes("first")).reason, ReplaceFailure::NONE);
     EXPECT_EQ(Read(out), "first");
 #ifndef _WIN32
     fs::permissions(out, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 #endif
     const fs::perms before = fs::status(out).permissions();
-    ASSERT_EQ(ReplaceFile(out, Bytes("second, longer")).reason, ReplaceFailure::NONE);
+    ASSERT_EQ(ReplaceWholeFile(out, Bytes("second, longer")).reason, ReplaceFailure::NONE);
     EXPECT_EQ(Read(out), "second, longer");
     EXPECT_EQ(fs::status(out).permissions(), before);
-    ASSERT_EQ(ReplaceFile(out, {}).reason, ReplaceFailure::NONE);
+    ASSERT_EQ(ReplaceWholeFile(out, {}).reason, ReplaceFailure::NONE);
     EXPECT_EQ(Read(out), "");
     EXPECT_EQ(dir.Names(), std::set<std::string>{"out.syx"});
 }
@@ -152,7 +152,7 @@ TEST(Files, ReplaceThroughALinkKeepsTheLink)
     fs::create_directory(dir / "real");
     Write(dir / "real" / "out.syx", "old");
     fs::create_symlink(fs::path("real") / "out.syx", dir / "link.syx");
-    ASSERT_EQ(ReplaceFile(dir / "link.syx", Bytes("new")).reason, ReplaceFailure::NONE);
+    ASSERT_EQ(ReplaceWholeFile(dir / "link.syx", Bytes("new")).reason, ReplaceFailure::NONE);
     EXPECT_TRUE(fs::is_symlink(dir / "link.syx"));
     EXPECT_EQ(Read(dir / "real" / "out.syx"), "new");
     EXPECT_EQ(dir.Names(), (std::set<std::string>{"link.syx", "real"}));
@@ -176,7 +176,7 @@ TEST(Files, ReplaceRefusesAndLeavesEverythingAsItWas)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::set<std::string> before = dir.Names();
-        const ReplaceFailure failure = ReplaceFile(c.path, Bytes("messages"));
+        const ReplaceFailure failure = ReplaceWholeFile(c.path, Bytes("messages"));
         EXPECT_EQ(failure.reason, c.reason);
         EXPECT_FALSE(failure.why.empty());
         if (!c.why.empty())
@@ -185,7 +185,7 @@ TEST(Files, ReplaceRefusesAndLeavesEverythingAsItWas)
     }
 #ifndef _WIN32
     fs::create_symlink("nowhere", dir / "dangling.syx");
-    const ReplaceFailure dangling = ReplaceFile(dir / "dangling.syx", Bytes("messages"));
+    const ReplaceFailure dangling = ReplaceWholeFile(dir / "dangling.syx", Bytes("messages"));
     EXPECT_EQ(dangling.reason, ReplaceFailure::CANNOT_WRITE);
     EXPECT_EQ(dangling.why, "a symbolic link to nothing");
     EXPECT_FALSE(fs::exists(dir / "nowhere"));
@@ -200,7 +200,7 @@ TEST(Files, AFolderNameBeyondAsciiWorksForEveryCall)
     fs::create_directory(folder);
     EXPECT_EQ(FilePathText(folder.filename()), utf8);
     const fs::path file = FilePath(FilePathText(folder)) / "Tarvin.hex";
-    ASSERT_EQ(ReplaceFile(file, Bytes(":00000001FF\n")).reason, ReplaceFailure::NONE);
+    ASSERT_EQ(ReplaceWholeFile(file, Bytes(":00000001FF\n")).reason, ReplaceFailure::NONE);
     EXPECT_EQ(ReadWhole(file), ":00000001FF\n");
     EXPECT_TRUE(SameFile(file, folder / "Tarvin.hex"));
 }
@@ -212,6 +212,13 @@ TEST(Files, PathTextIsTheFileSystemsBytesUndecoded)
     const std::string bytes = "caf\xe9/image.hex";
     EXPECT_EQ(FilePath(bytes).native(), bytes);
     EXPECT_EQ(FilePathText(FilePath(bytes)), bytes);
+}
+#else
+TEST(Files, TextThatIsNotUtf8NamesNoFile)
+{
+    // Nothing thrown out of a load or an export: a path that opens nothing.
+    EXPECT_TRUE(FilePath("caf\xe9/image.hex").empty());
+    EXPECT_FALSE(ReadOnlyFile().Open(FilePath("\xFF\xFE.hex")));
 }
 #endif
 

@@ -1,0 +1,56 @@
+// What only POSIX systems have in a folder: FIFOs, sockets and device files.
+#include "tests/firmware/firmware_test_files.h"
+
+#include <cstring>
+#include <filesystem>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "tests/support/fifo.h"
+
+using ByteList = std::vector<unsigned char>;
+using HexLoading = FirmwareTest;
+
+// Anything but a regular file is refused at once, without waiting for a writer.
+TEST_F(HexLoading, OnlyRegularFilesAreRead)
+{
+    const std::string fifo = dir.File("fifo.hex");
+    ASSERT_TRUE(MakeFifo(fifo));
+    const std::string link_to_fifo = dir.File("link-to-fifo.hex");
+    std::filesystem::create_symlink(fifo, link_to_fifo);
+    const std::string folder = dir.File("folder.hex");
+    std::filesystem::create_directory(folder);
+
+    const std::string socket_path = dir.File("socket.hex");
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socket_path.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+
+    for (const std::string& path :
+         {fifo, link_to_fifo, socket_path, std::string("/dev/null"), std::string("/dev/zero"), folder}) {
+        SCOPED_TRACE(path);
+        FifoWatchdog watchdog(fifo, std::chrono::seconds(5));
+        EXPECT_FALSE(LoadPath(path));
+        watchdog.Disarm();
+        EXPECT_FALSE(watchdog.Fired()) << "the load waited on the FIFO";
+        EXPECT_EQ(load.refusal.code, 1);
+        EXPECT_EQ(console, "");
+        // Never opened: the window keeps the image it had.
+        EXPECT_FALSE(load.opened);
+    }
+    close(listener);
+
+    // A symlink to a regular file is read as the file.
+    const std::string link_to_file = dir.File("link.hex");
+    std::filesystem::create_symlink(Write("real.hex", Bytes(":02100000DEAD63\n")), link_to_file);
+    ASSERT_TRUE(LoadPath(link_to_file)) << console;
+    EXPECT_EQ(Sent(), (ByteList{0xDE, 0xAD}));
+}
+
