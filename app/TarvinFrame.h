@@ -7,9 +7,9 @@
 
 #include <wx/wx.h>
 
+#include "firmware/Firmware.h"
 #include "transfer/transfer.h"
 
-struct Firmware;
 struct LoadResult;
 class MidiOutput;
 
@@ -37,11 +37,11 @@ public:
     std::unique_ptr<MidiOutput> midi;
     // The image loaded last; empty when the last load was refused or none was made.
     std::unique_ptr<Firmware> firmware;
-    // Why the last load was refused (LOAD_*; LOAD_OK when it loaded): Update Firmware says it again.
-    int load_error = 0;
+    // Why the last load was refused (LOAD_*; LoadError::LOAD_OK when it loaded): Update Firmware says it again.
+    LoadError load_error = LoadError::LOAD_OK;
     int device_index = 0;
     // The engine's, read-only here.
-    const int& transfer_state = engine.state();
+    const TransferState& transfer_state = engine.state();
     const bool& updating = engine.updating();
     const int& sequence = engine.packets.sequence;
 
@@ -79,7 +79,7 @@ public:
     void LoadFirmwareBytes(const std::string& path);
 
     // Transfer.
-    void ProcessFirmwareEvent(int event);
+    void ProcessFirmwareEvent(FirmwareEvent event);
     void DisableControls();
     void EnableControls();
 

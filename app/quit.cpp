@@ -34,7 +34,7 @@ void TarvinFrame::FrameGone()
 bool TarvinFrame::MayQuit()
 {
     // Once the trailer has left, the instrument has all it needs.
-    if (transfer_state != STATE_DATA && transfer_state != STATE_TRAILER)
+    if (transfer_state != TransferState::STATE_DATA && transfer_state != TransferState::STATE_TRAILER)
         return true;
     // The toolkit's own dialog rather than the platform's, which cannot be ended from here:
     // the transfer goes on while it asks, and its end closes the question. It wraps no text.
@@ -54,7 +54,7 @@ void TarvinFrame::CloseQuitQuestion()
 {
     // Once the trailer has left, or the transfer has stopped, the question no longer holds.
     // It goes unanswered: the program stays, showing the outcome, and Exit asks nothing now.
-    if (quit_question && transfer_state != STATE_DATA && transfer_state != STATE_TRAILER)
+    if (quit_question && transfer_state != TransferState::STATE_DATA && transfer_state != TransferState::STATE_TRAILER)
         quit_question->EndModal(wxID_CANCEL);
 }
 

@@ -10,10 +10,10 @@ using std::chrono::steady_clock;
 
 void TarvinFrame::ShowProgress(const TransferStep& step)
 {
-    if (step.outcome != STEP_SENT && step.outcome != STEP_WAITED)
+    if (step.outcome != TransferOutcome::STEP_SENT && step.outcome != TransferOutcome::STEP_WAITED)
         return;
     wxString widest;
-    if (step.command == CMD_HEADER) {
+    if (step.command == Command::CMD_HEADER) {
         transfer_started = steady_clock::now();
         // As wide as the first time left, with the last message's number.
         widest = MessageProgressText(

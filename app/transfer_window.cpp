@@ -17,7 +17,7 @@ static const char* const send_caption = "Could not send to MIDI output device";
 
 bool TarvinFrame::Busy() const
 {
-    return transfer_state != STATE_IDLE || pause_timer->IsRunning();
+    return transfer_state != TransferState::STATE_IDLE || pause_timer->IsRunning();
 }
 
 void TarvinFrame::OnUpdateFirmware(wxCommandEvent&)
@@ -42,7 +42,7 @@ void TarvinFrame::OnUpdateFirmware(wxCommandEvent&)
         wxMessageBox(wxString::FromUTF8(error.what()), open_caption, wxICON_ERROR);
         return;
     }
-    ProcessFirmwareEvent(EVENT_START);
+    ProcessFirmwareEvent(FirmwareEvent::EVENT_START);
 }
 
 // The toolkit's timers count whole milliseconds and fire up to one late, which would add
@@ -61,22 +61,22 @@ void TarvinFrame::OnTimer(wxTimerEvent&)
 {
     timer->Stop();
     const auto due = engine.due();
-    if (transfer_state != STATE_IDLE && due - std::chrono::steady_clock::now() <= timer_grain)
+    if (transfer_state != TransferState::STATE_IDLE && due - std::chrono::steady_clock::now() <= timer_grain)
         std::this_thread::sleep_until(due);
-    ProcessFirmwareEvent(EVENT_TICK);
+    ProcessFirmwareEvent(FirmwareEvent::EVENT_TICK);
 }
 
-void TarvinFrame::ProcessFirmwareEvent(int event)
+void TarvinFrame::ProcessFirmwareEvent(FirmwareEvent event)
 {
-    if (event == EVENT_START && midi)
+    if (event == FirmwareEvent::EVENT_START && midi)
         ShowStep(engine.Start(*firmware, *midi), open_caption);
-    else if (event == EVENT_TICK)
+    else if (event == FirmwareEvent::EVENT_TICK)
         ShowStep(engine.Tick(), send_caption);
 }
 
 void TarvinFrame::ShowStep(const TransferStep& step, const char* caption)
 {
-    if (step.outcome == STEP_NONE)
+    if (step.outcome == TransferOutcome::STEP_NONE)
         return;
     // Armed before the controls are redrawn: the deadline counts from the hand-over's end.
     if (step.next_delay_ms >= 0)
@@ -86,19 +86,19 @@ void TarvinFrame::ShowStep(const TransferStep& step, const char* caption)
     CloseQuitQuestion();
     ShowProgress(step);
     switch (step.outcome) {
-    case STEP_REFUSED:
+    case TransferOutcome::STEP_REFUSED:
         if (const char* text = LoadErrorText(load_error))
             SetStatus(text);
         return;
-    case STEP_SENT:
-        if (step.command == CMD_HEADER) {
+    case TransferOutcome::STEP_SENT:
+        if (step.command == Command::CMD_HEADER) {
             DisableControls();
             SetStatus("Downloading...");
-        } else if (step.command == CMD_DATA) {
+        } else if (step.command == Command::CMD_DATA) {
             progress_gauge->SetValue(step.bytes_sent);
         }
         return;
-    case STEP_FINISHED:
+    case TransferOutcome::STEP_FINISHED:
         // The status keeps "Downloading..." and the controls their busy form until the
         // pause, counted from the close, is over; the window goes on meanwhile.
         completion_text = wxString::Format("Download complete, sent %d bytes", int(step.length));
@@ -107,12 +107,12 @@ void TarvinFrame::ShowStep(const TransferStep& step, const char* caption)
         else
             EndCompletionPause();
         return;
-    case STEP_CANCELLED:
+    case TransferOutcome::STEP_CANCELLED:
         ShowStopped(step);
         SetStatus("Download aborted.");
         EnableControls();
         return;
-    case STEP_FAILED:
+    case TransferOutcome::STEP_FAILED:
         ShowStopped(step);
         SetStatus("Download aborted.");
         EnableControls();

@@ -125,7 +125,7 @@ int main(int argc, char** argv)
         const double before = CpuSeconds();
         wxCommandEvent press(wxEVT_BUTTON, ID_UPDATE_FIRMWARE);
         frame.OnUpdateFirmware(press);
-        while (frame.transfer_state != STATE_IDLE)
+        while (frame.transfer_state != TransferState::STATE_IDLE)
             loop.DispatchTimeout(50);
         cpu.push_back(CpuSeconds() - before);
         if (boxes.failed) {

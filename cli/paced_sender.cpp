@@ -62,7 +62,7 @@ void PacedSender::Finish(PortTransfer& port, int status, SendWatcher& watcher)
 void PacedSender::Handle(PortTransfer& port, const TransferStep& step, SendWatcher& watcher)
 {
     const SendClock::time_point now = SendClock::now();
-    if (step.outcome == STEP_NONE) {
+    if (step.outcome == TransferOutcome::STEP_NONE) {
         // Only an engine with nothing running says nothing; never wait on it.
         port.error = "the transfer stopped unexpectedly";
         Finish(port, EXIT_SENDING, watcher);
@@ -70,29 +70,29 @@ void PacedSender::Handle(PortTransfer& port, const TransferStep& step, SendWatch
     }
     port.last = step;
     switch (step.outcome) {
-    case STEP_SENT:
+    case TransferOutcome::STEP_SENT:
         port.handed_over.push_back(port.output.last);
         port.due = step.due;
         break;
-    case STEP_WAITED:
+    case TransferOutcome::STEP_WAITED:
         port.due = step.due;
         break;
-    case STEP_FINISHED:
+    case TransferOutcome::STEP_FINISHED:
         port.phase = PortTransfer::PAUSING;
         port.due = now + completion_pause_;
         break;
-    case STEP_FAILED:
+    case TransferOutcome::STEP_FAILED:
         port.error = step.error;
         break;
     default:
         break;
     }
     watcher.OnStep(port, step);
-    if (step.outcome == STEP_CANCELLED)
+    if (step.outcome == TransferOutcome::STEP_CANCELLED)
         Finish(port, EXIT_CANCELLED, watcher);
-    else if (step.outcome == STEP_FAILED)
+    else if (step.outcome == TransferOutcome::STEP_FAILED)
         Finish(port, EXIT_SENDING, watcher);
-    else if (step.outcome == STEP_REFUSED) {
+    else if (step.outcome == TransferOutcome::STEP_REFUSED) {
         // Cannot happen with a loaded image; end it rather than wait forever.
         port.error = "the image is not loaded";
         Finish(port, EXIT_SENDING, watcher);

@@ -45,7 +45,7 @@ struct PortTransfer
     SendClock::time_point due;
     TransferStep last;      // the last step that did something
     int status = -1;        // an ExitStatus once OVER
-    std::string error;      // STEP_FAILED's words
+    std::string error;      // TransferOutcome::STEP_FAILED's words
     bool cut_short = false; // a stop came during the completion pause
     int fell_behind = 0;    // EXIT_FELL_BEHIND: how many times the MIDI service did
     // When each message was handed over, and how late each step began after its due time.

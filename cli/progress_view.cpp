@@ -29,7 +29,7 @@ std::string ProgressView::Line(const PortTransfer& port) const
     const std::string bytes = std::to_string(step.bytes_sent) + " of " + std::to_string(step.length) + " bytes";
     const long long elapsed_ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(SendClock::now() - start_).count();
-    if (port.phase == PortTransfer::OVER && step.outcome == STEP_FINISHED) {
+    if (port.phase == PortTransfer::OVER && step.outcome == TransferOutcome::STEP_FINISHED) {
         // What the output saw in the pause may still overturn it, as in the window.
         const bool delivered = port.status == EXIT_DELIVERED || port.status == EXIT_FELL_BEHIND;
         return name + (delivered ? TookText(elapsed_ms) : StoppedText(step.messages, step.messages)) + " (" +
@@ -60,7 +60,7 @@ void ProgressView::Draw()
 
 void ProgressView::OnStep(const PortTransfer& port, const TransferStep& step)
 {
-    if (step.outcome == STEP_CANCELLED || step.outcome == STEP_FAILED)
+    if (step.outcome == TransferOutcome::STEP_CANCELLED || step.outcome == TransferOutcome::STEP_FAILED)
         return;
     if (terminal_) {
         Draw();
@@ -71,8 +71,8 @@ void ProgressView::OnStep(const PortTransfer& port, const TransferStep& step)
         ++i;
     if (i == ports_->size() || step.messages <= 0)
         return;
-    const int tenth = step.outcome == STEP_FINISHED ? 10 : step.message * 10 / step.messages;
-    if (tenth == tenths_shown_[i] && step.command != CMD_TRAILER)
+    const int tenth = step.outcome == TransferOutcome::STEP_FINISHED ? 10 : step.message * 10 / step.messages;
+    if (tenth == tenths_shown_[i] && step.command != Command::CMD_TRAILER)
         return;
     tenths_shown_[i] = tenth;
     std::fprintf(out_, "%s\n", Line(port).c_str());

@@ -6,7 +6,7 @@
 #include <vector>
 
 // Outcomes of a load: the code of a refusal (LoadRefusal::code).
-enum
+enum class LoadError
 {
     LOAD_OK = 0,
     LOAD_CANT_OPEN = 1,    // cannot open or read the file; the binary reader failed

@@ -24,13 +24,13 @@ bool HexLoader::BinarySendRange()
     if (last > FIRMWARE_LAST) {
         PrintRefusal("Address out of range > 0xFCFE");
         PrintRefusal("Binary file reaches address " + std::to_string(last));
-        result.refusal.code = LOAD_HIGH_ADDRESS;
+        result.refusal.code = LoadError::LOAD_HIGH_ADDRESS;
         return false;
     }
     if (last < FIRMWARE_START) {
         PrintRefusal("No firmware data in file");
         PrintRefusal("Binary file ends below address " + std::to_string(FIRMWARE_START));
-        result.refusal.code = LOAD_NO_DATA;
+        result.refusal.code = LoadError::LOAD_NO_DATA;
         return false;
     }
     result.highest_address = last;

@@ -191,21 +191,21 @@ int HexLoader::NextLine(char* line, int& line_number)
 
 bool HexLoader::RefuseRecord(int line_number, const char* reason)
 {
-    return Refuse(LOAD_BAD_RECORD, "Bad record on line " + std::to_string(line_number) + ": " + reason,
+    return Refuse(LoadError::LOAD_BAD_RECORD, "Bad record on line " + std::to_string(line_number) + ": " + reason,
                   line_number);
 }
 
 bool HexLoader::RefuseText(const char* reason)
 {
-    return Refuse(LOAD_NOT_HEX, reason);
+    return Refuse(LoadError::LOAD_NOT_HEX, reason);
 }
 
 bool HexLoader::RefuseAddress(int line_number, int64_t address)
 {
     if (address < FIRMWARE_START)
-        Refuse(LOAD_LOW_ADDRESS, "Address out of range < 0x1000", line_number);
+        Refuse(LoadError::LOAD_LOW_ADDRESS, "Address out of range < 0x1000", line_number);
     else
-        Refuse(LOAD_HIGH_ADDRESS, "Address out of range > 0xFCFE", line_number);
+        Refuse(LoadError::LOAD_HIGH_ADDRESS, "Address out of range > 0xFCFE", line_number);
     PrintRefusal("Record on line " + std::to_string(line_number) + " stores address " +
                  std::to_string(address));
     return false;
@@ -216,7 +216,7 @@ LoadResult HexLoader::LoadFile(const char* path)
     result = LoadResult();
     if (!OpenFile(path)) {
         result.opened = false;
-        result.refusal.code = LOAD_CANT_OPEN;
+        result.refusal.code = LoadError::LOAD_CANT_OPEN;
         return Finish(false);
     }
     bool ok = Load();
@@ -224,7 +224,7 @@ LoadResult HexLoader::LoadFile(const char* path)
     if (read_failed) {
         // The data ended early; what was read is not the file.
         result.refusal = LoadRefusal();
-        Refuse(LOAD_CANT_OPEN, "Can't read from file");
+        Refuse(LoadError::LOAD_CANT_OPEN, "Can't read from file");
         ok = false;
     }
     return Finish(ok);
@@ -273,7 +273,7 @@ bool HexLoader::Load()
         return RefuseText(reason);
     if (IsBlankText(head, head_size)) {
         PrintRefusal("No firmware data in file");
-        result.refusal.code = LOAD_NO_DATA;
+        result.refusal.code = LoadError::LOAD_NO_DATA;
         return false;
     }
 
@@ -282,7 +282,7 @@ bool HexLoader::Load()
     int len = ReadLine(line, sizeof line);
     if (len == 0) {
         PrintRefusal("Can't read from file");
-        result.refusal.code = LOAD_CANT_OPEN;
+        result.refusal.code = LoadError::LOAD_CANT_OPEN;
         return false;
     }
 
@@ -302,7 +302,7 @@ bool HexLoader::Load()
         len = NextLine(line, line_number);
         if (line_end == LINE_END_OF_DATA) {
             PrintRefusal("No firmware data in file");
-            result.refusal.code = LOAD_NO_DATA;
+            result.refusal.code = LoadError::LOAD_NO_DATA;
             return false;
         }
         if (line_end == LINE_TOO_LONG)
@@ -325,7 +325,7 @@ bool HexLoader::Load()
     result.is_hex = false;
     if (!LoadBinaryData(head, head_size)) {
         PrintRefusal("Can't load file.");
-        result.refusal.code = LOAD_CANT_OPEN;
+        result.refusal.code = LoadError::LOAD_CANT_OPEN;
         return false;
     }
     // Text that holds Intel HEX records after a first line of something else (another
@@ -428,7 +428,7 @@ bool HexLoader::ReadRecords(char* line, int len, int line_number)
     Print("Highest Address = ", result.highest_address);
     if (stored == 0) {
         PrintRefusal("No firmware data in file");
-        result.refusal.code = LOAD_NO_DATA;
+        result.refusal.code = LoadError::LOAD_NO_DATA;
         return false;
     }
     return Derive(records, stored);

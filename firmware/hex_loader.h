@@ -32,7 +32,7 @@ struct LoadWarning
 // Why a file gives no image.
 struct LoadRefusal
 {
-    int code = LOAD_OK; // LOAD_*
+    LoadError code = LoadError::LOAD_OK;
     // In the words of the console lines that say it, one per line; empty where the load
     // said nothing (a file that cannot be opened).
     std::string reason;
@@ -43,7 +43,7 @@ struct LoadRefusal
 struct LoadResult
 {
     std::optional<Firmware> image; // set exactly when the file loaded
-    LoadRefusal refusal;           // code LOAD_OK exactly when the file loaded
+    LoadRefusal refusal;           // code LoadError::LOAD_OK exactly when the file loaded
     // The console lines of the load, each ending in '\n': a loaded file's summary with the
     // warnings, or a refused file's reason alone (what was read before a refusal describes
     // an image that is not there).
@@ -75,10 +75,10 @@ public:
     HexLoader& operator=(const HexLoader&) = delete;
 
     // Reads the file at path, feeding its bytes 128 KiB at a time to the reader of
-    // LoadData; a read that fails part-way refuses the file (LOAD_CANT_OPEN). The path is text
+    // LoadData; a read that fails part-way refuses the file (LoadError::LOAD_CANT_OPEN). The path is text
     // as FilePath takes it: the file system's own bytes on POSIX, never decoded by a
     // locale; UTF-8 on Windows. Only a regular file is read (also behind a symlink);
-    // anything else, like a FIFO or a device, is refused with LOAD_CANT_OPEN without
+    // anything else, like a FIFO or a device, is refused with LoadError::LOAD_CANT_OPEN without
     // waiting on it.
     LoadResult LoadFile(const char* path);
     // The same reader on the bytes of a file already in memory; knows nothing of files.
@@ -151,7 +151,7 @@ private:
     void Print(const char* text, int64_t number);
     // A console line that says why the load is refused; it is kept in the refusal too.
     void PrintRefusal(const std::string& text);
-    bool Refuse(int code, const std::string& text, int line = 0);
+    bool Refuse(LoadError code, const std::string& text, int line = 0);
     void Warn(LoadWarning warning);
     // Notes, for the record on `line` storing count bytes at first, which earlier records'
     // bytes it changes; called before the bytes are stored.

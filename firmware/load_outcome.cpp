@@ -69,7 +69,7 @@ void HexLoader::PrintRefusal(const std::string& text)
     reason += text;
 }
 
-bool HexLoader::Refuse(int code, const std::string& text, int line)
+bool HexLoader::Refuse(LoadError code, const std::string& text, int line)
 {
     PrintRefusal(text);
     result.refusal.code = code;

@@ -1,4 +1,6 @@
 #pragma once
 
-// The status-line text for a load's error_code, or nullptr where there is none (0, unknown).
-const char* LoadErrorText(int error_code);
+#include "firmware/Firmware.h"
+
+// The status-line text for a load's error_code, or nullptr where there is none (LOAD_OK).
+const char* LoadErrorText(LoadError error_code);

@@ -53,20 +53,20 @@ void PacketEncoder::send_firmware_trailer(const Firmware& image, TransferOutput&
 }
 
 // Frame, command and the sequence number that every message opens with.
-void PacketEncoder::Begin(unsigned char command)
+void PacketEncoder::Begin(Command command)
 {
     packet_init();
     packet_add(SYSEX_START);
     packet_add(SYSEX_ID_1);
     packet_add(SYSEX_ID_2);
-    packet_add(command);
+    packet_add(static_cast<unsigned char>(command));
     packet_add_data(sequence++ & 0xFF);
 }
 
 const std::vector<unsigned char>& PacketEncoder::Header(const Firmware& image)
 {
     sequence = 0;
-    Begin(CMD_HEADER);
+    Begin(Command::CMD_HEADER);
     packet_add_data(6);
     packet_add_data(SYSEX_ID_1);
     packet_add_data(SYSEX_ID_2);
@@ -82,7 +82,7 @@ const std::vector<unsigned char>& PacketEncoder::Header(const Firmware& image)
 
 const std::vector<unsigned char>& PacketEncoder::Data(const unsigned char* data, int len)
 {
-    Begin(CMD_DATA);
+    Begin(Command::CMD_DATA);
     packet_add_data(len & 0xFF);
     for (int i = 0; i < len; ++i)
         packet_add_data(data[i]);
@@ -92,7 +92,7 @@ const std::vector<unsigned char>& PacketEncoder::Data(const unsigned char* data,
 
 const std::vector<unsigned char>& PacketEncoder::Trailer(const Firmware& image)
 {
-    Begin(CMD_TRAILER);
+    Begin(Command::CMD_TRAILER);
     packet_add_data(2);
     packet_add_data((image.checksum >> 8) & 0xFF);
     packet_add_data(image.checksum & 0xFF);

@@ -14,6 +14,12 @@ enum
     SYSEX_END = 0xF7,
     SYSEX_ID_1 = 0x04,
     SYSEX_ID_2 = 0x05,
+};
+
+// The command byte of a firmware message; CMD_NONE where no message left.
+enum class Command
+{
+    CMD_NONE = 0x00,
     CMD_HEADER = 0x01,
     CMD_DATA = 0x02,
     CMD_TRAILER = 0x03,
@@ -57,5 +63,5 @@ public:
     const std::vector<unsigned char>& Trailer(const Firmware& image);
 
 private:
-    void Begin(unsigned char command);
+    void Begin(Command command);
 };

@@ -4,11 +4,11 @@
 
 int StepsToClose(const TransferStep& step)
 {
-    if (step.outcome == STEP_WAITED)
+    if (step.outcome == TransferOutcome::STEP_WAITED)
         return 2;
-    if (step.outcome != STEP_SENT)
+    if (step.outcome != TransferOutcome::STEP_SENT)
         return 0;
-    if (step.command == CMD_TRAILER)
+    if (step.command == Command::CMD_TRAILER)
         return 1;
     // Header or data: what is left but the trailer, then the exhausted tick, the trailer and the close.
     return step.messages - step.message - 1 + 3;
@@ -21,9 +21,9 @@ long long TimeLeftMs(const TransferStep& step, int interval_ms, int pause_ms)
 
 std::string ProgressText(const TransferStep& step, int interval_ms, int pause_ms)
 {
-    if (step.outcome == STEP_CANCELLED || step.outcome == STEP_FAILED)
+    if (step.outcome == TransferOutcome::STEP_CANCELLED || step.outcome == TransferOutcome::STEP_FAILED)
         return StoppedText(step.message, step.messages);
-    if (step.outcome == STEP_FINISHED || (step.outcome == STEP_SENT && step.command == CMD_TRAILER))
+    if (step.outcome == TransferOutcome::STEP_FINISHED || (step.outcome == TransferOutcome::STEP_SENT && step.command == Command::CMD_TRAILER))
         return "All " + std::to_string(step.messages) + " messages sent, finishing";
     return MessageProgressText(step.message, step.messages, TimeLeftMs(step, interval_ms, pause_ms));
 }

@@ -8,8 +8,8 @@
 
 TransferStep TransferEngine::Start(const Firmware& image, TransferOutput& output)
 {
-    if (state_ != STATE_IDLE)
-        return Report(STEP_NONE);
+    if (state_ != TransferState::STATE_IDLE)
+        return Report(TransferOutcome::STEP_NONE);
     image_ = &image;
     output_ = &output;
     position_ = 0;
@@ -19,7 +19,7 @@ TransferStep TransferEngine::Start(const Firmware& image, TransferOutput& output
     if (image.empty()) {
         // The port was opened for this transfer; the next one may choose another.
         CloseQuietly();
-        return Report(STEP_REFUSED);
+        return Report(TransferOutcome::STEP_REFUSED);
     }
     updating_ = true;
     try {
@@ -28,55 +28,55 @@ TransferStep TransferEngine::Start(const Firmware& image, TransferOutput& output
         return Fail(error.what(), int(TransferMessageCount(image.length, PacketSize())));
     }
     ++messages_sent_;
-    state_ = STATE_DATA;
+    state_ = TransferState::STATE_DATA;
     Arm();
-    return Report(STEP_SENT, CMD_HEADER);
+    return Report(TransferOutcome::STEP_SENT, Command::CMD_HEADER);
 }
 
 TransferStep TransferEngine::Tick()
 {
     try {
         switch (state_) {
-        case STATE_DATA:
-        case STATE_TRAILER:
+        case TransferState::STATE_DATA:
+        case TransferState::STATE_TRAILER:
             // A cancel before the trailer left aborts: the port is already closed.
             if (!updating_) {
                 const int planned = messages_sent_ + MessagesLeft();
-                state_ = STATE_IDLE;
+                state_ = TransferState::STATE_IDLE;
                 armed_ms_ = -1;
                 messages_sent_ -= not_taken_;
-                return Ended(STEP_CANCELLED, planned);
+                return Ended(TransferOutcome::STEP_CANCELLED, planned);
             }
-            if (state_ == STATE_TRAILER) {
+            if (state_ == TransferState::STATE_TRAILER) {
                 packets.send_firmware_trailer(*image_, *output_);
                 ++messages_sent_;
-                state_ = STATE_DONE;
+                state_ = TransferState::STATE_DONE;
                 // The delay before the last step stays as it was armed, counted from now.
                 due_ = clock() + std::chrono::milliseconds(armed_ms_);
-                return Report(STEP_SENT, CMD_TRAILER);
+                return Report(TransferOutcome::STEP_SENT, Command::CMD_TRAILER);
             }
             if (int n = image_->bytes_at(position_, chunk_, PacketSize()); n > 0) {
                 packets.send_firmware_data(chunk_, n, *output_);
                 position_ += n;
                 ++messages_sent_;
                 Arm();
-                return Report(STEP_SENT, CMD_DATA);
+                return Report(TransferOutcome::STEP_SENT, Command::CMD_DATA);
             }
-            state_ = STATE_TRAILER;
+            state_ = TransferState::STATE_TRAILER;
             Arm();
-            return Report(STEP_WAITED);
-        case STATE_DONE:
+            return Report(TransferOutcome::STEP_WAITED);
+        case TransferState::STATE_DONE:
             // The destination was there when the trailer left; an instrument may well restart
             // and vanish once it has it, so its absence now says nothing about the transfer.
             // A cancel closed the port already.
             if (output_)
                 output_->Close();
-            state_ = STATE_IDLE;
+            state_ = TransferState::STATE_IDLE;
             updating_ = false;
             armed_ms_ = -1;
-            return Report(STEP_FINISHED);
+            return Report(TransferOutcome::STEP_FINISHED);
         default:
-            return Report(STEP_NONE);
+            return Report(TransferOutcome::STEP_NONE);
         }
     } catch (TransferError& error) {
         return Fail(error.what());
@@ -85,16 +85,16 @@ TransferStep TransferEngine::Tick()
 
 bool TransferEngine::Cancel()
 {
-    if (state_ == STATE_IDLE)
+    if (state_ == TransferState::STATE_IDLE)
         return false;
     updating_ = false;
     // Asked now: the output is not touched after the cancel.
-    if (output_ && state_ != STATE_DONE)
+    if (output_ && state_ != TransferState::STATE_DONE)
         not_taken_ = std::min(messages_sent_, output_->NotTaken());
     // The next tick ends the transfer whatever the close said.
     CloseQuietly();
     output_ = nullptr;
-    return state_ != STATE_DONE;
+    return state_ != TransferState::STATE_DONE;
 }
 
 TransferStep TransferEngine::Fail(const std::string& error, int planned)
@@ -104,10 +104,10 @@ TransferStep TransferEngine::Fail(const std::string& error, int planned)
     if (output_)
         messages_sent_ -= std::min(messages_sent_, output_->NotTaken());
     CloseQuietly();
-    state_ = STATE_IDLE;
+    state_ = TransferState::STATE_IDLE;
     updating_ = false;
     armed_ms_ = -1;
-    TransferStep step = Ended(STEP_FAILED, planned);
+    TransferStep step = Ended(TransferOutcome::STEP_FAILED, planned);
     step.error = error;
     return step;
 }
@@ -147,19 +147,19 @@ int TransferEngine::PacketSize() const
 int TransferEngine::MessagesLeft() const
 {
     switch (state_) {
-    case STATE_DATA: {
+    case TransferState::STATE_DATA: {
         // The data still to go and the trailer.
         const int32_t left = std::max<int32_t>(0, image_->length - position_);
         return int(DataMessageCount(left, PacketSize())) + 1;
     }
-    case STATE_TRAILER:
+    case TransferState::STATE_TRAILER:
         return 1;
     default:
         return 0;
     }
 }
 
-TransferStep TransferEngine::Report(TransferOutcome outcome, int command) const
+TransferStep TransferEngine::Report(TransferOutcome outcome, Command command) const
 {
     TransferStep step;
     step.outcome = outcome;
@@ -170,7 +170,7 @@ TransferStep TransferEngine::Report(TransferOutcome outcome, int command) const
     }
     step.message = messages_sent_;
     step.messages = messages_sent_ + MessagesLeft();
-    step.next_delay_ms = state_ == STATE_IDLE ? -1 : armed_ms_;
+    step.next_delay_ms = state_ == TransferState::STATE_IDLE ? -1 : armed_ms_;
     step.due = due_;
     return step;
 }

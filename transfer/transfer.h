@@ -11,7 +11,8 @@
 struct Firmware;
 class TransferOutput;
 
-enum
+// Where a transfer is.
+enum class TransferState
 {
     STATE_IDLE = 0,
     STATE_DATA = 1,    // header sent; each tick sends the next data message
@@ -19,7 +20,8 @@ enum
     STATE_DONE = 3,    // the trailer is sent; the next tick closes the port
 };
 
-enum
+// What drives a transfer on: the user's start, and each tick of the driver's timer.
+enum class FirmwareEvent
 {
     EVENT_START = 0,
     EVENT_TICK = 1,
@@ -39,7 +41,7 @@ struct TransferSettings
 };
 
 // What one step did.
-enum TransferOutcome
+enum class TransferOutcome
 {
     STEP_NONE,      // the event means nothing in this state; a running transfer keeps its pace
     STEP_REFUSED,   // the image is empty: nothing loaded; nothing sent, port closed
@@ -53,8 +55,8 @@ enum TransferOutcome
 // The report of one step, for whoever drives the engine.
 struct TransferStep
 {
-    TransferOutcome outcome = STEP_NONE;
-    int command = 0;        // CMD_HEADER, CMD_DATA or CMD_TRAILER when a message left, else 0
+    TransferOutcome outcome = TransferOutcome::STEP_NONE;
+    Command command = Command::CMD_NONE; // the message that left, if one did
     int32_t bytes_sent = 0; // image bytes handed out so far
     int32_t length = 0;     // image bytes in all
     int message = 0;        // messages handed out so far, the header included; once a transfer
@@ -66,7 +68,7 @@ struct TransferStep
     // it sent nothing. A send that blocks until the message has played must not eat the
     // gap the bootloader needs. Meaningless once next_delay_ms is -1.
     std::chrono::steady_clock::time_point due;
-    std::string error;      // STEP_FAILED: the output's own words
+    std::string error;      // TransferOutcome::STEP_FAILED: the output's own words
 };
 
 // One firmware transfer, one step at a time, with no timer and no window of its own: the
@@ -74,39 +76,39 @@ struct TransferStep
 // shows what the steps report. Several engines may send one image at once, each to its
 // own output; the image is only read.
 // Nothing here throws (apart from std::bad_alloc): a TransferError from the output ends the
-// transfer with the port closed, reported as STEP_FAILED.
+// transfer with the port closed, reported as TransferOutcome::STEP_FAILED.
 class TransferEngine
 {
 public:
     TransferSettings settings;
-    // The driver waits this long after STEP_FINISHED before it reports the transfer complete.
+    // The driver waits this long after TransferOutcome::STEP_FINISHED before it reports the transfer complete.
     int completion_pause_seconds = shipped_completion_pause_seconds;
     // Where the engine reads the time for `due`; tests give their own.
     std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
     // Builds the messages; its console (none by default) gets the header and trailer lines.
     PacketEncoder packets;
 
-    // EVENT_START: sends the header of `image` through `output`, whose port the driver has
+    // FirmwareEvent::EVENT_START: sends the header of `image` through `output`, whose port the driver has
     // just opened. Both must live, unchanged, until a step reports the transfer over.
-    // Does nothing (STEP_NONE) while a transfer runs.
+    // Does nothing (TransferOutcome::STEP_NONE) while a transfer runs.
     TransferStep Start(const Firmware& image, TransferOutput& output);
-    // EVENT_TICK: the next step of the running transfer; STEP_NONE when none runs.
+    // FirmwareEvent::EVENT_TICK: the next step of the running transfer; TransferOutcome::STEP_NONE when none runs.
     TransferStep Tick();
     // The user's cancel: closes the port at once, and the next Tick ends the transfer.
     // True when that ends it aborted; false when none runs, or when the trailer has left
-    // and it completes (STATE_DONE). The engine uses the output no more after it, so the
+    // and it completes (TransferState::STATE_DONE). The engine uses the output no more after it, so the
     // output may go before that Tick (a program ending mid-update).
     bool Cancel();
 
     // Read-only views, valid for the engine's life.
-    const int& state() const { return state_; }
+    const TransferState& state() const { return state_; }
     // Set from the start until a cancel or the end.
     const bool& updating() const { return updating_; }
     // The last step's `due`.
     std::chrono::steady_clock::time_point due() const { return due_; }
 
 private:
-    TransferStep Report(TransferOutcome outcome, int command = 0) const;
+    TransferStep Report(TransferOutcome outcome, Command command = Command::CMD_NONE) const;
     // `planned`: the messages the transfer was to have; -1: as the state says.
     TransferStep Fail(const std::string& error, int planned = -1);
     TransferStep Ended(TransferOutcome outcome, int planned) const;
@@ -115,7 +117,7 @@ private:
     int MessagesLeft() const;
     void CloseQuietly();
 
-    int state_ = STATE_IDLE;
+    TransferState state_ = TransferState::STATE_IDLE;
     bool updating_ = false;
     const Firmware* image_ = nullptr;
     TransferOutput* output_ = nullptr;

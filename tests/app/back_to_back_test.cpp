@@ -22,7 +22,7 @@ TEST_F(BackToBackTest, EveryUpdateOpensItsPortAndPasses)
     for (int i = 0; i < updates; ++i) {
         SCOPED_TRACE("update " + std::to_string(i + 1));
         PressUpdate();
-        ASSERT_TRUE(RunUntil([&] { return Frame().transfer_state == STATE_IDLE; }, std::chrono::seconds(5)));
+        ASSERT_TRUE(RunUntil([&] { return Frame().transfer_state == TransferState::STATE_IDLE; }, std::chrono::seconds(5)));
         ASSERT_TRUE(boxes.empty()) << boxes[0].caption << ": " << boxes[0].message;
         ASSERT_EQ(Status(), "Download complete, sent 40 bytes");
     }

@@ -28,7 +28,7 @@ TEST_F(DefaultFirmwareTest, LoadedAtStartUpWithoutReport)
 
     Press(Frame().UpdateButton());
     EXPECT_EQ(Status(), "Downloading...");
-    ASSERT_TRUE(RunUntil([&] { return Frame().transfer_state == STATE_IDLE; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(RunUntil([&] { return Frame().transfer_state == TransferState::STATE_IDLE; }, std::chrono::seconds(5)));
     EXPECT_EQ(Status(), "Download complete, sent 17 bytes");
     EXPECT_TRUE(port.WaitFor(3, std::chrono::seconds(2)));
 }
@@ -38,13 +38,13 @@ TEST_F(DefaultFirmwareTest, MissingFileShowsOnlyAtUpdate)
     MidiCapture& port = AddPort("Instrument");
     StartApp();
     EXPECT_TRUE(Frame().firmware->empty());
-    EXPECT_EQ(Frame().load_error, LOAD_CANT_OPEN);
+    EXPECT_EQ(Frame().load_error, LoadError::LOAD_CANT_OPEN);
     EXPECT_EQ(Status(), "Ready");
     EXPECT_TRUE(boxes.empty());
 
     Press(Frame().UpdateButton());
     EXPECT_EQ(Status(), "Error: Can't open file.");
-    EXPECT_EQ(Frame().transfer_state, STATE_IDLE);
+    EXPECT_EQ(Frame().transfer_state, TransferState::STATE_IDLE);
     RunFor(std::chrono::milliseconds(300));
     EXPECT_EQ(port.Count(), 0u);
     EXPECT_TRUE(boxes.empty());
@@ -61,7 +61,7 @@ TEST_F(DefaultFirmwareTest, FifoInItsPlaceDoesNotHoldUpStartUp)
     EXPECT_FALSE(watchdog.Fired()) << "start-up waited on the FIFO";
     EXPECT_TRUE(Frame().IsShown());
     EXPECT_TRUE(Frame().firmware->empty());
-    EXPECT_EQ(Frame().load_error, LOAD_CANT_OPEN);
+    EXPECT_EQ(Frame().load_error, LoadError::LOAD_CANT_OPEN);
     EXPECT_EQ(Status(), "Ready");
     Press(Frame().UpdateButton());
     EXPECT_EQ(Status(), "Error: Can't open file.");

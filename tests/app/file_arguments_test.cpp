@@ -112,7 +112,7 @@ TEST_F(CommandLineFileTest, MissingFileLoadsNothingNotTheDefault)
     EXPECT_EQ(Frame().GetStatusBar()->GetStatusText(1), "No firmware loaded");
     PressUpdate();
     EXPECT_EQ(Status(), "Error: Can't open file.");
-    EXPECT_EQ(Frame().transfer_state, STATE_IDLE);
+    EXPECT_EQ(Frame().transfer_state, TransferState::STATE_IDLE);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(port.Count(), 0u);
     EXPECT_TRUE(boxes.empty());
@@ -214,7 +214,7 @@ TEST_F(DropTest, RefusedDuringATransferWhoseImageStays)
     EXPECT_FALSE(Drop({HexFile("second.hex", 0x1000, std::vector<unsigned char>(8, 0x55))}));
     EXPECT_EQ(Status(), "A file cannot be opened during an update.");
     EXPECT_EQ(Frame().firmware->length, 300);
-    for (int i = 0; i < 5 && Frame().transfer_state != STATE_IDLE; ++i)
+    for (int i = 0; i < 5 && Frame().transfer_state != TransferState::STATE_IDLE; ++i)
         Tick();
     EXPECT_EQ(Status(), "Download complete, sent 300 bytes");
     ASSERT_TRUE(port.WaitFor(4, std::chrono::seconds(2))); // header, 2 data, trailer

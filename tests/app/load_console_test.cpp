@@ -57,7 +57,7 @@ TEST_F(LoadConsoleTest, RefusedFileSaysItsRefusalAloneAndSendsNothing)
         EXPECT_TRUE(Frame().firmware->empty());
         Press(Frame().UpdateButton());
         EXPECT_EQ(Status(), c.status);
-        EXPECT_EQ(Frame().transfer_state, STATE_IDLE);
+        EXPECT_EQ(Frame().transfer_state, TransferState::STATE_IDLE);
     }
     RunFor(std::chrono::milliseconds(300));
     EXPECT_EQ(port.Count(), 0u);

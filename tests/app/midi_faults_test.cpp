@@ -18,7 +18,7 @@ protected:
     std::vector<unsigned char> Image(int n) { return std::vector<unsigned char>(n, 0x5A); }
     void ExpectIdle()
     {
-        EXPECT_EQ(Frame().transfer_state, STATE_IDLE);
+        EXPECT_EQ(Frame().transfer_state, TransferState::STATE_IDLE);
         EXPECT_FALSE(Frame().midi->isPortOpen());
         EXPECT_FALSE(Frame().timer->IsRunning());
         EXPECT_TRUE(Frame().ExitButton()->IsEnabled());
@@ -26,7 +26,7 @@ protected:
     bool CompleteTransfer()
     {
         PressUpdate();
-        for (int i = 0; i < 100 && Frame().transfer_state != STATE_IDLE; ++i)
+        for (int i = 0; i < 100 && Frame().transfer_state != TransferState::STATE_IDLE; ++i)
             Tick();
         return Status().StartsWith("Download complete");
     }
@@ -113,7 +113,7 @@ TEST_F(MidiFaultsTest, AnotherSourceForAMomentDuringTheCompletionPauseAborts)
     SetPause(1);
     Load(HexFile("good.hex", 0x1000, Image(8)));
     PressUpdate();
-    while (Frame().transfer_state != STATE_IDLE)
+    while (Frame().transfer_state != TransferState::STATE_IDLE)
         Tick();
     ASSERT_TRUE(Frame().pause_timer->IsRunning());
     ConnectForAMoment("Brief Sender");
@@ -147,7 +147,7 @@ TEST_F(MidiFaultsTest, ServerFallingBehindNearAMessageIsReportedAfterTheCompleti
     Tick();
     std::this_thread::sleep_for(milliseconds(150));
     ASSERT_TRUE(jack.Resume());
-    for (int i = 0; i < 10 && Frame().transfer_state != STATE_IDLE; ++i)
+    for (int i = 0; i < 10 && Frame().transfer_state != TransferState::STATE_IDLE; ++i)
         Tick();
     EXPECT_EQ(Status(), "Download complete, sent 600 bytes");
     EXPECT_TRUE(boxes.empty());
@@ -205,7 +205,7 @@ TEST_F(MidiFaultsTest, StoppedJackServerAbortsWithoutFreezingTheWindow)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Could not open MIDI output device");
     EXPECT_EQ(boxes[0].message, "The JACK server is not responding.");
-    EXPECT_EQ(Frame().transfer_state, STATE_IDLE);
+    EXPECT_EQ(Frame().transfer_state, TransferState::STATE_IDLE);
 
     ASSERT_TRUE(jack.Resume());
     // What the stopped server still held of the aborted transfer comes out now.
@@ -218,8 +218,8 @@ TEST_F(MidiFaultsTest, StoppedJackServerAbortsWithoutFreezingTheWindow)
     ASSERT_TRUE(instrument.WaitFor(1 + 3 + 1, std::chrono::seconds(2)));
     const std::vector<Bytes> got = Received(instrument);
     EXPECT_EQ(got.size(), 5u);
-    EXPECT_EQ(got.front()[3], CMD_HEADER);
-    EXPECT_EQ(got.back()[3], CMD_TRAILER);
+    EXPECT_EQ(got.front()[3], static_cast<unsigned char>(Command::CMD_HEADER));
+    EXPECT_EQ(got.back()[3], static_cast<unsigned char>(Command::CMD_TRAILER));
 }
 
 // A cancel pressed on a stopped server (the user sees no progress) returns at once.

@@ -79,7 +79,7 @@ TEST_F(MidiServiceTest, ServerLostMidUpdateCountsWhatWentOutAndRescanListsNothin
         PressUpdate();
         ASSERT_TRUE(RunUntil([&] { return instrument.Count() >= 9; }, seconds(5)));
         lose();
-        ASSERT_TRUE(RunUntil([&] { return Frame().transfer_state == STATE_IDLE; }, seconds(10)));
+        ASSERT_TRUE(RunUntil([&] { return Frame().transfer_state == TransferState::STATE_IDLE; }, seconds(10)));
         const size_t received = instrument.Count();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].caption, "Could not send to MIDI output device");
@@ -159,7 +159,7 @@ TEST_F(MidiServiceTest, BridgeThatDropsLongMessagesIsRefusedWithWhatToDo)
               "(a2jmidid), which drops every message longer than 16 bytes: the firmware would never reach "
               "the instrument. Choose the instrument's ALSA port instead, or start JACK with its ALSA MIDI "
               "back end (jackd -X seq) and choose the port it makes.");
-    EXPECT_EQ(Frame().transfer_state, STATE_IDLE);
+    EXPECT_EQ(Frame().transfer_state, TransferState::STATE_IDLE);
     EXPECT_FALSE(Frame().midi->isPortOpen());
     std::this_thread::sleep_for(milliseconds(100));
     EXPECT_EQ(bridge.Count(), 0u);

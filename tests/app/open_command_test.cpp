@@ -110,7 +110,7 @@ TEST_F(OpenCommandTest, FailedLoadLeavesNothingToSend)
         Frame().SetStatusText("Ready", 0);
         Press(Frame().UpdateButton());
         EXPECT_EQ(Status(), c.status);
-        EXPECT_EQ(Frame().transfer_state, STATE_IDLE);
+        EXPECT_EQ(Frame().transfer_state, TransferState::STATE_IDLE);
         EXPECT_EQ(Frame().UpdateButton()->GetLabel(), "&Update Firmware");
     }
     RunFor(std::chrono::milliseconds(300));
@@ -133,7 +133,7 @@ TEST_F(OpenCommandTest, UnopenableFileKeepsTheEarlierImage)
     }
     Press(Frame().UpdateButton());
     EXPECT_EQ(Status(), "Downloading...");
-    ASSERT_TRUE(RunUntil([&] { return Frame().transfer_state == STATE_IDLE; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(RunUntil([&] { return Frame().transfer_state == TransferState::STATE_IDLE; }, std::chrono::seconds(5)));
     EXPECT_EQ(Status(), "Download complete, sent 4 bytes");
     EXPECT_TRUE(port.WaitFor(3, std::chrono::seconds(2))); // header, one data message, trailer
     EXPECT_TRUE(boxes.empty());
@@ -196,7 +196,7 @@ TEST_F(OpenCommandTest, OpenIsDisabledWhileATransferRuns)
     EXPECT_TRUE(file->IsEnabled(wxID_EXIT));
 
     Press(Frame().UpdateButton()); // cancel
-    ASSERT_TRUE(RunUntil([&] { return Frame().transfer_state == STATE_IDLE; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(RunUntil([&] { return Frame().transfer_state == TransferState::STATE_IDLE; }, std::chrono::seconds(5)));
     EXPECT_EQ(Status(), "Download aborted.");
     EXPECT_TRUE(file->IsEnabled(wxID_OPEN));
     Choose(wxID_OPEN);

@@ -60,14 +60,14 @@ protected:
         Menu(ID_INTERVAL_FIRST);
         Load(HexFile("image.hex", 0x1000, std::vector<unsigned char>(1000, 0x3C)));
         PressUpdate();
-        ASSERT_EQ(Frame().transfer_state, STATE_DATA);
+        ASSERT_EQ(Frame().transfer_state, TransferState::STATE_DATA);
         ASSERT_TRUE(port.WaitFor(1, std::chrono::seconds(2)));
         ASSERT_TRUE(RunUntil([&] { return port.Count() >= 2; }, std::chrono::seconds(3)));
     }
     static bool HasTrailer(const std::vector<Bytes>& messages)
     {
         for (const Bytes& m : messages)
-            if (m.size() > 3 && m[3] == CMD_TRAILER)
+            if (m.size() > 3 && m[3] == static_cast<unsigned char>(Command::CMD_TRAILER))
                 return true;
         return false;
     }
@@ -112,11 +112,11 @@ TEST_P(TransferQuitTest, KeepUpdatingRunsTheTransferToItsEnd)
     Ask(GetParam());
     ExpectAsked();
     EXPECT_TRUE(HasFrame());
-    EXPECT_EQ(Frame().transfer_state, STATE_DATA);
+    EXPECT_EQ(Frame().transfer_state, TransferState::STATE_DATA);
     // The menus stay as they were.
     EXPECT_TRUE(Frame().FileMenu()->IsEnabled(ID_EXIT));
 
-    ASSERT_TRUE(RunUntil([&] { return Frame().transfer_state == STATE_IDLE; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(RunUntil([&] { return Frame().transfer_state == TransferState::STATE_IDLE; }, std::chrono::seconds(10)));
     EXPECT_EQ(Status(), "Download complete, sent 1000 bytes");
     ASSERT_TRUE(port.WaitFor(6, std::chrono::seconds(2))); // header, 4 data, trailer
     EXPECT_TRUE(HasTrailer(Received(port)));
@@ -168,7 +168,7 @@ TEST_F(QuitTest, TheQuestionClosesWhenTheTransferEnds)
     EXPECT_FALSE(left_up);
     ExpectAsked();
     EXPECT_TRUE(HasFrame());
-    EXPECT_TRUE(Frame().transfer_state == STATE_DONE || Frame().transfer_state == STATE_IDLE);
+    EXPECT_TRUE(Frame().transfer_state == TransferState::STATE_DONE || Frame().transfer_state == TransferState::STATE_IDLE);
     ASSERT_TRUE(port.WaitFor(6, std::chrono::seconds(2))); // header, 4 data, trailer
     EXPECT_TRUE(HasTrailer(Received(port)));
 

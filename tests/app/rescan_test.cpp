@@ -41,7 +41,7 @@ TEST_F(RescanTest, InstrumentStartedAfterTheUpdaterIsFoundAndUpdated)
     Load(HexFile("image.hex", 0x1000, image));
     Menu(ID_INTERVAL_FIRST);
     PressUpdate();
-    ASSERT_TRUE(RunUntil([&] { return Frame().transfer_state == STATE_IDLE; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(RunUntil([&] { return Frame().transfer_state == TransferState::STATE_IDLE; }, std::chrono::seconds(20)));
     EXPECT_EQ(Status(), "Download complete, sent 600 bytes");
     ASSERT_TRUE(instrument.WaitExit(std::chrono::seconds(10)).has_value());
     ASSERT_EQ(instrument.Verdicts().size(), 1u) << instrument.Output();
@@ -133,7 +133,7 @@ TEST_F(RescanTest, ChoiceFollowsThePortByNameOrFallsToTheFirst)
     MidiCapture& e = *ports[0];
     Load(HexFile("image.hex", 0x1000, std::vector<unsigned char>(8, 1)));
     PressUpdate();
-    for (int i = 0; i < 4 && Frame().transfer_state != STATE_IDLE; ++i)
+    for (int i = 0; i < 4 && Frame().transfer_state != TransferState::STATE_IDLE; ++i)
         Tick();
     EXPECT_TRUE(e.WaitFor(3, std::chrono::seconds(2)));
 }
@@ -149,8 +149,8 @@ TEST_F(RescanTest, RefusedDuringATransferWhichKeepsItsPort)
     Menu(ID_RESCAN_PORTS);
     EXPECT_EQ(Status(), "Ports cannot be rescanned during an update.");
     EXPECT_EQ(PortLabels(), std::vector<std::string>{"First:First"});
-    EXPECT_EQ(Frame().transfer_state, STATE_DATA);
-    for (int i = 0; i < 6 && Frame().transfer_state != STATE_IDLE; ++i)
+    EXPECT_EQ(Frame().transfer_state, TransferState::STATE_DATA);
+    for (int i = 0; i < 6 && Frame().transfer_state != TransferState::STATE_IDLE; ++i)
         Tick();
     EXPECT_EQ(Status(), "Download complete, sent 600 bytes");
     EXPECT_TRUE(first.WaitFor(5, std::chrono::seconds(2))); // header, 3 data, trailer

@@ -14,7 +14,7 @@ protected:
     std::vector<unsigned char> Image(int n) { return std::vector<unsigned char>(n, 0x5A); }
     void ExpectIdle()
     {
-        EXPECT_EQ(Frame().transfer_state, STATE_IDLE);
+        EXPECT_EQ(Frame().transfer_state, TransferState::STATE_IDLE);
         EXPECT_FALSE(Frame().updating);
         EXPECT_FALSE(Frame().midi->isPortOpen());
         EXPECT_FALSE(Frame().timer->IsRunning());
@@ -26,7 +26,7 @@ protected:
     bool CompleteTransfer()
     {
         PressUpdate();
-        for (int i = 0; i < 100 && Frame().transfer_state != STATE_IDLE; ++i)
+        for (int i = 0; i < 100 && Frame().transfer_state != TransferState::STATE_IDLE; ++i)
             Tick();
         return Status().StartsWith("Download complete");
     }
@@ -59,7 +59,7 @@ TEST_F(TransferFaultsTest, NoOutputPortAtAll)
     EXPECT_EQ(boxes[0].caption, "Could not open MIDI output device");
     EXPECT_EQ(boxes[0].message, "No MIDI output port is available.");
     EXPECT_TRUE(boxes[0].style & wxICON_ERROR);
-    EXPECT_EQ(Frame().transfer_state, STATE_IDLE);
+    EXPECT_EQ(Frame().transfer_state, TransferState::STATE_IDLE);
     EXPECT_EQ(Frame().UpdateButton()->GetLabel(), "&Update Firmware");
     EXPECT_EQ(Status(), "File loaded: (8)");
 }
@@ -76,7 +76,7 @@ TEST_F(TransferFaultsTest, NoOutputObject)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Could not open MIDI output device");
     EXPECT_EQ(boxes[0].message, "No MIDI output is available.");
-    EXPECT_EQ(Frame().transfer_state, STATE_IDLE);
+    EXPECT_EQ(Frame().transfer_state, TransferState::STATE_IDLE);
 }
 
 TEST_F(TransferFaultsTest, ChosenPortGoneSinceStartUp)
@@ -91,7 +91,7 @@ TEST_F(TransferFaultsTest, ChosenPortGoneSinceStartUp)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Could not open MIDI output device");
     EXPECT_EQ(boxes[0].message, "The MIDI output port \"Second:Second\" is no longer available.");
-    EXPECT_EQ(Frame().transfer_state, STATE_IDLE);
+    EXPECT_EQ(Frame().transfer_state, TransferState::STATE_IDLE);
     EXPECT_FALSE(Frame().midi->isPortOpen());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(first.Count(), 0u);
@@ -139,7 +139,7 @@ TEST_F(TransferFaultsTest, InstrumentThatRestartsAfterTheTrailerCompletes)
     StartApp();
     Load(HexFile("good.hex", 0x1000, Image(8)));
     PressUpdate();
-    while (Frame().transfer_state != STATE_DONE)
+    while (Frame().transfer_state != TransferState::STATE_DONE)
         Tick();
     ASSERT_TRUE(port.WaitFor(3, std::chrono::seconds(2)));
     ports.clear();
@@ -166,7 +166,7 @@ TEST_F(TransferFaultsTest, JackServerStopsDuringTheData)
     EXPECT_EQ(boxes[0].caption, "Could not send to MIDI output device");
     EXPECT_EQ(boxes[0].message, "The JACK server has stopped.");
     EXPECT_EQ(Status(), "Download aborted.");
-    EXPECT_EQ(Frame().transfer_state, STATE_IDLE);
+    EXPECT_EQ(Frame().transfer_state, TransferState::STATE_IDLE);
     EXPECT_EQ(Frame().UpdateButton()->GetLabel(), "Update Firmware");
 
     // With no server, a new attempt is refused at once.
@@ -174,7 +174,7 @@ TEST_F(TransferFaultsTest, JackServerStopsDuringTheData)
     PressUpdate();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Could not open MIDI output device");
-    EXPECT_EQ(Frame().transfer_state, STATE_IDLE);
+    EXPECT_EQ(Frame().transfer_state, TransferState::STATE_IDLE);
 
     // Once the server and the instrument are back, the next update goes through.
     boxes.clear();

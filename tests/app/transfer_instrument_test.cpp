@@ -41,7 +41,7 @@ TEST_P(TransferInstrumentTest, InstrumentVerifiesTheImage)
     ASSERT_EQ(Status(), wxString::Format("File loaded: (%d)", c.length));
 
     Press(Frame().UpdateButton());
-    ASSERT_TRUE(RunUntil([&] { return Frame().transfer_state == STATE_IDLE; }, std::chrono::minutes(4)));
+    ASSERT_TRUE(RunUntil([&] { return Frame().transfer_state == TransferState::STATE_IDLE; }, std::chrono::minutes(4)));
     EXPECT_EQ(Status(), wxString::Format("Download complete, sent %d bytes", c.length));
     EXPECT_TRUE(boxes.empty());
 

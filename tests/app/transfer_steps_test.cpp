@@ -13,7 +13,7 @@
 class TransferStepsTest : public UpdaterTest
 {
 protected:
-    int State() { return Frame().transfer_state; }
+    TransferState State() { return Frame().transfer_state; }
     bool PortOpen() { return Frame().midi->isPortOpen(); }
     bool IdleForm()
     {
@@ -37,7 +37,7 @@ protected:
     int TicksToIdle(int limit = 2000)
     {
         int ticks = 0;
-        while (State() != STATE_IDLE && ticks < limit) {
+        while (State() != TransferState::STATE_IDLE && ticks < limit) {
             Tick();
             ++ticks;
         }
@@ -65,7 +65,7 @@ TEST_F(TransferStepsTest, WorkedExampleGoesOutByteForByte)
 
     testing::internal::CaptureStdout();
     PressUpdate();
-    EXPECT_EQ(State(), STATE_DATA);
+    EXPECT_EQ(State(), TransferState::STATE_DATA);
     EXPECT_TRUE(PortOpen());
     EXPECT_TRUE(BusyForm());
     EXPECT_EQ(Status(), "Downloading...");
@@ -74,16 +74,16 @@ TEST_F(TransferStepsTest, WorkedExampleGoesOutByteForByte)
     EXPECT_EQ(Frame().ProgressGauge()->GetRange(), 8);
 
     Tick(); // data
-    EXPECT_EQ(State(), STATE_DATA);
+    EXPECT_EQ(State(), TransferState::STATE_DATA);
     EXPECT_EQ(Frame().ProgressGauge()->GetValue(), 8);
     Tick(); // nothing left: no message
-    EXPECT_EQ(State(), STATE_TRAILER);
+    EXPECT_EQ(State(), TransferState::STATE_TRAILER);
     Tick(); // trailer
-    EXPECT_EQ(State(), STATE_DONE);
+    EXPECT_EQ(State(), TransferState::STATE_DONE);
     Tick(); // completion
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Firmware Header:\nFirmware Trailer:\n");
 
-    EXPECT_EQ(State(), STATE_IDLE);
+    EXPECT_EQ(State(), TransferState::STATE_IDLE);
     EXPECT_FALSE(PortOpen());
     EXPECT_TRUE(IdleForm());
     EXPECT_FALSE(Frame().updating);
@@ -182,16 +182,16 @@ TEST_F(TransferStepsTest, CancelAbortsUntilTheTrailerHasLeft)
     {
         int ticks_before_cancel; // after the header
         size_t messages_sent;    // by then
-        int state_at_cancel;
+        TransferState state_at_cancel;
         bool trailer_sent;
         int gauge_after_cancel; // a press after the trailer left leaves the bar as it is
         const char* status;
     };
     const Case cases[] = {
-        {0, 1, STATE_DATA, false, 0, "Download aborted."},
-        {1, 2, STATE_DATA, false, 0, "Download aborted."},
-        {2, 2, STATE_TRAILER, false, 0, "Download aborted."}, // the port is closed: no trailer
-        {3, 3, STATE_DONE, true, 8, "Download complete, sent 8 bytes"},
+        {0, 1, TransferState::STATE_DATA, false, 0, "Download aborted."},
+        {1, 2, TransferState::STATE_DATA, false, 0, "Download aborted."},
+        {2, 2, TransferState::STATE_TRAILER, false, 0, "Download aborted."}, // the port is closed: no trailer
+        {3, 3, TransferState::STATE_DONE, true, 8, "Download complete, sent 8 bytes"},
     };
     MidiCapture& port = AddPort("Instrument");
     StartApp();
@@ -212,7 +212,7 @@ TEST_F(TransferStepsTest, CancelAbortsUntilTheTrailerHasLeft)
         EXPECT_EQ(State(), c.state_at_cancel);
         EXPECT_EQ(Status(), "Downloading...");
         Tick();
-        EXPECT_EQ(State(), STATE_IDLE);
+        EXPECT_EQ(State(), TransferState::STATE_IDLE);
         EXPECT_TRUE(IdleForm());
         EXPECT_EQ(Status(), c.status);
         EXPECT_EQ(Frame().ProgressGauge()->GetValue(), c.gauge_after_cancel);
@@ -236,11 +236,11 @@ TEST_F(TransferStepsTest, SettingsChosenDuringATransfer)
     Tick();
     EXPECT_TRUE(ArmedFor(Frame().timer->GetInterval(), 150));
     EXPECT_EQ(Frame().ProgressGauge()->GetValue(), 256 + 64);
-    while (State() == STATE_DATA)
+    while (State() == TransferState::STATE_DATA)
         Tick();
     Tick(); // trailer: the timer keeps the interval of the arming before
     Menu(ID_INTERVAL_FIRST + 2);
-    EXPECT_EQ(State(), STATE_DONE);
+    EXPECT_EQ(State(), TransferState::STATE_DONE);
     EXPECT_TRUE(ArmedFor(Frame().timer->GetInterval(), 150));
     Tick();
     ASSERT_TRUE(port.WaitFor(2 + 1 + 6, std::chrono::seconds(2)));
@@ -256,16 +256,16 @@ TEST_F(TransferStepsTest, EventsThatDoNothing)
     AddPort("Instrument");
     StartApp();
     Load(HexFile("eight.hex", 0x1000, Image(8)));
-    Frame().ProcessFirmwareEvent(EVENT_TICK);
-    Frame().ProcessFirmwareEvent(7);
-    EXPECT_EQ(State(), STATE_IDLE);
+    Frame().ProcessFirmwareEvent(FirmwareEvent::EVENT_TICK);
+    Frame().ProcessFirmwareEvent(static_cast<FirmwareEvent>(7));
+    EXPECT_EQ(State(), TransferState::STATE_IDLE);
     EXPECT_EQ(Status(), "File loaded: (8)");
     PressUpdate();
-    for (int state : {STATE_DATA, STATE_TRAILER, STATE_DONE}) {
+    for (TransferState state : {TransferState::STATE_DATA, TransferState::STATE_TRAILER, TransferState::STATE_DONE}) {
         while (State() != state)
             Tick();
-        Frame().ProcessFirmwareEvent(EVENT_START);
-        Frame().ProcessFirmwareEvent(-1);
+        Frame().ProcessFirmwareEvent(FirmwareEvent::EVENT_START);
+        Frame().ProcessFirmwareEvent(static_cast<FirmwareEvent>(-1));
         EXPECT_EQ(State(), state);
     }
 }
@@ -278,7 +278,7 @@ TEST_F(TransferStepsTest, GaugeFollowsTheBytesHandedOut)
     PressUpdate();
     EXPECT_EQ(Frame().ProgressGauge()->GetRange(), 600);
     std::vector<int> values;
-    while (State() == STATE_DATA) {
+    while (State() == TransferState::STATE_DATA) {
         Tick();
         values.push_back(Frame().ProgressGauge()->GetValue());
     }

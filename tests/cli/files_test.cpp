@@ -114,7 +114,7 @@ TEST_F(CliFiles, OverwrittenBytesAndLinesAfterTheEndAreWarnings)
 }
 
 // The window's loader on the same file, and the reason it gives.
-static std::string LoaderRefusal(const std::string& path, int* error_code)
+static std::string LoaderRefusal(const std::string& path, LoadError* error_code)
 {
     const LoadResult load = LoadHexFile(path.c_str());
     EXPECT_FALSE(load.loaded());
@@ -127,7 +127,7 @@ TEST_F(CliFiles, CheckRefusesWhatTheLoaderRefusesWithItsReasonAndLine)
     for (const RefusedCase& c : RefusedFileCases()) {
         SCOPED_TRACE(c.name);
         const std::string path = Write("refused.hex", c.text);
-        int code = 0;
+        LoadError code = LoadError::LOAD_OK;
         const std::string refusal = LoaderRefusal(path, &code);
         ASSERT_FALSE(refusal.empty());
         const CliResult r = RunCli({"check", path});

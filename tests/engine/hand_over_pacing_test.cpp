@@ -53,7 +53,7 @@ TEST(HandOverPacing, EveryGapCountsFromTheEndOfTheHandOver)
             output.now = steps.back().due + c.driver_late;
             steps.push_back(engine.Tick());
         }
-        ASSERT_EQ(steps.back().outcome, STEP_FINISHED);
+        ASSERT_EQ(steps.back().outcome, TransferOutcome::STEP_FINISHED);
         ASSERT_EQ(output.began.size(), 5u); // header, 3 data, trailer
         for (size_t k = 1; k < output.began.size(); ++k) {
             const milliseconds gap = std::chrono::duration_cast<milliseconds>(output.began[k] - output.ended[k - 1]);

@@ -9,7 +9,7 @@
 struct Expected
 {
     TransferOutcome outcome;
-    int command;
+    Command command;
     int bytes_sent;
     int message;
     int messages;
@@ -42,16 +42,16 @@ TEST(TransferEngine, WorkedExampleStepByStep)
 
     const std::vector<TransferStep> steps = RunTransfer(engine, *image, output);
     ExpectSteps(steps, {
-                           {STEP_SENT, CMD_HEADER, 0, 1, 3, 250},
-                           {STEP_SENT, CMD_DATA, 8, 2, 3, 250},
-                           {STEP_WAITED, 0, 8, 2, 3, 250},
-                           {STEP_SENT, CMD_TRAILER, 8, 3, 3, 250},
-                           {STEP_FINISHED, 0, 8, 3, 3, -1},
+                           {TransferOutcome::STEP_SENT, Command::CMD_HEADER, 0, 1, 3, 250},
+                           {TransferOutcome::STEP_SENT, Command::CMD_DATA, 8, 2, 3, 250},
+                           {TransferOutcome::STEP_WAITED, Command::CMD_NONE, 8, 2, 3, 250},
+                           {TransferOutcome::STEP_SENT, Command::CMD_TRAILER, 8, 3, 3, 250},
+                           {TransferOutcome::STEP_FINISHED, Command::CMD_NONE, 8, 3, 3, -1},
                        });
     EXPECT_EQ(steps.back().length, 8);
     EXPECT_EQ(output.sent, (std::vector<WireBytes>{kExampleHeader, kExampleData, kExampleTrailer}));
     EXPECT_EQ(output.closes, 1);
-    EXPECT_EQ(engine.state(), STATE_IDLE);
+    EXPECT_EQ(engine.state(), TransferState::STATE_IDLE);
     EXPECT_FALSE(engine.updating());
     // Each console line is out before its message is handed over.
     EXPECT_EQ(output.console_at_send, (std::vector<std::string>{"Firmware Header:\n", "Firmware Header:\n",
@@ -63,12 +63,12 @@ TEST(TransferEngine, StatesAlongATransfer)
     const auto image = LoadedImage(Counting(8));
     RecordingOutput output;
     TransferEngine engine;
-    EXPECT_EQ(engine.state(), STATE_IDLE);
+    EXPECT_EQ(engine.state(), TransferState::STATE_IDLE);
     engine.Start(*image, output);
-    EXPECT_EQ(engine.state(), STATE_DATA);
+    EXPECT_EQ(engine.state(), TransferState::STATE_DATA);
     EXPECT_TRUE(engine.updating());
-    const int states[] = {STATE_DATA, STATE_TRAILER, STATE_DONE, STATE_IDLE};
-    for (int state : states) {
+    const TransferState states[] = {TransferState::STATE_DATA, TransferState::STATE_TRAILER, TransferState::STATE_DONE, TransferState::STATE_IDLE};
+    for (TransferState state : states) {
         engine.Tick();
         EXPECT_EQ(engine.state(), state);
     }
@@ -106,7 +106,7 @@ TEST(TransferEngine, DataMessagesFollowThePacketSize)
         const size_t data = c.sequence_and_count.size();
         // The start, one tick per data message, one with nothing left, the trailer, the close.
         EXPECT_EQ(steps.size(), data + 4);
-        EXPECT_EQ(steps.back().outcome, STEP_FINISHED);
+        EXPECT_EQ(steps.back().outcome, TransferOutcome::STEP_FINISHED);
         EXPECT_EQ(steps.back().messages, int(data) + 2);
         ASSERT_EQ(output.sent.size(), data + 2);
         EXPECT_EQ(SequenceAndCount(output.sent.front()), "0006");
@@ -155,23 +155,23 @@ TEST(TransferEngine, SettingsChangedDuringATransfer)
     std::vector<TransferStep> steps{engine.Start(*image, output)};
     steps.push_back(engine.Tick()); // 256 bytes
     engine.settings = {64, 150};
-    while (engine.state() != STATE_TRAILER)
+    while (engine.state() != TransferState::STATE_TRAILER)
         steps.push_back(engine.Tick());
     steps.push_back(engine.Tick()); // the trailer
     engine.settings.interval_ms = 500;
     steps.push_back(engine.Tick());
     ExpectSteps(steps, {
-                           {STEP_SENT, CMD_HEADER, 0, 1, 5, 250},
-                           {STEP_SENT, CMD_DATA, 256, 2, 5, 250},
-                           {STEP_SENT, CMD_DATA, 320, 3, 9, 150},
-                           {STEP_SENT, CMD_DATA, 384, 4, 9, 150},
-                           {STEP_SENT, CMD_DATA, 448, 5, 9, 150},
-                           {STEP_SENT, CMD_DATA, 512, 6, 9, 150},
-                           {STEP_SENT, CMD_DATA, 576, 7, 9, 150},
-                           {STEP_SENT, CMD_DATA, 600, 8, 9, 150},
-                           {STEP_WAITED, 0, 600, 8, 9, 150},
-                           {STEP_SENT, CMD_TRAILER, 600, 9, 9, 150},
-                           {STEP_FINISHED, 0, 600, 9, 9, -1},
+                           {TransferOutcome::STEP_SENT, Command::CMD_HEADER, 0, 1, 5, 250},
+                           {TransferOutcome::STEP_SENT, Command::CMD_DATA, 256, 2, 5, 250},
+                           {TransferOutcome::STEP_SENT, Command::CMD_DATA, 320, 3, 9, 150},
+                           {TransferOutcome::STEP_SENT, Command::CMD_DATA, 384, 4, 9, 150},
+                           {TransferOutcome::STEP_SENT, Command::CMD_DATA, 448, 5, 9, 150},
+                           {TransferOutcome::STEP_SENT, Command::CMD_DATA, 512, 6, 9, 150},
+                           {TransferOutcome::STEP_SENT, Command::CMD_DATA, 576, 7, 9, 150},
+                           {TransferOutcome::STEP_SENT, Command::CMD_DATA, 600, 8, 9, 150},
+                           {TransferOutcome::STEP_WAITED, Command::CMD_NONE, 600, 8, 9, 150},
+                           {TransferOutcome::STEP_SENT, Command::CMD_TRAILER, 600, 9, 9, 150},
+                           {TransferOutcome::STEP_FINISHED, Command::CMD_NONE, 600, 9, 9, -1},
                        });
     std::vector<size_t> sizes;
     for (const WireBytes& m : output.sent)
@@ -206,16 +206,16 @@ TEST(TransferEngine, CancelAtEachState)
     struct Case
     {
         int ticks_before_cancel; // after the start; -1: no transfer started
-        int state_at_cancel;
+        TransferState state_at_cancel;
         bool aborts;
         TransferOutcome next;
         size_t messages_sent; // in all
     };
     // 8 bytes: header, one data message, trailer.
     const Case cases[] = {
-        {-1, STATE_IDLE, false, STEP_NONE, 0},    {0, STATE_DATA, true, STEP_CANCELLED, 1},
-        {1, STATE_DATA, true, STEP_CANCELLED, 2}, {2, STATE_TRAILER, true, STEP_CANCELLED, 2}, // no trailer
-        {3, STATE_DONE, false, STEP_FINISHED, 3}, // the trailer has left: it completes
+        {-1, TransferState::STATE_IDLE, false, TransferOutcome::STEP_NONE, 0},    {0, TransferState::STATE_DATA, true, TransferOutcome::STEP_CANCELLED, 1},
+        {1, TransferState::STATE_DATA, true, TransferOutcome::STEP_CANCELLED, 2}, {2, TransferState::STATE_TRAILER, true, TransferOutcome::STEP_CANCELLED, 2}, // no trailer
+        {3, TransferState::STATE_DONE, false, TransferOutcome::STEP_FINISHED, 3}, // the trailer has left: it completes
     };
     const auto image = LoadedImage(Counting(8));
     for (const Case& c : cases) {
@@ -240,13 +240,13 @@ TEST(TransferEngine, CancelAtEachState)
         const TransferStep next = engine.Tick();
         EXPECT_EQ(next.outcome, c.next);
         EXPECT_EQ(next.next_delay_ms, -1);
-        if (c.next != STEP_NONE) {
+        if (c.next != TransferOutcome::STEP_NONE) {
             // What went out, of the whole transfer as planned.
             EXPECT_EQ(next.message, int(c.messages_sent));
             EXPECT_EQ(next.messages, 3);
         }
-        EXPECT_EQ(engine.state(), STATE_IDLE);
-        EXPECT_EQ(engine.Tick().outcome, STEP_NONE);
+        EXPECT_EQ(engine.state(), TransferState::STATE_IDLE);
+        EXPECT_EQ(engine.Tick().outcome, TransferOutcome::STEP_NONE);
         EXPECT_EQ(output.sent.size(), c.messages_sent);
         EXPECT_EQ(output.closes, c.ticks_before_cancel >= 0 ? 1 : 0);
     }
@@ -280,21 +280,21 @@ TEST(TransferEngine, OutputFailureAtEachStep)
         const std::vector<TransferStep> steps = RunTransfer(engine, *image, output);
 
         ASSERT_EQ(steps.size(), c.failing_step + 1);
-        EXPECT_EQ(steps.back().outcome, STEP_FAILED);
+        EXPECT_EQ(steps.back().outcome, TransferOutcome::STEP_FAILED);
         EXPECT_EQ(steps.back().error, c.error);
         // The report counts what went out of the whole transfer as planned.
         EXPECT_EQ(steps.back().message, int(c.messages_sent));
         EXPECT_EQ(steps.back().messages, 3);
         EXPECT_EQ(steps.back().next_delay_ms, -1);
-        EXPECT_EQ(engine.state(), STATE_IDLE);
+        EXPECT_EQ(engine.state(), TransferState::STATE_IDLE);
         EXPECT_FALSE(engine.updating());
         EXPECT_GE(output.closes, 1); // closed after the failure, or tried to
         EXPECT_EQ(output.sent.size(), c.messages_sent);
-        EXPECT_EQ(engine.Tick().outcome, STEP_NONE);
+        EXPECT_EQ(engine.Tick().outcome, TransferOutcome::STEP_NONE);
 
         // The engine is ready for the next transfer.
         RecordingOutput next;
-        EXPECT_EQ(RunTransfer(engine, *image, next).back().outcome, STEP_FINISHED);
+        EXPECT_EQ(RunTransfer(engine, *image, next).back().outcome, TransferOutcome::STEP_FINISHED);
         EXPECT_EQ(next.sent.size(), 3u);
     }
 }
@@ -322,11 +322,11 @@ TEST(TransferEngine, EndedTransferCountsOnlyWhatTheServiceTook)
         if (c.cancel) {
             EXPECT_TRUE(engine.Cancel());
             step = engine.Tick();
-            EXPECT_EQ(step.outcome, STEP_CANCELLED);
+            EXPECT_EQ(step.outcome, TransferOutcome::STEP_CANCELLED);
         } else {
             output.fail_on_send = 5;
             step = engine.Tick();
-            EXPECT_EQ(step.outcome, STEP_FAILED);
+            EXPECT_EQ(step.outcome, TransferOutcome::STEP_FAILED);
         }
         EXPECT_EQ(step.message, 2);
         EXPECT_EQ(step.messages, 6);
@@ -347,11 +347,11 @@ TEST(TransferEngine, RefusedStartSendsNothingAndClosesThePort)
         RecordingOutput output;
         TransferEngine engine;
         const TransferStep step = engine.Start(*image, output);
-        EXPECT_EQ(step.outcome, STEP_REFUSED);
+        EXPECT_EQ(step.outcome, TransferOutcome::STEP_REFUSED);
         EXPECT_EQ(step.next_delay_ms, -1);
         EXPECT_TRUE(output.sent.empty());
         EXPECT_EQ(output.closes, 1);
-        EXPECT_EQ(engine.state(), STATE_IDLE);
+        EXPECT_EQ(engine.state(), TransferState::STATE_IDLE);
         EXPECT_FALSE(engine.updating());
     }
 }
@@ -364,8 +364,8 @@ TEST(TransferEngine, StartDuringATransferDoesNothing)
     engine.Start(*image, output);
     engine.Tick();
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(engine.Start(*image, other).outcome, STEP_NONE);
-        EXPECT_EQ(engine.state(), STATE_DATA);
+        EXPECT_EQ(engine.Start(*image, other).outcome, TransferOutcome::STEP_NONE);
+        EXPECT_EQ(engine.state(), TransferState::STATE_DATA);
         EXPECT_TRUE(other.sent.empty());
         engine.Tick();
     }
@@ -383,7 +383,7 @@ TEST(TransferEngine, EnginesShareOneImage)
     engines[1].settings.packet_size = 64;
     engines[0].Start(*image, outputs[0]);
     engines[1].Start(*image, outputs[1]);
-    while (engines[0].state() != STATE_IDLE || engines[1].state() != STATE_IDLE) {
+    while (engines[0].state() != TransferState::STATE_IDLE || engines[1].state() != TransferState::STATE_IDLE) {
         engines[0].Tick();
         engines[1].Tick();
     }

@@ -22,7 +22,7 @@ TEST_F(HexLoading, WorkedExampleSendsLengthBytesAndItsChecksum)
 
     EXPECT_TRUE(load.loaded());
     EXPECT_TRUE(load.is_hex);
-    EXPECT_EQ(load.refusal.code, 0);
+    EXPECT_EQ(load.refusal.code, LoadError::LOAD_OK);
     EXPECT_EQ(image().start_address, 0x1000);
     EXPECT_EQ(image().length, 8);
     EXPECT_EQ(load.lowest_address, 0x1000);
@@ -162,7 +162,7 @@ TEST_F(HexLoading, AddressWindowIs0x1000To0xFCFD)
     for (const WindowCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Load(c.text), c.error_code == 0) << console;
-        EXPECT_EQ(load.refusal.code, c.error_code);
+        EXPECT_EQ(load.refusal.code, static_cast<LoadError>(c.error_code));
         EXPECT_EQ(load.loaded(), c.error_code == 0);
         if (c.error_code == 0)
             EXPECT_EQ(image().length, c.length);
@@ -173,7 +173,7 @@ TEST_F(HexLoading, AddressWindowIs0x1000To0xFCFD)
 TEST_F(HexLoading, RecordCrossingTheTopIsRefusedAtItsFirstByteOutside)
 {
     EXPECT_FALSE(Load(":10FCF000A0A1A2A3A4A5A6A7A8A9AAABACADAEAF8C\n"));
-    EXPECT_EQ(load.refusal.code, 3);
+    EXPECT_EQ(load.refusal.code, LoadError::LOAD_HIGH_ADDRESS);
     EXPECT_EQ(console, "Address out of range > 0xFCFE\nRecord on line 1 stores address 64766\n");
 }
 
@@ -338,7 +338,7 @@ TEST_F(HexLoading, ExtendedAddressRecordsMoveTheData)
     for (const ExtendedCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Load(c.text), c.error_code == 0) << console;
-        EXPECT_EQ(load.refusal.code, c.error_code);
+        EXPECT_EQ(load.refusal.code, static_cast<LoadError>(c.error_code));
         if (c.error_code == 0)
             EXPECT_EQ(Sent(), c.sent);
         EXPECT_TRUE(ConsoleHasLine(c.console)) << console;
@@ -518,7 +518,7 @@ TEST_F(HexLoading, LinesThatAreNoSignatureAreNotReadAsOurs)
         // the records it finds in it.
         EXPECT_FALSE(Load(first + "\n" + Lines({kExample, kEndOfFile})));
         EXPECT_FALSE(load.is_hex);
-        EXPECT_EQ(load.refusal.code, 4);
+        EXPECT_EQ(load.refusal.code, LoadError::LOAD_BAD_RECORD);
         EXPECT_EQ(image().description, "");
     }
 }
@@ -541,7 +541,7 @@ TEST_F(HexLoading, RefusedFiles)
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(Load(c.text));
-        EXPECT_EQ(load.refusal.code, c.error_code);
+        EXPECT_EQ(load.refusal.code, static_cast<LoadError>(c.error_code));
         EXPECT_FALSE(load.loaded());
         EXPECT_TRUE(ConsoleHasLine(c.console)) << console;
         // The reason handed to callers is all the console said.
@@ -558,7 +558,7 @@ TEST_F(HexLoading, UnopenablePathsPrintNothingAndSaySo)
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         EXPECT_FALSE(LoadPath(path));
-        EXPECT_EQ(load.refusal.code, 1);
+        EXPECT_EQ(load.refusal.code, LoadError::LOAD_CANT_OPEN);
         EXPECT_FALSE(load.loaded());
         EXPECT_FALSE(load.opened);
         EXPECT_EQ(console, "");
@@ -566,7 +566,7 @@ TEST_F(HexLoading, UnopenablePathsPrintNothingAndSaySo)
     // The window keeps its image only for a file it could not open: one opened, read and
     // refused says so.
     EXPECT_FALSE(Load("\n:0410000001020304E2\n"));
-    EXPECT_EQ(load.refusal.code, 1);
+    EXPECT_EQ(load.refusal.code, LoadError::LOAD_CANT_OPEN);
     EXPECT_TRUE(load.opened);
 }
 
@@ -590,7 +590,7 @@ TEST_F(HexLoading, RefusalNamesTheLineItIsAbout)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(Load(c.text));
-        EXPECT_EQ(load.refusal.code, c.code);
+        EXPECT_EQ(load.refusal.code, static_cast<LoadError>(c.code));
         EXPECT_EQ(load.refusal.line, c.line);
     }
 }
@@ -603,7 +603,7 @@ TEST_F(HexLoading, FailedLoadAfterAGoodOneCannotBeSent)
 
     EXPECT_FALSE(LoadPath(bad));
     EXPECT_FALSE(load.loaded());
-    EXPECT_EQ(load.refusal.code, 4);
+    EXPECT_EQ(load.refusal.code, LoadError::LOAD_BAD_RECORD);
     EXPECT_STREQ(LoadErrorText(load.refusal.code), "Error: File contains a bad record.");
 
     // Loading the good file again makes it sendable again.
@@ -706,6 +706,6 @@ TEST_F(HexLoading, ReaderInMemoryNeedsNoFile)
     EXPECT_TRUE(ConsoleHasLine("Checksum 65502 bytes.")) << console;
 
     load = loader.LoadData(nullptr, 0);
-    EXPECT_EQ(load.refusal.code, 5);
+    EXPECT_EQ(load.refusal.code, LoadError::LOAD_NO_DATA);
     EXPECT_FALSE(load.loaded());
 }

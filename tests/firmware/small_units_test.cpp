@@ -40,13 +40,13 @@ TEST(DeviceSignature, IsWrittenForwardWithANul)
 
 TEST(LoadStatus, TextForEachErrorCode)
 {
-    EXPECT_EQ(LoadErrorText(0), nullptr);
-    EXPECT_STREQ(LoadErrorText(1), "Error: Can't open file.");
-    EXPECT_STREQ(LoadErrorText(2), "Error: File contains low-address data.");
-    EXPECT_STREQ(LoadErrorText(3), "Error: File contains high-address data.");
-    EXPECT_STREQ(LoadErrorText(4), "Error: File contains a bad record.");
-    EXPECT_STREQ(LoadErrorText(5), "Error: File contains no firmware data.");
-    EXPECT_STREQ(LoadErrorText(6), "Error: File is not an Intel HEX file.");
-    EXPECT_EQ(LoadErrorText(7), nullptr);
-    EXPECT_EQ(LoadErrorText(-1), nullptr);
+    EXPECT_EQ(LoadErrorText(LoadError::LOAD_OK), nullptr);
+    EXPECT_STREQ(LoadErrorText(LoadError::LOAD_CANT_OPEN), "Error: Can't open file.");
+    EXPECT_STREQ(LoadErrorText(LoadError::LOAD_LOW_ADDRESS), "Error: File contains low-address data.");
+    EXPECT_STREQ(LoadErrorText(LoadError::LOAD_HIGH_ADDRESS), "Error: File contains high-address data.");
+    EXPECT_STREQ(LoadErrorText(LoadError::LOAD_BAD_RECORD), "Error: File contains a bad record.");
+    EXPECT_STREQ(LoadErrorText(LoadError::LOAD_NO_DATA), "Error: File contains no firmware data.");
+    EXPECT_STREQ(LoadErrorText(LoadError::LOAD_NOT_HEX), "Error: File is not an Intel HEX file.");
+    EXPECT_EQ(LoadErrorText(static_cast<LoadError>(7)), nullptr);
+    EXPECT_EQ(LoadErrorText(static_cast<LoadError>(-1)), nullptr);
 }

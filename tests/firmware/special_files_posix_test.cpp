@@ -40,7 +40,7 @@ TEST_F(HexLoading, OnlyRegularFilesAreRead)
         EXPECT_FALSE(LoadPath(path));
         watchdog.Disarm();
         EXPECT_FALSE(watchdog.Fired()) << "the load waited on the FIFO";
-        EXPECT_EQ(load.refusal.code, 1);
+        EXPECT_EQ(load.refusal.code, LoadError::LOAD_CANT_OPEN);
         EXPECT_EQ(console, "");
         // Never opened: the window keeps the image it had.
         EXPECT_FALSE(load.opened);

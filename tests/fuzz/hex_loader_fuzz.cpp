@@ -96,11 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     static Outcome expected;
     Expect(data, size, expected);
-    CHECK(load.refusal.code == expected.code);
+    CHECK(static_cast<int>(load.refusal.code) == expected.code);
     CHECK(ok == (expected.code == 0));
     if (!ok) {
         CHECK(load.warnings.empty());
-        CHECK(load.refusal.code >= 1 && load.refusal.code <= 6);
+        CHECK(static_cast<int>(load.refusal.code) >= 1 && static_cast<int>(load.refusal.code) <= 6);
         // A refused file's console is its reason alone.
         CHECK(load.console == (load.refusal.reason.empty() ? "" : load.refusal.reason + "\n"));
         return 0;
