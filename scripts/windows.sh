@@ -332,14 +332,15 @@ core() {
   trap stop_wine EXIT
   ensure_wineprefix
 
-  log "building the core, tarvin-send.exe and the core's tests in $build"
+  log "building the core, tarvin-send.exe and the core's tests in $build (log: $build/build.log)"
+  mkdir -p "$build"
   cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64.cmake" -DTARVIN_WINDOW=OFF -DTARVIN_WITH_JACK=OFF \
     -DTARVIN_RTMIDI_SOURCE="$rtmidi_tree" -DGTEST_SOURCE_DIR=/usr/src/googletest \
-    -DBUILD_TESTING=ON -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" >"$build.log" 2>&1 \
-    || { tail -n 30 "$build.log" >&2; return 1; }
-  "${slow[@]}" cmake --build "$build" -j "$jobs" >>"$build.log" 2>&1 \
-    || { tail -n 40 "$build.log" >&2; return 1; }
+    -DBUILD_TESTING=ON -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" >"$build/build.log" 2>&1 \
+    || { tail -n 30 "$build/build.log" >&2; return 1; }
+  "${slow[@]}" cmake --build "$build" -j "$jobs" >>"$build/build.log" 2>&1 \
+    || { tail -n 40 "$build/build.log" >&2; return 1; }
   check_system_dlls "$build"/bin/*.exe "$build"/tests/*.exe
 
   log "the core's tests under Wine"
