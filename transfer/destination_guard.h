@@ -60,6 +60,9 @@ public:
     // Before each message. Throws TransferError when it cannot reach the destination, or not
     // from us alone.
     virtual void BeforeSend() {}
+    // Whether BeforeSend already makes sure the destination is there, so that the output
+    // need not list the library's ports before every message (a cost paid in each gap).
+    virtual bool WatchesDestination() const { return false; }
     // The library took a message.
     virtual void HandedOver() {}
     // Before the library closes the port. Throws TransferError when it must not be closed

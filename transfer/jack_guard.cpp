@@ -102,6 +102,7 @@ public:
     // Checked before every message, so one that went into the void is noticed at the next
     // step; with the server gone or stopped the library would queue and at last block.
     void BeforeSend() override { CheckDestination(); }
+    bool WatchesDestination() const override { return true; }
 
     void HandedOver() override
     {

@@ -235,7 +235,7 @@ void MidiOutput::Send(const std::vector<unsigned char>& message)
 {
     guard_->BeforeSend();
     // A back end whose destination left drops what is sent to it without a word.
-    if (FindPort(-1, destination_) < 0)
+    if (!guard_->WatchesDestination() && FindPort(-1, destination_) < 0)
         throw TransferError(TransferErrorKind::Port, "The MIDI port \"" + destination_ + "\" has disappeared.");
     out_->sendMessage(&message);
     ThrowIfReported(true);
