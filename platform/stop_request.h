@@ -30,6 +30,13 @@ public:
     bool Usable() const;
 
 private:
+    // What the wait is made of on each system: how long before the deadline the wait that
+    // hears a stop gives way to a sleep, that wait (true when a stop came), and the sleep to
+    // the deadline itself.
+    static std::chrono::steady_clock::duration WakeMargin(std::chrono::steady_clock::duration left);
+    bool WaitForStop(std::chrono::milliseconds at_most);
+    static void SleepUntil(std::chrono::steady_clock::time_point when);
+
     // A self-pipe's two ends on POSIX; an event's handle on Windows in the first.
     std::intptr_t handles_[2];
     std::atomic<int> count_{0}; // lock-free, so a signal handler may count

@@ -50,18 +50,8 @@ void StopRequest::Request()
     errno = saved;
 }
 
-bool StopRequest::Requested() const
-{
-    return count_ > 0;
-}
-
-int StopRequest::Count() const
-{
-    return count_;
-}
-
 // Sleeps to the absolute time, so that the sleep adds the timer's slack alone.
-static void SleepUntil(std::chrono::steady_clock::time_point when)
+void StopRequest::SleepUntil(std::chrono::steady_clock::time_point when)
 {
 #if defined(__linux__)
     // steady_clock is CLOCK_MONOTONIC in libstdc++ and libc++ on Linux.
@@ -76,29 +66,17 @@ static void SleepUntil(std::chrono::steady_clock::time_point when)
 }
 
 // The kernel lets a poll wake up to a thousandth of its timeout late (half a millisecond
-// in 500 ms), and a poll counts whole milliseconds, so the poll, which hears a stop, ends
-// a little early and a sleep to the absolute deadline does the rest.
-bool StopRequest::WaitUntil(std::chrono::steady_clock::time_point when)
+// in 500 ms).
+std::chrono::steady_clock::duration StopRequest::WakeMargin(std::chrono::steady_clock::duration left)
 {
-    using Clock = std::chrono::steady_clock;
+    return std::chrono::milliseconds(2) + left / 500;
+}
+
+bool StopRequest::WaitForStop(std::chrono::milliseconds at_most)
+{
     pollfd watch{int(handles_[0]), POLLIN, 0};
     const nfds_t watched = handles_[0] >= 0 ? 1 : 0;
-    for (;;) {
-        if (Requested())
-            return false;
-        const Clock::time_point now = Clock::now();
-        if (now >= when)
-            return !Requested();
-        const auto left = when - now;
-        const auto margin = std::chrono::milliseconds(2) + left / 500;
-        if (left <= margin) {
-            SleepUntil(when);
-            continue;
-        }
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left - margin).count();
-        if (poll(&watch, watched, int(ms)) > 0)
-            return false;
-    }
+    return poll(&watch, watched, int(at_most.count())) > 0;
 }
 
 static void OnStopSignal(int)

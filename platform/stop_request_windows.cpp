@@ -35,37 +35,24 @@ void StopRequest::Request()
         SetEvent(reinterpret_cast<HANDLE>(handles_[0]));
 }
 
-bool StopRequest::Requested() const
+// A wait on an event wakes with the system's timer tick, up to some 16 ms late.
+std::chrono::steady_clock::duration StopRequest::WakeMargin(std::chrono::steady_clock::duration)
 {
-    return count_ > 0;
+    return std::chrono::milliseconds(20);
 }
 
-int StopRequest::Count() const
+bool StopRequest::WaitForStop(std::chrono::milliseconds at_most)
 {
-    return count_;
-}
-
-// A wait on an event counts whole milliseconds and wakes with the system's timer tick, so
-// it ends a few milliseconds early and a sleep to the deadline does the rest.
-bool StopRequest::WaitUntil(std::chrono::steady_clock::time_point when)
-{
-    using Clock = std::chrono::steady_clock;
-    for (;;) {
-        if (Requested())
-            return false;
-        const Clock::time_point now = Clock::now();
-        if (now >= when)
-            return !Requested();
-        const auto left = when - now;
-        const auto margin = std::chrono::milliseconds(20);
-        if (left <= margin || handles_[0] == -1) {
-            std::this_thread::sleep_until(when);
-            continue;
-        }
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left - margin).count();
-        if (WaitForSingleObject(reinterpret_cast<HANDLE>(handles_[0]), DWORD(ms)) == WAIT_OBJECT_0)
-            return false;
+    if (handles_[0] == -1) {
+        std::this_thread::sleep_for(at_most);
+        return false;
     }
+    return WaitForSingleObject(reinterpret_cast<HANDLE>(handles_[0]), DWORD(at_most.count())) == WAIT_OBJECT_0;
+}
+
+void StopRequest::SleepUntil(std::chrono::steady_clock::time_point when)
+{
+    std::this_thread::sleep_until(when);
 }
 
 // Runs on a thread of its own that the system starts for each event.
