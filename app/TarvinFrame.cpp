@@ -38,6 +38,10 @@ wxEND_EVENT_TABLE()
     pause_timer = new wxTimer(this, ID_COMPLETION_PAUSE);
     firmware = std::make_unique<Firmware>();
 
+#ifdef __WXMSW__
+    // The title bar's icon is the program's own, from its resources.
+    SetIcon(wxIcon("aaa_tarvin"));
+#endif
     BuildMainWindow();
     BuildMenus();
 

@@ -72,17 +72,17 @@ void TarvinFrame::BuildMenus()
 {
     wxMenuBar* menu_bar = new wxMenuBar(wxMB_DOCKABLE);
 
-    file_menu = new wxMenu(0);
+    file_menu = new wxMenu();
     file_menu->Append(ID_OPEN, "&Open...\tCtrl+O", "", wxITEM_NORMAL);
     file_menu->AppendSeparator();
     file_menu->Append(ID_UPDATE_FIRMWARE, "&Update Firmware\tCtrl+U", "", wxITEM_NORMAL);
     file_menu->AppendSeparator();
     file_menu->Append(ID_EXIT, "E&xit\tCtrl+Q", "", wxITEM_NORMAL);
 
-    device_menu = new wxMenu(0);
+    device_menu = new wxMenu();
     ListDevices();
 
-    timing_menu = new wxMenu(0);
+    timing_menu = new wxMenu();
     timing_menu->Append(ID_PACKET_HEADING, "Packet size:", "", wxITEM_NORMAL);
     timing_menu->Enable(ID_PACKET_HEADING, false);
     for (int i = 0; i < kChoiceCount; ++i)
@@ -95,7 +95,7 @@ void TarvinFrame::BuildMenus()
         timing_menu->Append(ID_INTERVAL_FIRST + i, kIntervalChoices[i].menu_label, "", wxITEM_RADIO);
     timing_menu->Check(ID_INTERVAL_FIRST + ChoiceIndex(kIntervalChoices, kDefaultIntervalMs), true);
 
-    wxMenu* help_menu = new wxMenu(0);
+    wxMenu* help_menu = new wxMenu();
     help_menu->Append(ID_ABOUT, "&About", "", wxITEM_NORMAL);
     for (size_t i = 0; i < WXSIZEOF(help_lines); ++i) {
         if (help_lines[i][0] == '\0')

@@ -7,6 +7,8 @@
 #   scripts/windows.sh core    builds the core, tarvin-send.exe and the core's tests for
 #                              Windows (no wxWidgets needed), runs the tests under Wine, and
 #                              checks tarvin-send.exe against the Linux build in build/
+#   scripts/windows.sh app     deps, then builds tarvin-updater.exe, tests its window under
+#                              Wine on Xvfb, packs the installer and the zip and installs it
 # Everything built lives outside the clone, in $TARVIN_WINDOWS_CACHE (default
 # /var/cache/tarvin-windows for root, ~/.cache/tarvin-windows otherwise), in folders keyed
 # by the package version and a hash of the build options: a second run only checks them.
@@ -36,7 +38,7 @@ log() { printf '[windows] %s\n' "$*" >&2; }
 # `wine` gives the wine/wineserver commands over wine64.
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
           libz-mingw-w64-dev wine wine64 nsis dpkg-dev googletest cmake make
-          xvfb xauth xdotool imagemagick)
+          xvfb xauth xdotool imagemagick unzip)
 
 # What the core's build and its tests under Wine need: no NSIS, no display.
 core_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
@@ -412,10 +414,170 @@ compare_sends() {
   return $failed
 }
 
+# ---- The updater's window for Windows, its test under Wine, the installer and the zip ----
+# Builds tarvin-updater.exe against the cached wxWidgets, runs it from a folder whose name
+# is not ASCII on a private X display, works its menus and dialogs by key presses as a
+# person would, packs the NSIS installer and the zip, installs silently and starts the
+# installed updater once. The packages and a screenshot stay in the build folder.
+window_title='Tarvin Firmware Updater'
+
+# Key presses to the window titled $1 (a regular expression), through the X server.
+press() {
+  local title=$1; shift
+  xdotool search --onlyvisible --name "$title" windowfocus --sync key --clearmodifiers "$@"
+}
+
+# Polls the window's texts until each pattern in "$@" is among them; prints them at the end.
+expect_window() {
+  local seconds=$1 texts pattern missing; shift
+  for _ in $(seq $((seconds * 2))); do
+    texts=$(wine_check show "$window_title" 5 || true)
+    missing=
+    for pattern in "$@"; do
+      grep -qE -- "$pattern" <<<"$texts" || { missing=$pattern; break; }
+    done
+    [ -z "$missing" ] && { printf '%s\n' "$texts" | sed 's/^/[windows]   /' >&2; return 0; }
+    sleep 0.5
+  done
+  log "the window never showed /$missing/; it showed:"
+  printf '%s\n' "$texts" | sed 's/^/[windows]   /' >&2
+  return 1
+}
+
+wine_check() { env "${wine_env[@]}" wine "$build/tests/window_check.exe" "$@" | tr -d '\r'; }
+
+# Waits up to $2 seconds for the process $1 to end; its status in $ended_with.
+wait_exit() {
+  local pid=$1 seconds=$2
+  for _ in $(seq $((seconds * 5))); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      ended_with=0; wait "$pid" || ended_with=$?
+      return 0
+    fi
+    sleep 0.2
+  done
+  return 1
+}
+
+# The window of the program started as $1 (a Windows path), through its menus and dialogs.
+work_the_window() {
+  local program=$1 shot=$2 app
+  env "${wine_env[@]}" wine "$program" >/dev/null 2>&1 &
+  app=$!
+  expect_window 90 "^title: $window_title\$" '^control .*: Device: \(No devices found\)$' \
+    '^control .*: One packet of [0-9]+ firmware bytes per [0-9]+ ms$' '^status 0: Ready$' \
+    '^status 1: about [0-9]' '^control Button: &Update Firmware$' \
+    || { kill "$app"; return 1; }
+  [ -z "$shot" ] || import -window "$(xdotool search --onlyvisible --name "^$window_title\$" | head -n 1)" "$shot"
+
+  log "About, through the Help menu's keys"
+  press "^$window_title\$" alt+h a
+  wine_check wait "About" 20 >&2 || { log "no About box"; kill "$app"; return 1; }
+  press "^About" Escape
+  wine_check gone "About" 20 || { log "the About box did not close"; kill "$app"; return 1; }
+
+  log "the Open dialog, through Ctrl+O"
+  press "^$window_title\$" ctrl+o
+  wine_check wait "Open hex file" 20 >&2 || { log "no Open dialog"; kill "$app"; return 1; }
+  press "^Open hex file" Escape
+  wine_check gone "Open hex file" 20 || { log "the Open dialog did not close"; kill "$app"; return 1; }
+
+  log "the Timing menu, through Alt+T"
+  press "^$window_title\$" alt+t
+  wine_check menu 20 >&2 || { log "the Timing menu did not open"; kill "$app"; return 1; }
+  [ -z "$shot" ] || import -window root "${shot%.png}-timing.png"
+  press "^$window_title\$" Escape Escape
+
+  log "Ctrl+Q"
+  press "^$window_title\$" ctrl+q
+  wait_exit "$app" 30 || { log "the window did not close on Ctrl+Q"; kill "$app"; return 1; }
+  [ "$ended_with" = 0 ] || { log "the updater ended with status $ended_with"; return 1; }
+}
+
+window_app() {
+  local build=${TARVIN_WINDOWS_APP_BUILD:-$repo/build-windows-app} started=$SECONDS rtmidi_tree
+  local work folder installed version
+  install_packages
+  ensure_deb_src
+  wx_prefix=$(build_wx)
+  rtmidi_tree=$(fetch_source rtmidi "$(source_version rtmidi)")
+  trap cleanup_probe EXIT
+  ensure_wineprefix
+
+  log "building tarvin-updater.exe and tarvin-send.exe in $build (log: $build/build.log)"
+  mkdir -p "$build"
+  local launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
+    -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64.cmake" -DTARVIN_WINDOW=ON -DTARVIN_WITH_JACK=OFF \
+    -DwxWidgets_CONFIG_EXECUTABLE="$wx_prefix/bin/wx-config" \
+    -DTARVIN_RTMIDI_SOURCE="$rtmidi_tree" -DGTEST_SOURCE_DIR=/usr/src/googletest \
+    -DBUILD_TESTING=ON >"$build/build.log" 2>&1 \
+    || { tail -n 30 "$build/build.log" >&2; return 1; }
+  "${slow[@]}" cmake --build "$build" -j "$jobs" --target tarvin-updater tarvin-send window_check \
+    >>"$build/build.log" 2>&1 || { tail -n 40 "$build/build.log" >&2; return 1; }
+  check_system_dlls "$build"/bin/*.exe
+
+  # The folder as installed, under a name that is not ASCII, with a firmware file to load.
+  work=$build/wine-run
+  rm -rf "$work" && mkdir -p "$work"
+  folder="$work/Mise à jour – Прошивка"
+  cmake --install "$build" --prefix "$folder" >>"$build/build.log" 2>&1
+  "$repo/scripts/make-demo-image.sh" "$folder/Firmware/Tarvin.hex" 60670
+
+  stop_wine
+  start_xvfb
+  env "${wine_env[@]}" wineserver -p
+  log "the updater under Wine on $DISPLAY, from $folder"
+  work_the_window "Z:$folder/bin/tarvin-updater.exe" "$build/updater-windows.png"
+
+  log "packing the installer and the zip"
+  (cd "$build" && cpack -G "NSIS;ZIP" >>"$build/build.log" 2>&1) \
+    || { tail -n 40 "$build/build.log" >&2; return 1; }
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+  local installer=$build/tarvin-updater-$version-win64.exe zip=$build/tarvin-updater-$version-win64.zip
+  [ -f "$installer" ] && [ -f "$zip" ] || { log "cpack made no installer or zip"; return 1; }
+  log "installer: $(du -k "$installer" | cut -f1) KB; zip: $(du -k "$zip" | cut -f1) KB"
+  local listing
+  listing=$(unzip -Z1 "$zip")
+  for file in bin/tarvin-updater.exe bin/tarvin-send.exe Firmware/README.txt; do
+    grep -qx "tarvin-updater-$version-win64/$file" <<<"$listing" \
+      || { log "the zip lacks $file"; return 1; }
+  done
+
+  log "installing silently"
+  env "${wine_env[@]}" wine "Z:$installer" /S
+  env "${wine_env[@]}" wineserver -w
+  env "${wine_env[@]}" wineserver -p
+  installed="$cache/wineprefix/drive_c/Program Files/Tarvin Firmware Updater"
+  for file in bin/tarvin-updater.exe bin/tarvin-send.exe Firmware/README.txt Uninstall.exe; do
+    [ -f "$installed/$file" ] || { log "the installer did not install $file"; return 1; }
+  done
+  find "$cache/wineprefix/drive_c" -ipath '*start menu*' -name 'Tarvin Firmware Updater.lnk' | grep -q . \
+    || { log "no Start menu entry"; return 1; }
+  env "${wine_env[@]}" wine reg query 'HKLM\Software\Classes\.hex\OpenWithProgids' 2>/dev/null \
+    | grep -q TarvinUpdater.hex || { log ".hex files do not offer the updater"; return 1; }
+
+  log "starting the installed updater"
+  env "${wine_env[@]}" wine "C:\\Program Files\\Tarvin Firmware Updater\\bin\\tarvin-updater.exe" >/dev/null 2>&1 &
+  local app=$!
+  expect_window 90 "^title: $window_title\$" '^status 1: No firmware loaded$' || { kill "$app"; return 1; }
+  press "^$window_title\$" ctrl+q
+  wait_exit "$app" 30 || { log "the installed updater did not close on Ctrl+Q"; kill "$app"; return 1; }
+
+  log "uninstalling silently"
+  env "${wine_env[@]}" wine "C:\\Program Files\\Tarvin Firmware Updater\\Uninstall.exe" /S \
+    "_?=C:\\Program Files\\Tarvin Firmware Updater"
+  env "${wine_env[@]}" wineserver -w
+  [ ! -e "$installed/bin/tarvin-updater.exe" ] || { log "the uninstaller left the updater"; return 1; }
+  log "the window for Windows passed in $((SECONDS - started)) s"
+}
+
 case "${1:-deps}" in
   deps) deps ;;
   env) deps; print_env ;;
   probe) deps; probe ;;
   core) core ;;
-  *) echo "usage: $0 [deps|probe|env|core]" >&2; exit 2 ;;
+  app) window_app ;;
+  *) echo "usage: $0 [deps|probe|env|core|app]" >&2; exit 2 ;;
 esac
