@@ -27,8 +27,8 @@ TEST(JsonString, EscapesWhatJsonMustAndReplacesBytesThatAreNotUtf8)
         {"named controls", "\b\f\n\r\t", "\"\\b\\f\\n\\r\\t\"", "\b\f\n\r\t"},
         {"other controls", std::string("\x00\x01\x1f\x7f", 4), "\"\\u0000\\u0001\\u001f\\u007f\"",
          std::string("\x00\x01\x1f\x7f", 4)},
-        {"UTF-8 kept", "caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x8E\xB9", "\"caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x8E\xB9\"",
-         "caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x8E\xB9"},
+        {"UTF-8 kept", "caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x8E\xB9",
+         "\"caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x8E\xB9\"", "caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x8E\xB9"},
         // Latin-1 from an old driver: each byte that is no UTF-8 becomes U+FFFD alone.
         {"Latin-1", "Synth \xE9t\xE9", "\"Synth \\ufffdt\\ufffd\"", "Synth \xEF\xBF\xBDt\xEF\xBF\xBD"},
         {"lone continuation", "a\x80z", "\"a\\ufffdz\"", "a\xEF\xBF\xBDz"},
@@ -54,8 +54,11 @@ TEST(JsonLines, OneObjectALineAndTheSchemaVersionOnTheFirstOnly)
     std::ostringstream out;
     JsonLines lines(out);
     lines.Write(JsonObject("list").Number("count", 2).Texts("names", {"a\nb", ""}));
-    lines.Write(JsonObject("port").Null("reason").Flag("ok", false).Numbers("bytes", {3, -4}).Objects(
-        "rows", {JsonObject().Number("n", 1), JsonObject()}));
+    lines.Write(JsonObject("port")
+                    .Null("reason")
+                    .Flag("ok", false)
+                    .Numbers("bytes", {3, -4})
+                    .Objects("rows", {JsonObject().Number("n", 1), JsonObject()}));
     EXPECT_EQ(out.str(), "{\"type\":\"list\",\"schema\":1,\"count\":2,\"names\":[\"a\\nb\",\"\"]}\n"
                          "{\"type\":\"port\",\"reason\":null,\"ok\":false,\"bytes\":[3,-4],"
                          "\"rows\":[{\"n\":1},{}]}\n");
@@ -118,19 +121,30 @@ TEST_F(CliJson, EachCommandWritesItsObjectsAndEveryErrorOneErrorObject)
          {{"type", "check"},
           {"length", 600},
           {"signature_text", "Tarvin 1.2"},
-          {"warnings",
-           Json::array({"the file has no end-of-file record; a download cut off at the end of a line looks exactly like "
-            "this, so make sure the file is complete"})}}},
+          {"warnings", Json::array({"the file has no end-of-file record; a download cut off at the end of a "
+                                    "line looks exactly like "
+                                    "this, so make sure the file is complete"})}}},
         {"export",
          {"export", example, "-o", syx, "--packet", "64", "--json"},
          0,
-         {{"type", "export"}, {"output", syx}, {"packet_size", 64}, {"length", 8}, {"messages", 3}, {"bytes", 59}}},
-        {"refused file", {"check", missing, "--json"}, 2,
+         {{"type", "export"},
+          {"output", syx},
+          {"packet_size", 64},
+          {"length", 8},
+          {"messages", 3},
+          {"bytes", 59}}},
+        {"refused file",
+         {"check", missing, "--json"},
+         2,
          {{"type", "error"}, {"status", 2}, {"message", missing + ": Error: Can't open file."}}},
-        {"export to standard output", {"export", example, "-o", "-", "--json"}, 1,
+        {"export to standard output",
+         {"export", example, "-o", "-", "--json"},
+         1,
          {{"type", "error"}, {"status", 1}}},
         {"no command", {"--json"}, 1, {{"type", "error"}, {"status", 1}, {"message", "no command given"}}},
-        {"unknown option", {"list", "--jsn", "--json"}, 1,
+        {"unknown option",
+         {"list", "--jsn", "--json"},
+         1,
          {{"type", "error"}, {"status", 1}, {"message", "unknown option --jsn"}}},
         {"a value that reads --json is no option", {"check", example, "--packet", "--json"}, 1, {}},
         {"--json after -- is a word", {"check", "--", "--json"}, 2, {}},
@@ -169,8 +183,10 @@ TEST_F(CliJson, CheckEstimatesEveryPacketSizeAtEveryInterval)
         int packet, interval, data_messages;
         long long sending_ms;
         bool cable;
-    } rows[] = {{64, 150, 948, 951 * 150, true},   {64, 500, 948, 951 * 500, true},
-                {128, 250, 474, 477 * 250, true},  {256, 150, 237, 240 * 150, false},
+    } rows[] = {{64, 150, 948, 951 * 150, true},
+                {64, 500, 948, 951 * 500, true},
+                {128, 250, 474, 477 * 250, true},
+                {256, 150, 237, 240 * 150, false},
                 {256, 250, 237, 240 * 250, true}};
     for (const auto& row : rows) {
         SCOPED_TRACE(std::to_string(row.packet) + " " + std::to_string(row.interval));
@@ -184,6 +200,7 @@ TEST_F(CliJson, CheckEstimatesEveryPacketSizeAtEveryInterval)
         EXPECT_EQ((*found)["midi_cable_ok"], row.cable);
     }
     // The human table went to standard error, whole.
-    EXPECT_TRUE(Contains(r.err, "256     237            about 36 s *       about 1 min 0 s    about 2 min 0 s\n"))
+    EXPECT_TRUE(
+        Contains(r.err, "256     237            about 36 s *       about 1 min 0 s    about 2 min 0 s\n"))
         << r.err;
 }
