@@ -6,9 +6,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "cli/options.h"
 
 using Json = nlohmann::json;
 
@@ -38,4 +42,39 @@ inline std::vector<Json> OfType(const std::vector<Json>& objects, const std::str
         if (object.value("type", "") == type)
             found.push_back(object);
     return found;
+}
+
+// Where a script's author reads the schema: the usage text, the manual, the README.
+inline const std::vector<std::pair<std::string, std::string>>& SchemaDocuments()
+{
+    static const std::vector<std::pair<std::string, std::string>> documents = [] {
+        std::vector<std::pair<std::string, std::string>> read = {{"--help", kUsageText}};
+        for (const char* name : {"packaging/tarvin-send.1", "README.md"}) {
+            std::ifstream file(std::string(TARVIN_SOURCE_DIR) + "/" + name);
+            read.emplace_back(name, std::string(std::istreambuf_iterator<char>(file), {}));
+        }
+        return read;
+    }();
+    return documents;
+}
+
+// The object's type and each of its members, those of the objects in its lists too, are
+// named in every document.
+inline void ExpectDocumented(const Json& object)
+{
+    for (const auto& [document, text] : SchemaDocuments()) {
+        if (object.contains("type")) {
+            EXPECT_NE(text.find(object["type"].get<std::string>()), std::string::npos)
+                << object["type"] << " in " << document;
+        }
+        for (const auto& [key, value] : object.items()) {
+            // The manual writes "_" as it is, and "-" as "\-".
+            EXPECT_NE(text.find(key), std::string::npos) << key << " of " << object.value("type", "") << " in "
+                                                         << document;
+            if (value.is_array())
+                for (const Json& element : value)
+                    if (element.is_object())
+                        ExpectDocumented(element);
+        }
+    }
 }

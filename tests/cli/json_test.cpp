@@ -161,6 +161,7 @@ TEST_F(CliJson, EachCommandWritesItsObjectsAndEveryErrorOneErrorObject)
             continue;
         }
         ASSERT_EQ(objects.size(), 1u) << r.out;
+        ExpectDocumented(objects[0]);
         for (const auto& [key, value] : c.first.items())
             EXPECT_EQ(objects[0][key], value) << key << " in " << objects[0];
         // The human text, as without --json, on standard error.

@@ -490,6 +490,8 @@ TEST_F(CliSend, JsonListsThePortsAndFollowsADeliveredSend)
               (std::vector<Json>{{{"type", "list"}, {"schema", 1}, {"backend", "jack"}, {"count", 1}},
                                  {{"type", "port"}, {"index", 0}, {"name", port}, {"backend", "jack"}}}));
     EXPECT_EQ(list.err, "0\t" + port + "\n");
+    for (const Json& object : JsonLinesOf(list.out))
+        ExpectDocumented(object);
 
     const std::string file = Image(300);
     const CliResult wrong = RunCli({"send", file, "--port", "Korg", "--json"});
@@ -518,6 +520,8 @@ TEST_F(CliSend, JsonListsThePortsAndFollowsADeliveredSend)
                                 {"ports", {port}},
                                 {"warnings", Json::array()}}));
     ExpectProgressOfEachMessage(objects, port, 7, 7);
+    for (const Json& object : objects)
+        ExpectDocumented(object);
     const Json& verdict = objects.back();
     EXPECT_EQ(verdict["type"], "verdict");
     EXPECT_EQ(verdict["port"], port);
@@ -560,6 +564,7 @@ TEST_F(CliSend, JsonVerdictsOfAFailedAndADeliveredPort)
     EXPECT_TRUE(verdicts[1]["reason"].is_string() && !verdicts[1]["reason"].get<std::string>().empty())
         << verdicts[1];
     EXPECT_LT(verdicts[1]["message"], 34);
+    ExpectDocumented(verdicts[1]);
     // The same reason in the human verdict line.
     EXPECT_TRUE(Contains(send.ErrorOutput(), b.JackPortName() + ": failed after message " +
                                                  std::to_string(verdicts[1]["message"].get<int>()) + " of 34: " +
