@@ -3,6 +3,7 @@
 
 #include "cli/commands.h"
 #include "cli/image_file.h"
+#include "cli/json_lines.h"
 #include "cli/options.h"
 #include "firmware/Firmware.h"
 #include "transfer/pacing.h"
@@ -30,10 +31,44 @@ static std::string Row(std::string text)
     return text + "\n";
 }
 
-int CheckCommand(const Options& options)
+static JsonObject CheckObject(const std::string& file, const LoadResult& load)
+{
+    const Firmware& fw = *load.image;
+    std::vector<JsonObject> estimates;
+    for (const SettingChoice& packet : kPacketSizeChoices)
+        for (const SettingChoice& interval : kIntervalChoices)
+            estimates.push_back(
+                JsonObject()
+                    .Number("packet_size", packet.value)
+                    .Number("interval_ms", interval.value)
+                    .Number("data_messages", DataMessageCount(fw.length, packet.value))
+                    .Number("messages", TransferMessageCount(fw.length, packet.value))
+                    .Number("sending_ms", SendingMs(fw.length, packet.value, interval.value))
+                    .Flag("midi_cable_ok", !TooFastForMidiCable(packet.value, interval.value)));
+    JsonObject check("check");
+    check.Text("file", file)
+        .Text("format", load.is_hex ? "intel_hex" : "raw_binary")
+        .Number("length", fw.length)
+        .Number("start_address", fw.start_address)
+        .Number("end_address", fw.start_address + fw.length - 1)
+        .Numbers("header_bytes", {fw.hdr_byte_1 & 0xFF, fw.hdr_byte_2 & 0xFF})
+        .Number("checksum", fw.checksum & 0xFFFF);
+    if (fw.description.empty())
+        check.Null("signature_text");
+    else
+        check.Text("signature_text", fw.description);
+    check.Number("completion_pause_ms", shipped_completion_pause_seconds * 1000LL)
+        .Objects("estimates", estimates)
+        .Texts("warnings", WarningTexts(load));
+    return check;
+}
+
+int CheckCommand(const Options& options, JsonLines* json)
 {
     const LoadResult load = LoadImage(options.file);
     const Firmware& fw = *load.image;
+    if (json)
+        json->Write(CheckObject(options.file, load));
     std::cout << "File:          " << options.file << "\n"
               << "Format:        " << (load.is_hex ? "Intel HEX" : "raw binary") << "\n"
               << "Length:        " << fw.length << " bytes\n"

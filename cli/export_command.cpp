@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/image_file.h"
+#include "cli/json_lines.h"
 #include "cli/options.h"
 #include "firmware/Firmware.h"
 #include "platform/files.h"
@@ -57,7 +58,7 @@ static void WriteExport(const std::string& output, const std::vector<unsigned ch
     throw CommandError(EXIT_SENDING, "cannot write " + failure.path + ": " + failure.why);
 }
 
-int ExportCommand(const Options& options)
+int ExportCommand(const Options& options, JsonLines* json)
 {
     const bool to_standard_output = options.output == "-";
     // Replacing the firmware file with its messages would lose it.
@@ -77,6 +78,15 @@ int ExportCommand(const Options& options)
         return 0;
     }
     WriteExport(options.output, transfer.bytes);
+    if (json)
+        json->Write(JsonObject("export")
+                        .Text("file", options.file)
+                        .Text("output", options.output)
+                        .Number("packet_size", options.packet_size)
+                        .Number("length", image.length)
+                        .Number("messages", transfer.messages)
+                        .Number("bytes", static_cast<long long>(transfer.bytes.size()))
+                        .Texts("warnings", WarningTexts(load)));
     std::cout << "Wrote " << transfer.messages << " messages (" << transfer.bytes.size() << " bytes) for "
               << image.length << " firmware bytes in " << options.packet_size << "-byte packets to "
               << options.output << ".\n"

@@ -35,6 +35,15 @@ std::vector<std::string> ImageWarnings(const LoadResult& load)
     return lines;
 }
 
+std::vector<std::string> WarningTexts(const LoadResult& load)
+{
+    std::vector<std::string> texts = ImageWarnings(load);
+    for (std::string& text : texts)
+        if (text.rfind("warning: ", 0) == 0)
+            text.erase(0, 9);
+    return texts;
+}
+
 void PrintImageWarnings(const LoadResult& load)
 {
     for (const std::string& line : ImageWarnings(load))

@@ -16,5 +16,7 @@ std::string MissingEndRecordWarning(const LoadResult& load);
 // Every warning about a loaded image, each "warning: ..." as a line is to read: the missing
 // end-of-file record, then the loader's own (overwritten bytes, lines after the end).
 std::vector<std::string> ImageWarnings(const LoadResult& load);
+// The same, each without its "warning: ".
+std::vector<std::string> WarningTexts(const LoadResult& load);
 // Writes them to standard error, each after "tarvin-send: ".
 void PrintImageWarnings(const LoadResult& load);

@@ -20,6 +20,26 @@ const char kUsageText[] =
     "      name, its index from list, or a part of exactly one name (any case)\n"
     "  tarvin-send --help\n"
     "\n"
+    "--json, with any command: standard output carries one JSON object per line, for\n"
+    "scripts; the human text goes to standard error, the exit status is the same. Each\n"
+    "object has a \"type\", the first line also \"schema\": 1. Times are whole\n"
+    "milliseconds (members ending in _ms). By type (see man tarvin-send), in order:\n"
+    "  list      backend, count, note (only when there is no port); then one a port:\n"
+    "  port      index, name, backend\n"
+    "  check     file, format, length, start_address, end_address, header_bytes,\n"
+    "            checksum, signature_text, completion_pause_ms, warnings, estimates:\n"
+    "            [{packet_size, interval_ms, data_messages, messages, sending_ms,\n"
+    "            midi_cable_ok}]\n"
+    "  export    file, output, packet_size, length, messages, bytes, warnings\n"
+    "  start     file, length, messages, packet_size, interval_ms, sending_ms,\n"
+    "            completion_pause_ms, ports, warnings; then for each message and port:\n"
+    "  progress  port, command, message, messages, bytes, length, elapsed_ms, left_ms;\n"
+    "            at the end, one for each port:\n"
+    "  verdict   port, outcome (delivered, fell_behind, cancelled, failed), status,\n"
+    "            reason, message, messages, bytes, length, pause_cut_short, elapsed_ms\n"
+    "  error     status, message: the last line of a run that ends early\n"
+    "export -o - cannot be combined with --json.\n"
+    "\n"
     "--verbose, with any command, shows what the MIDI libraries (ALSA, JACK, RtMidi)\n"
     "say themselves; without it only this program's own lines appear. The environment\n"
     "variable TARVIN_MIDI_VERBOSE=1 does the same here and in the window.\n"
@@ -56,6 +76,12 @@ static int PauseSeconds(const std::string& option, const std::string& value)
     throw CommandError(EXIT_USAGE, option + " takes one of 0, 1, 2, 3, 4, 5, not \"" + value + "\"");
 }
 
+static bool TakesValue(const std::string& arg)
+{
+    return arg == "-o" || arg == "--output" || arg == "--port" || arg == "--packet" || arg == "--interval" ||
+           arg == "--completion-pause";
+}
+
 Options ParseOptions(int argc, char** argv)
 {
     Options options;
@@ -79,6 +105,10 @@ Options ParseOptions(int argc, char** argv)
             options.verbose = true;
             continue;
         }
+        if (arg == "--json") {
+            options.json = true;
+            continue;
+        }
         std::string value;
         bool inline_value = false;
         if (const size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
@@ -86,9 +116,7 @@ Options ParseOptions(int argc, char** argv)
             arg = arg.substr(0, eq);
             inline_value = true;
         }
-        const bool takes_value = arg == "-o" || arg == "--output" || arg == "--port" || arg == "--packet" ||
-                                 arg == "--interval" || arg == "--completion-pause";
-        if (!takes_value)
+        if (!TakesValue(arg))
             throw CommandError(EXIT_USAGE, "unknown option " + arg);
         if (!inline_value) {
             if (i + 1 >= argc)
@@ -130,5 +158,22 @@ Options ParseOptions(int argc, char** argv)
         throw CommandError(EXIT_USAGE, "-o is for export only");
     if (!port_allowed && !options.ports.empty())
         throw CommandError(EXIT_USAGE, "--port is for send only");
+    if (options.json && options.output == "-")
+        throw CommandError(EXIT_USAGE, "--json and -o - both want standard output; give export a file");
     return options;
+}
+
+bool JsonAsked(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--")
+            return false;
+        if (arg == "--json")
+            return true;
+        // Skip an option's value, which may itself be "--json".
+        if (TakesValue(arg))
+            ++i;
+    }
+    return false;
 }

@@ -16,11 +16,17 @@ struct Options
     int interval_ms = kDefaultIntervalMs;
     // The MIDI libraries' own messages go to standard error.
     bool verbose = false;
+    // Standard output carries JSON lines alone; the human text goes to standard error.
+    bool json = false;
     // For tests only: a shorter completion pause than the bootloader needs.
     int completion_pause_seconds = -1; // -1: the shipped pause
 };
 
 // Throws CommandError (EXIT_USAGE) for anything it does not understand.
 Options ParseOptions(int argc, char** argv);
+
+// Whether --json is among the options, for the errors that come before or instead of
+// the rest of the command line making sense.
+bool JsonAsked(int argc, char** argv);
 
 extern const char kUsageText[];

@@ -4,31 +4,60 @@
 
 #include "cli/commands.h"
 #include "cli/exit_status.h"
+#include "cli/json_lines.h"
 #include "cli/options.h"
 #include "transfer/library_messages.h"
+
+// With --json, standard output carries the JSON lines alone: the human text, written to
+// std::cout by every command, goes to standard error unchanged for as long as this lives.
+class HumanTextToStandardError
+{
+public:
+    explicit HumanTextToStandardError(bool active) : saved_(active ? std::cout.rdbuf(std::cerr.rdbuf()) : nullptr)
+    {}
+    ~HumanTextToStandardError()
+    {
+        if (saved_)
+            std::cout.rdbuf(saved_);
+    }
+    HumanTextToStandardError(const HumanTextToStandardError&) = delete;
+    HumanTextToStandardError& operator=(const HumanTextToStandardError&) = delete;
+
+private:
+    std::streambuf* saved_;
+};
 
 // Every error of every command becomes what the user sees here.
 int RunTarvinSend(int argc, char** argv)
 {
+    const bool json_asked = JsonAsked(argc, argv);
+    std::ostream standard_output(std::cout.rdbuf());
+    JsonLines lines(standard_output);
+    JsonLines* json = json_asked ? &lines : nullptr;
+    const HumanTextToStandardError redirect(json_asked);
     try {
         const Options options = ParseOptions(argc, argv);
         if (options.verbose)
             ShowMidiLibraryMessages(true);
         if (options.command == "help") {
             std::cout << kUsageText << std::flush;
+            if (json)
+                json->Write(JsonObject("help").Text("usage", kUsageText));
             return EXIT_DELIVERED;
         }
         if (options.command == "list")
-            return ListCommand(options);
+            return ListCommand(options, json);
         if (options.command == "check")
-            return CheckCommand(options);
+            return CheckCommand(options, json);
         if (options.command == "export")
-            return ExportCommand(options);
-        return SendCommand(options);
+            return ExportCommand(options, json);
+        return SendCommand(options, json);
     } catch (CommandError& error) {
         std::cerr << "tarvin-send: " << error.what() << std::endl;
         if (error.status == EXIT_USAGE)
             std::cerr << "Try 'tarvin-send --help'." << std::endl;
+        if (json)
+            json->Write(JsonError(error.status, error.what()));
         return error.status;
     }
 }

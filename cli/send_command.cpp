@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/image_file.h"
+#include "cli/json_lines.h"
 #include "cli/midi_ports.h"
 #include "cli/options.h"
 #include "cli/paced_sender.h"
@@ -14,6 +15,7 @@
 #include "transfer/midi_output.h"
 #include "transfer/pacing.h"
 #include "transfer/port_match.h"
+#include "transfer/progress.h"
 
 static std::string Quoted(const std::vector<std::string>& names, const std::vector<int>& which)
 {
@@ -86,14 +88,90 @@ static std::string Verdict(const PortTransfer& port)
     }
 }
 
-int SendCommand(const Options& options)
+// One "progress" object for each message that leaves, one "verdict" object for each port
+// at its end; `human` is told of every step too.
+class JsonProgress : public SendWatcher
+{
+public:
+    JsonProgress(JsonLines& json, SendWatcher& human, int interval_ms, std::chrono::milliseconds pause)
+        : json_(json), human_(human), interval_ms_(interval_ms), pause_ms_(static_cast<int>(pause.count()))
+    {}
+
+    void OnStep(const PortTransfer& port, const TransferStep& step) override
+    {
+        human_.OnStep(port, step);
+        if (step.outcome != TransferOutcome::STEP_SENT)
+            return;
+        const char* command = step.command == Command::CMD_HEADER    ? "header"
+                              : step.command == Command::CMD_TRAILER ? "trailer"
+                                                                     : "data";
+        json_.Write(JsonObject("progress")
+                        .Text("port", port.name)
+                        .Text("command", command)
+                        .Number("message", step.message)
+                        .Number("messages", step.messages)
+                        .Number("bytes", step.bytes_sent)
+                        .Number("length", step.length)
+                        .Number("elapsed_ms", ElapsedMs())
+                        .Number("left_ms", TimeLeftMs(step, interval_ms_, pause_ms_)));
+    }
+
+    void OnOver(const PortTransfer& port) override { human_.OnOver(port); }
+
+    void Verdicts(const std::vector<std::unique_ptr<PortTransfer>>& ports)
+    {
+        for (const auto& port : ports) {
+            const char* outcome = "failed";
+            JsonObject verdict("verdict");
+            verdict.Text("port", port->name);
+            std::string reason = port->error;
+            if (port->status == EXIT_DELIVERED)
+                outcome = "delivered";
+            else if (port->status == EXIT_FELL_BEHIND) {
+                outcome = "fell_behind";
+                reason = FellBehindText(port->fell_behind);
+            } else if (port->status == EXIT_CANCELLED) {
+                outcome = "cancelled";
+                reason = "cancelled before the trailer: no trailer sent";
+            }
+            verdict.Text("outcome", outcome).Number("status", port->status);
+            if (reason.empty())
+                verdict.Null("reason");
+            else
+                verdict.Text("reason", reason);
+            json_.Write(verdict.Number("message", port->last.message)
+                            .Number("messages", port->last.messages)
+                            .Number("bytes", port->last.bytes_sent)
+                            .Number("length", port->last.length)
+                            .Flag("pause_cut_short", port->cut_short)
+                            .Number("elapsed_ms", ElapsedMs()));
+        }
+    }
+
+private:
+    long long ElapsedMs() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(SendClock::now() - start_).count();
+    }
+
+    JsonLines& json_;
+    SendWatcher& human_;
+    int interval_ms_;
+    int pause_ms_;
+    SendClock::time_point start_ = SendClock::now();
+};
+
+int SendCommand(const Options& options, JsonLines* json)
 {
     const LoadResult load = LoadImage(options.file);
     PrintImageWarnings(load);
     const Firmware& image = *load.image;
+    std::vector<std::string> warnings = WarningTexts(load);
     if (const std::string warning = MidiCableWarning(options.packet_size, options.interval_ms);
-        !warning.empty())
+        !warning.empty()) {
         std::cerr << "tarvin-send: warning: " << warning << std::endl;
+        warnings.push_back(warning);
+    }
     // Caught from here to the program's end: a stop after the transfer changes nothing.
     static StopRequest stop;
     if (const std::string error = CatchStopSignals(stop, EXIT_CANCELLED); !error.empty())
@@ -118,6 +196,8 @@ int SendCommand(const Options& options)
     }
     if (stop.Requested()) {
         std::cerr << "cancelled" << std::endl;
+        if (json)
+            json->Write(JsonError(EXIT_CANCELLED, "cancelled before anything was sent"));
         return EXIT_CANCELLED;
     }
 
@@ -131,17 +211,41 @@ int SendCommand(const Options& options)
     for (size_t i = 0; i < chosen.size(); ++i)
         sender.AddPort(names[size_t(chosen[i])], *outputs[i]);
 
+    const long long sending_ms = SendingMs(image.length, options.packet_size, options.interval_ms);
     std::cout << "Sending " << options.file << " (" << image.length << " bytes) in "
               << TransferMessageCount(image.length, options.packet_size) << " messages of up to "
               << options.packet_size << " bytes, one every " << options.interval_ms << " ms, to "
               << chosen.size() << (chosen.size() == 1 ? " port: " : " ports at once: ")
-              << EstimateText(SendingMs(image.length, options.packet_size, options.interval_ms),
-                              static_cast<int>(pause.count()))
+              << EstimateText(sending_ms, static_cast<int>(pause.count()))
               << "." << std::endl;
-    ProgressView view(stdout, CanRewriteLines(stdout), options.interval_ms, pause);
+    if (json) {
+        std::vector<std::string> ports;
+        for (const auto& port : sender.ports)
+            ports.push_back(port->name);
+        json->Write(JsonObject("start")
+                        .Text("file", options.file)
+                        .Number("length", image.length)
+                        .Number("messages", TransferMessageCount(image.length, options.packet_size))
+                        .Number("packet_size", options.packet_size)
+                        .Number("interval_ms", options.interval_ms)
+                        .Number("sending_ms", sending_ms)
+                        .Number("completion_pause_ms", static_cast<long long>(pause.count()) * 1000)
+                        .Texts("ports", ports)
+                        .Texts("warnings", warnings));
+    }
+    // With --json, standard output is the JSON lines': the progress shows on standard error.
+    FILE* const progress_out = json ? stderr : stdout;
+    ProgressView view(progress_out, CanRewriteLines(progress_out), options.interval_ms, pause);
     view.Show(sender.ports);
-    sender.Run(stop, view);
-    view.Done();
+    if (json) {
+        JsonProgress progress(*json, view, options.interval_ms, pause);
+        sender.Run(stop, progress);
+        view.Done();
+        progress.Verdicts(sender.ports);
+    } else {
+        sender.Run(stop, view);
+        view.Done();
+    }
 
     bool cancelled = false, failed = false, fell_behind = false;
     for (const auto& port : sender.ports) {

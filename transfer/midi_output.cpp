@@ -166,6 +166,11 @@ bool MidiOutput::LibraryPortOpen() const
     return out_->isPortOpen();
 }
 
+std::string MidiOutput::BackEndName() const
+{
+    return RtMidi::getApiName(out_->getCurrentApi());
+}
+
 bool MidiOutput::ServiceFound()
 {
     return guard_->MeetService();

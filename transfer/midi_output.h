@@ -40,6 +40,10 @@ public:
     // Throws TransferError.
     void ListPorts(std::vector<std::string>& names);
 
+    // The back end in use, as the MIDI library names it for programs: "jack", "alsa", "core",
+    // "winmm", ...
+    std::string BackEndName() const;
+
     // Whether a MIDI service runs to list and open ports on: on JACK, a server; the other
     // back ends run whenever they could be made.
     bool ServiceFound();

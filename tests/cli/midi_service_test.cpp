@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tests/cli/cli_run.h"
+#include "tests/cli/json_output.h"
 #include "tests/support/files.h"
 #include "tests/support/hex_text.h"
 #include "tests/support/jack_server.h"
@@ -64,6 +65,20 @@ TEST(CliMidiService, NoServiceIsOneLineOfOursAndVerboseShowsTheLibraries)
         EXPECT_TRUE(Contains(r.err, "jack server is not running")) << r.err;
         EXPECT_TRUE(Contains(r.err, "JACK server not running?")) << r.err; // RtMidi's own
     }
+
+    // A script is told the same on standard output.
+    const CliResult list = RunCli({"list", "--json"});
+    EXPECT_EQ(list.status, 0);
+    const std::vector<Json> listed = JsonLinesOf(list.out);
+    ASSERT_EQ(listed.size(), 1u) << list.out;
+    EXPECT_EQ(listed[0]["count"], 0);
+    EXPECT_EQ(listed[0]["note"], "no MIDI service is running: start JACK or connect a MIDI interface.");
+    const CliResult send = RunCli({"send", image, "--port", "Tarvin", "--json"});
+    EXPECT_EQ(send.status, 3);
+    const std::vector<Json> refusal = JsonLinesOf(send.out);
+    ASSERT_EQ(refusal.size(), 1u) << send.out;
+    EXPECT_EQ(refusal[0], (Json{{"type", "error"}, {"schema", 1}, {"status", 3},
+                                {"message", "no MIDI service is running: start JACK or connect a MIDI interface."}}));
 }
 
 // a2jmidid's ports are named "a2j:<ALSA client> [<number>] (playback): <ALSA port>".

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/cli/cli_run.h"
+#include "tests/cli/json_output.h"
 #include "tests/support/files.h"
 #include "tests/support/hex_text.h"
 #include "tests/support/instrument_process.h"
@@ -450,4 +451,152 @@ TEST_F(CliSendOnALoggingServer, EveryRunClosesItsJackClients)
     EXPECT_EQ(jack_.DeadClients(), 0) << jack_.Log();
     EXPECT_EQ(instrument.WaitExit(seconds(10)), 1) << instrument.Output();
     EXPECT_EQ(jack_.DeadClients(), 0) << jack_.Log();
+}
+
+// --json: what a script reads on standard output, every line an object; the human text
+// goes to standard error.
+
+// The progress objects of `port`: one per message that left, in order, counting down.
+static void ExpectProgressOfEachMessage(const std::vector<Json>& objects, const std::string& port, int messages,
+                                        int up_to)
+{
+    std::vector<Json> progress;
+    for (const Json& object : OfType(objects, "progress"))
+        if (object["port"] == port)
+            progress.push_back(object);
+    ASSERT_EQ(progress.size(), size_t(up_to));
+    for (size_t i = 0; i < progress.size(); ++i) {
+        SCOPED_TRACE(progress[i].dump());
+        EXPECT_EQ(progress[i]["message"], int(i) + 1);
+        EXPECT_EQ(progress[i]["messages"], messages);
+        EXPECT_EQ(progress[i]["command"], i == 0 ? "header" : int(i) + 1 == messages ? "trailer" : "data");
+        if (i == 0)
+            continue;
+        EXPECT_GE(progress[i]["bytes"], progress[i - 1]["bytes"]);
+        EXPECT_GE(progress[i]["elapsed_ms"], progress[i - 1]["elapsed_ms"]);
+        EXPECT_LT(progress[i]["left_ms"], progress[i - 1]["left_ms"]);
+    }
+}
+
+TEST_F(CliSend, JsonListsThePortsAndFollowsADeliveredSend)
+{
+    InstrumentProcess instrument;
+    ASSERT_TRUE(instrument.Start());
+    const std::string port = instrument.JackPortName();
+
+    const CliResult list = RunCli({"list", "--json"});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(JsonLinesOf(list.out),
+              (std::vector<Json>{{{"type", "list"}, {"schema", 1}, {"backend", "jack"}, {"count", 1}},
+                                 {{"type", "port"}, {"index", 0}, {"name", port}, {"backend", "jack"}}}));
+    EXPECT_EQ(list.err, "0\t" + port + "\n");
+    for (const Json& object : JsonLinesOf(list.out))
+        ExpectDocumented(object);
+
+    const std::string file = Image(300);
+    const CliResult wrong = RunCli({"send", file, "--port", "Korg", "--json"});
+    EXPECT_EQ(wrong.status, 3);
+    const std::vector<Json> refusal = JsonLinesOf(wrong.out);
+    ASSERT_EQ(refusal.size(), 1u) << wrong.out;
+    EXPECT_EQ(refusal[0]["type"], "error");
+    EXPECT_EQ(refusal[0]["status"], 3);
+    EXPECT_TRUE(Contains(refusal[0].value("message", ""), "the ports are: 0 \"" + port + "\"")) << refusal[0];
+
+    // 300 bytes in 64-byte packets: header, 5 data messages, trailer.
+    const CliResult r = RunCli(
+        {"send", file, "--port", "tarvin", "--packet", "64", "--interval", "150", "--completion-pause", "0", "--json"});
+    EXPECT_TRUE(Delivered(r.status, jack_.Log())) << r.status << r.out << r.err;
+    const std::vector<Json> objects = JsonLinesOf(r.out);
+    ASSERT_EQ(objects.size(), 9u) << r.out;
+    EXPECT_EQ(objects[0], (Json{{"type", "start"},
+                                {"schema", 1},
+                                {"file", file},
+                                {"length", 300},
+                                {"messages", 7},
+                                {"packet_size", 64},
+                                {"interval_ms", 150},
+                                {"sending_ms", 8 * 150},
+                                {"completion_pause_ms", 0},
+                                {"ports", {port}},
+                                {"warnings", Json::array()}}));
+    ExpectProgressOfEachMessage(objects, port, 7, 7);
+    for (const Json& object : objects)
+        ExpectDocumented(object);
+    const Json& verdict = objects.back();
+    EXPECT_EQ(verdict["type"], "verdict");
+    EXPECT_EQ(verdict["port"], port);
+    EXPECT_EQ(verdict["status"], r.status);
+    EXPECT_EQ(verdict["outcome"], r.status == 0 ? "delivered" : "fell_behind");
+    EXPECT_EQ(verdict["reason"].is_null(), r.status == 0) << verdict;
+    EXPECT_EQ(verdict["bytes"], 300);
+    EXPECT_EQ(verdict["message"], 7);
+    EXPECT_EQ(verdict["pause_cut_short"], false);
+    // The human lines, unchanged, on standard error.
+    EXPECT_TRUE(Contains(r.err, "Sending " + file + " (300 bytes) in 7 messages")) << r.err;
+    EXPECT_TRUE(Contains(r.err, port + ": delivered, sent 300 bytes")) << r.err;
+    EXPECT_EQ(instrument.WaitExit(seconds(10)), 0) << instrument.Output();
+}
+
+TEST_F(CliSend, JsonVerdictsOfAFailedAndADeliveredPort)
+{
+    InstrumentProcess a, b;
+    ASSERT_TRUE(a.Start({"--port", "Tarvin A"}));
+    ASSERT_TRUE(b.Start({"--port", "Tarvin B"}));
+    ChildProcess send;
+    StartSend(send, {Image(2048), "--port", "Tarvin A", "--port", "Tarvin B", "--packet", "64", "--interval",
+                     "150", "--json"});
+    WaitForDataPhase(b);
+    b.Process().Stop();
+    EXPECT_EQ(send.WaitExit(seconds(30)), 4) << send.Output() << send.ErrorOutput();
+
+    const std::vector<Json> objects = JsonLinesOf(send.Output());
+    ASSERT_FALSE(objects.empty());
+    EXPECT_EQ(objects[0]["ports"], Json::array({a.JackPortName(), b.JackPortName()}));
+    ExpectProgressOfEachMessage(objects, a.JackPortName(), 34, 34);
+    const std::vector<Json> verdicts = OfType(objects, "verdict");
+    ASSERT_EQ(verdicts.size(), 2u) << send.Output();
+    EXPECT_EQ(verdicts[0]["port"], a.JackPortName());
+    EXPECT_TRUE(verdicts[0]["outcome"] == "delivered" || verdicts[0]["outcome"] == "fell_behind") << verdicts[0];
+    EXPECT_EQ(verdicts[0]["bytes"], 2048);
+    EXPECT_EQ(verdicts[1]["port"], b.JackPortName());
+    EXPECT_EQ(verdicts[1]["outcome"], "failed");
+    EXPECT_EQ(verdicts[1]["status"], 4);
+    EXPECT_TRUE(verdicts[1]["reason"].is_string() && !verdicts[1]["reason"].get<std::string>().empty())
+        << verdicts[1];
+    EXPECT_LT(verdicts[1]["message"], 34);
+    ExpectDocumented(verdicts[1]);
+    // The same reason in the human verdict line.
+    EXPECT_TRUE(Contains(send.ErrorOutput(), b.JackPortName() + ": failed after message " +
+                                                 std::to_string(verdicts[1]["message"].get<int>()) + " of 34: " +
+                                                 verdicts[1]["reason"].get<std::string>()))
+        << send.ErrorOutput();
+    EXPECT_EQ(a.WaitExit(seconds(10)), 0) << a.Output();
+}
+
+TEST_F(CliSend, JsonVerdictOfACancelledSend)
+{
+    InstrumentProcess instrument;
+    ASSERT_TRUE(instrument.Start({"--idle-timeout", "1"}));
+    ChildProcess send;
+    StartSend(send, {Image(4096), "--port", "Tarvin", "--packet", "64", "--interval", "150", "--json"});
+    WaitForDataPhase(instrument);
+    send.Signal(SIGINT);
+    EXPECT_EQ(send.WaitExit(seconds(3)), 130) << send.Output() << send.ErrorOutput();
+
+    const std::vector<Json> objects = JsonLinesOf(send.Output());
+    const std::vector<Json> verdicts = OfType(objects, "verdict");
+    ASSERT_EQ(verdicts.size(), 1u) << send.Output();
+    const Json& verdict = verdicts[0];
+    EXPECT_EQ(verdict, objects.back());
+    EXPECT_EQ(verdict["outcome"], "cancelled");
+    EXPECT_EQ(verdict["status"], 130);
+    EXPECT_EQ(verdict["reason"], "cancelled before the trailer: no trailer sent");
+    EXPECT_EQ(verdict["messages"], 66);
+    const int sent = verdict["message"].get<int>();
+    EXPECT_GE(sent, 2);
+    EXPECT_LT(sent, 66);
+    // A progress object for each message that left, and none for a trailer.
+    ExpectProgressOfEachMessage(objects, instrument.JackPortName(), 66, sent);
+    EXPECT_TRUE(Contains(send.ErrorOutput(), "cancelled\n")) << send.ErrorOutput();
+    EXPECT_EQ(instrument.WaitExit(seconds(10)), 1) << instrument.Output();
 }
