@@ -2,6 +2,7 @@
 # Prepares the Windows cross build: MinGW-w64 (posix threads), Wine, NSIS, and RtMidi and
 # wxWidgets built for 64-bit Windows from Debian's own source packages.
 #   scripts/windows.sh deps    install packages, fetch sources, build the libraries (default)
+#   scripts/windows.sh packages  install packages and fetch sources, nothing more
 #   scripts/windows.sh probe   deps, then build small probes and run them under Wine
 #   scripts/windows.sh env     print the variables later steps use (CMake/Wine settings)
 #   scripts/windows.sh core    builds the core, tarvin-send.exe and the core's tests for
@@ -190,10 +191,16 @@ build_wx() {
 }
 
 deps() {
-  install_packages
-  ensure_deb_src
+  packages
   rtmidi_prefix=$(build_rtmidi)
   wx_prefix=$(build_wx)
+}
+
+# What the builds need from Debian, sources included, so that builds may then run side by side.
+packages() {
+  install_packages
+  ensure_deb_src
+  fetch_source rtmidi "$(source_version rtmidi)" >/dev/null
 }
 
 # What a CMake configure for Windows needs, as lines a shell can eval.
@@ -575,9 +582,10 @@ window_app() {
 
 case "${1:-deps}" in
   deps) deps ;;
+  packages) packages ;;
   env) deps; print_env ;;
   probe) deps; probe ;;
   core) core ;;
   app) window_app ;;
-  *) echo "usage: $0 [deps|probe|env|core|app]" >&2; exit 2 ;;
+  *) echo "usage: $0 [deps|packages|probe|env|core|app]" >&2; exit 2 ;;
 esac
