@@ -256,6 +256,11 @@ void MidiOutput::Close()
     ThrowIfReported(false);
 }
 
+PortNumbering MidiOutput::Numbering() const
+{
+    return out_->getCurrentApi() == RtMidi::WINDOWS_MM ? PortNumbering::space_number : PortNumbering::none;
+}
+
 int MidiOutput::NotTaken() const
 {
     return guard_->NotTaken();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "transfer/destination_guard.h"
+#include "transfer/port_match.h"
 #include "transfer/transfer_output.h"
 
 class RtMidiOut;
@@ -62,6 +63,9 @@ public:
     // responding: the port is then left as it is (closing it would wait on the server) and
     // counts as closed here.
     void Close() override;
+
+    // How the back end numbers the names it lists: Windows multimedia adds each port's place.
+    PortNumbering Numbering() const;
 
     int NotTaken() const override;
     // As the guard says (DestinationGuard::EndWatch). On JACK it waits at most
