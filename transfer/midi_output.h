@@ -66,6 +66,9 @@ public:
 
     // How the back end numbers the names it lists: Windows multimedia adds each port's place.
     PortNumbering Numbering() const;
+    // CoreMIDI queues a message and returns; the other back ends hand it on before they
+    // return, and Windows multimedia returns only once it has played.
+    bool SendsReturnEarly() const override;
 
     int NotTaken() const override;
     // As the guard says (DestinationGuard::EndWatch). On JACK it waits at most
