@@ -69,9 +69,9 @@ struct TransferStep
     int messages = 0;       // messages of the whole transfer, at the packet size now chosen
     int next_delay_ms = -1; // the interval before the next Tick; -1: none, the transfer is over
     // When the next Tick is due, by the engine's clock: next_delay_ms after the moment this
-    // step's message was handed over (the output's Send returned), or after this step when
-    // it sent nothing. A send that blocks until the message has played must not eat the
-    // gap the bootloader needs. Meaningless once next_delay_ms is -1.
+    // step's message was handed over (the output's Send returned), or after this step when it
+    // sent nothing (a send that blocks until played must not eat the bootloader's gap); after
+    // the trailer, no sooner than the close may come. Meaningless once next_delay_ms is -1.
     std::chrono::steady_clock::time_point due;
     std::string error;      // TransferOutcome::STEP_FAILED: the output's own words
 };
