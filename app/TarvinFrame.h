@@ -72,6 +72,10 @@ public:
 
     // Loads files dropped on the window as File > Open loads one; false when refused.
     bool OpenDroppedFiles(const wxArrayString& files);
+    // Loads a file the system hands over by name (Finder's "Open With") as one named on the
+    // command line: the image before it goes even when this one cannot be opened. Refused
+    // as a drop is.
+    bool OpenNamedFiles(const wxArrayString& files);
 
     // Loads path into the image and reports the outcome in the status line.
     void LoadFirmwareFile(const wxString& path);
@@ -161,5 +165,5 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-// The firmware file loaded at start-up: beside the executable's folder, ".." kept as it is.
+// The firmware file loaded at start-up (StartUpFirmwareFile), for the toolkit.
 wxString DefaultFirmwarePath();

@@ -51,3 +51,11 @@ int TarvinLoader::OnExit()
         frame_->ReleaseOutput();
     return wxApp::OnExit();
 }
+
+#ifdef __WXOSX__
+void TarvinLoader::MacOpenFiles(const wxArrayString& files)
+{
+    if (frame_)
+        frame_->OpenNamedFiles(files);
+}
+#endif

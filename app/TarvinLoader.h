@@ -16,6 +16,10 @@ public:
     bool OnInit() override;
     // A window still there when the main loop ends lets its output go first.
     int OnExit() override;
+#ifdef __WXOSX__
+    // Finder's "Open With", a document dropped on the Dock icon, at launch or later.
+    void MacOpenFiles(const wxArrayString& files) override;
+#endif
 
     // The window's completion pause from its start on; tests shorten it before OnInit.
     int completion_pause_seconds = shipped_completion_pause_seconds;

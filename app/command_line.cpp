@@ -1,4 +1,5 @@
 #include "app/command_line.h"
+#include "app/toolkit_paths.h"
 
 #include <iostream>
 
@@ -79,7 +80,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& raw_in, const std::v
     std::vector<bool> taken;
     if (raw.empty() && !toolkit.empty()) {
         for (const wxString& arg : toolkit)
-            raw.push_back(std::string(arg.fn_str()));
+            raw.push_back(ToolkitPathText(arg));
         taken.assign(raw.size(), false);
     } else {
         taken = TakenByToolkit(raw, toolkit);

@@ -81,9 +81,10 @@ void TarvinFrame::OnRescanPorts(wxCommandEvent&)
         device_index >= 0 && size_t(device_index) < device_names.size() ? device_names[device_index] : "";
     RemoveDevices();
     InsertDevices(names);
-    // The choice follows its port by tarvin-send's --port rule: its exact name, else the
-    // one port whose name has the old one in it.
-    const PortMatch found = chosen.empty() ? PortMatch() : MatchPort(device_names, chosen);
+    // The choice follows its port by tarvin-send's --port rule: its exact name, else (where
+    // the back end numbers names) that name without its number, else the one port whose
+    // name has the old one in it.
+    const PortMatch found = chosen.empty() ? PortMatch() : MatchPort(device_names, chosen, midi->Numbering());
     const bool lost = !chosen.empty() && found.index < 0;
     const int index = std::max(0, found.index);
     if (device_names.empty())

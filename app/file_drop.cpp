@@ -8,6 +8,14 @@ bool FirmwareDropTarget::OnDropFiles(wxCoord, wxCoord, const wxArrayString& file
     return frame_.OpenDroppedFiles(files);
 }
 
+bool TarvinFrame::OpenNamedFiles(const wxArrayString& files)
+{
+    // A file named is that file or nothing: the user is not to update with the one before.
+    if (!Busy() && files.size() == 1)
+        *firmware = Firmware();
+    return OpenDroppedFiles(files);
+}
+
 bool TarvinFrame::OpenDroppedFiles(const wxArrayString& files)
 {
     // As File > Open: the image must stay as it is from header to trailer.

@@ -6,6 +6,7 @@
 #include "transfer/settings_choices.h"
 
 #include "app/file_drop.h"
+#include "app/toolkit_paths.h"
 #include "app/window_gone.h"
 #include "platform/files.h"
 
@@ -113,29 +114,9 @@ void TarvinFrame::BuildMenus()
     Show(true);
 }
 
-// The ".." stays as it is: the Firmware folder is a sibling of the executable's folder.
-// The system's own path, not wxStandardPaths': that decodes the executable's path under
-// the locale, which loses non-ASCII folder names under LANG=C.
-static std::filesystem::path DefaultFirmwareFile()
-{
-    std::filesystem::path folder = ExecutablePath().parent_path();
-    if (folder.empty())
-        folder = ".";
-    return folder / ".." / "Firmware" / "Tarvin.hex";
-}
-
-wxString DefaultFirmwarePath()
-{
-#ifdef __WINDOWS__
-    return wxString(DefaultFirmwareFile().wstring());
-#else
-    return wxString(DefaultFirmwareFile().c_str(), *wxConvFileName);
-#endif
-}
-
 void TarvinFrame::LoadDefaultFirmware()
 {
     // Start-up shows nothing of the outcome; Update Firmware reports a failed load.
     // The path goes to the loader in the system's own form, never through a wxString.
-    KeepLoad(LoadHexFile(FilePathText(DefaultFirmwareFile()).c_str()));
+    KeepLoad(LoadHexFile(FilePathText(StartUpFirmwareFile()).c_str()));
 }

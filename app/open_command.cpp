@@ -1,4 +1,5 @@
 #include "app/TarvinFrame.h"
+#include "app/toolkit_paths.h"
 #include "firmware/Firmware.h"
 #include "firmware/hex_loader.h"
 #include "firmware/load_status.h"
@@ -21,8 +22,7 @@ void TarvinFrame::OnOpen(wxCommandEvent&)
 
 void TarvinFrame::LoadFirmwareFile(const wxString& path)
 {
-    // Back to the file system's bytes with the conversion the dialog made the text with.
-    LoadFirmwareBytes(std::string(path.fn_str()));
+    LoadFirmwareBytes(ToolkitPathText(path));
 }
 
 void TarvinFrame::LoadFirmwareBytes(const std::string& path)

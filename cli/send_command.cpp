@@ -48,11 +48,11 @@ static std::string RefusalText(const PortMatch& match, const std::vector<std::st
 // Throws CommandError: EXIT_PORT when one matches none or several, EXIT_USAGE when one
 // port is asked for twice.
 static std::vector<int> ChoosePorts(const std::vector<std::string>& names,
-                                    const std::vector<std::string>& wanted)
+                                    const std::vector<std::string>& wanted, PortNumbering numbering)
 {
     std::vector<int> chosen;
     for (size_t i = 0; i < wanted.size(); ++i) {
-        const PortMatch match = MatchPort(names, wanted[i]);
+        const PortMatch match = MatchPort(names, wanted[i], numbering);
         if (match.index < 0)
             throw CommandError(EXIT_PORT, RefusalText(match, names, wanted[i]));
         for (size_t j = 0; j < chosen.size(); ++j)
@@ -182,7 +182,7 @@ int SendCommand(const Options& options, JsonLines* json)
     const std::vector<std::string> names = ListOutputPorts(outputs[0].get());
     if (names.empty() && !outputs[0]->ServiceFound())
         throw CommandError(EXIT_PORT, NoPortText(*outputs[0]));
-    const std::vector<int> chosen = ChoosePorts(names, options.ports);
+    const std::vector<int> chosen = ChoosePorts(names, options.ports, outputs[0]->Numbering());
     // Every port opens before anything is sent to any of them.
     for (size_t i = 0; i < chosen.size(); ++i) {
         if (i > 0)

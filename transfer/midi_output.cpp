@@ -261,6 +261,16 @@ void MidiOutput::Close()
     ThrowIfReported(false);
 }
 
+PortNumbering MidiOutput::Numbering() const
+{
+    return out_->getCurrentApi() == RtMidi::WINDOWS_MM ? PortNumbering::space_number : PortNumbering::none;
+}
+
+bool MidiOutput::SendsReturnEarly() const
+{
+    return out_->getCurrentApi() == RtMidi::MACOSX_CORE;
+}
+
 int MidiOutput::NotTaken() const
 {
     return guard_->NotTaken();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "transfer/destination_guard.h"
+#include "transfer/port_match.h"
 #include "transfer/transfer_output.h"
 
 class RtMidiOut;
@@ -66,6 +67,12 @@ public:
     // responding: the port is then left as it is (closing it would wait on the server) and
     // counts as closed here.
     void Close() override;
+
+    // How the back end numbers the names it lists: Windows multimedia adds each port's place.
+    PortNumbering Numbering() const;
+    // CoreMIDI queues a message and returns; the other back ends hand it on before they
+    // return, and Windows multimedia returns only once it has played.
+    bool SendsReturnEarly() const override;
 
     int NotTaken() const override;
     // As the guard says (DestinationGuard::EndWatch). On JACK it waits at most

@@ -2,10 +2,13 @@
 
 #include "transfer/settings_choices.h"
 
+#include <algorithm>
 
-// 5-pin DIN MIDI: 31,250 baud, a start and a stop bit around each byte.
-static const long long cable_bits_per_second = 31250;
-static const long long bits_per_byte = 10;
+std::chrono::microseconds WireTime(long bytes)
+{
+    const long long us = (std::max(0L, bytes) * 1000000LL + kMidiWireBytesPerSecond - 1) / kMidiWireBytesPerSecond;
+    return std::chrono::microseconds(us);
+}
 
 long DataMessageCount(long length, int packet_size)
 {
@@ -60,8 +63,8 @@ int DataMessageWireBytes(int packet_size)
 bool TooFastForMidiCable(int packet_size, int interval_ms)
 {
     // Compared in bits, with no rounding: wire time = bytes x 10 / 31,250 s.
-    const long long wire_bits = DataMessageWireBytes(packet_size) * bits_per_byte * 1000;
-    return wire_bits > interval_ms * cable_bits_per_second;
+    const long long wire_bits = DataMessageWireBytes(packet_size) * kMidiCableBitsPerByte * 1000;
+    return wire_bits > interval_ms * kMidiCableBitsPerSecond;
 }
 
 std::string MidiCableWarning(int packet_size, int interval_ms)

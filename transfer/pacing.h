@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 // How long a transfer takes at given settings, and whether a 5-pin MIDI cable keeps up
@@ -30,6 +31,14 @@ std::string DurationText(long long ms);
 
 // The same without "about", for a time measured: "8 s", "1 min 0 s", "less than 1 s".
 std::string SpanText(long long ms);
+
+// 5-pin DIN MIDI: 31,250 baud, a start and a stop bit around each byte.
+inline constexpr long long kMidiCableBitsPerSecond = 31250;
+inline constexpr long long kMidiCableBitsPerByte = 10;
+inline constexpr long long kMidiWireBytesPerSecond = kMidiCableBitsPerSecond / kMidiCableBitsPerByte;
+
+// How long `bytes` take on the wire at kMidiWireBytesPerSecond, rounded up.
+std::chrono::microseconds WireTime(long bytes);
 
 // Bytes a full data message of packet_size firmware bytes takes on the wire.
 int DataMessageWireBytes(int packet_size);

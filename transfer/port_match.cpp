@@ -16,7 +16,18 @@ static bool IsIndex(const std::string& text)
            std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
-PortMatch MatchPort(const std::vector<std::string>& names, const std::string& wanted)
+// The name without the back end's number: "Tarvin Bootloader 3" is "Tarvin Bootloader".
+static std::string WithoutNumber(const std::string& name, PortNumbering numbering)
+{
+    if (numbering != PortNumbering::space_number)
+        return name;
+    const size_t space = name.find_last_of(' ');
+    if (space == std::string::npos || space == 0 || !IsIndex(name.substr(space + 1)))
+        return name;
+    return name.substr(0, space);
+}
+
+PortMatch MatchPort(const std::vector<std::string>& names, const std::string& wanted, PortNumbering numbering)
 {
     PortMatch match;
     for (size_t i = 0; i < names.size(); ++i)
@@ -24,6 +35,24 @@ PortMatch MatchPort(const std::vector<std::string>& names, const std::string& wa
             match.index = int(i);
             return match;
         }
+    if (numbering != PortNumbering::none && !wanted.empty()) {
+        // Two devices of one name cannot be told apart once their numbers moved: neither is
+        // taken for the one meant, nor is one found by a part of its name.
+        const std::string base = WithoutNumber(wanted, numbering);
+        std::vector<int> same;
+        for (size_t i = 0; i < names.size(); ++i)
+            if (WithoutNumber(names[i], numbering) == base)
+                same.push_back(int(i));
+        if (same.size() == 1) {
+            match.index = same[0];
+            return match;
+        }
+        if (same.size() > 1) {
+            match.refusal = PortRefusal::several;
+            match.candidates = same;
+            return match;
+        }
+    }
     if (IsIndex(wanted) && std::stoul(wanted) < names.size()) {
         match.index = int(std::stoul(wanted));
         return match;

@@ -5,6 +5,7 @@
 #include "transfer/transfer_output.h"
 
 #include <algorithm>
+#include <thread>
 
 TransferStep TransferEngine::Start(const Firmware& image, TransferOutput& output)
 {
@@ -16,6 +17,7 @@ TransferStep TransferEngine::Start(const Firmware& image, TransferOutput& output
     messages_sent_ = 0;
     not_taken_ = 0;
     armed_ms_ = -1;
+    wire_free_ = {};
     if (image.empty()) {
         // The port was opened for this transfer; the next one may choose another.
         CloseQuietly();
@@ -28,6 +30,7 @@ TransferStep TransferEngine::Start(const Firmware& image, TransferOutput& output
         return Fail(error.what(), int(TransferMessageCount(image.length, PacketSize())));
     }
     ++messages_sent_;
+    NoteHandOver();
     state_ = TransferState::STATE_DATA;
     Arm();
     return Report(TransferOutcome::STEP_SENT, Command::CMD_HEADER);
@@ -50,15 +53,18 @@ TransferStep TransferEngine::Tick()
             if (state_ == TransferState::STATE_TRAILER) {
                 packets.send_firmware_trailer(*image_, *output_);
                 ++messages_sent_;
+                NoteHandOver();
                 state_ = TransferState::STATE_DONE;
-                // The delay before the last step stays as it was armed, counted from now.
-                due_ = clock() + std::chrono::milliseconds(armed_ms_);
+                // The delay before the last step stays as it was armed, counted from now;
+                // the close waits for the wire besides.
+                due_ = std::max(clock() + std::chrono::milliseconds(armed_ms_), Drained());
                 return Report(TransferOutcome::STEP_SENT, Command::CMD_TRAILER);
             }
             if (int n = image_->bytes_at(position_, chunk_, PacketSize()); n > 0) {
                 packets.send_firmware_data(chunk_, n, *output_);
                 position_ += n;
                 ++messages_sent_;
+                NoteHandOver();
                 Arm();
                 return Report(TransferOutcome::STEP_SENT, Command::CMD_DATA);
             }
@@ -69,8 +75,10 @@ TransferStep TransferEngine::Tick()
             // The destination was there when the trailer left; an instrument may well restart
             // and vanish once it has it, so its absence now says nothing about the transfer.
             // A cancel closed the port already.
-            if (output_)
+            if (output_) {
+                WaitForWire();
                 output_->Close();
+            }
             state_ = TransferState::STATE_IDLE;
             updating_ = false;
             armed_ms_ = -1;
@@ -91,7 +99,10 @@ bool TransferEngine::Cancel()
     // Asked now: the output is not touched after the cancel.
     if (output_ && state_ != TransferState::STATE_DONE)
         not_taken_ = std::min(messages_sent_, output_->NotTaken());
-    // The next tick ends the transfer whatever the close said.
+    // The next tick ends the transfer whatever the close said; a trailer that left goes
+    // out whole.
+    if (output_ && state_ == TransferState::STATE_DONE)
+        WaitForWire();
     CloseQuietly();
     output_ = nullptr;
     return state_ != TransferState::STATE_DONE;
@@ -129,6 +140,26 @@ void TransferEngine::CloseQuietly()
     } catch (TransferError&) {
         // Already ending; the first error is the one to tell.
     }
+}
+
+// Each message goes on the wire once those before it have, and takes its wire time there.
+void TransferEngine::NoteHandOver()
+{
+    wire_free_ = std::max(wire_free_, clock()) + WireTime(long(packets.buffer.size()));
+}
+
+std::chrono::steady_clock::time_point TransferEngine::Drained() const
+{
+    if (!output_ || !output_->SendsReturnEarly())
+        return {};
+    return wire_free_ + kWireDrainMargin;
+}
+
+void TransferEngine::WaitForWire() const
+{
+    const auto left = Drained() - clock();
+    if (left > left.zero())
+        std::this_thread::sleep_for(left);
 }
 
 // Called once the step's hand-over has returned: the interval counts from its end.

@@ -31,6 +31,11 @@ enum class FirmwareEvent
 // bootloader is still writing flash), as shipped.
 constexpr int shipped_completion_pause_seconds = 5;
 
+// Where the output's sends return before their bytes have left (TransferOutput::
+// SendsReturnEarly), the port is closed after the trailer only once what was handed over has
+// had its wire time (kMidiWireBytesPerSecond, one message after another) and this more.
+constexpr std::chrono::milliseconds kWireDrainMargin(20);
+
 // What a transfer is sent with. A driver may change them at any time: the packet size
 // counts from the next data message, the interval from the next delay a step reports
 // (the trailer's step repeats the delay before it).
@@ -64,9 +69,9 @@ struct TransferStep
     int messages = 0;       // messages of the whole transfer, at the packet size now chosen
     int next_delay_ms = -1; // the interval before the next Tick; -1: none, the transfer is over
     // When the next Tick is due, by the engine's clock: next_delay_ms after the moment this
-    // step's message was handed over (the output's Send returned), or after this step when
-    // it sent nothing. A send that blocks until the message has played must not eat the
-    // gap the bootloader needs. Meaningless once next_delay_ms is -1.
+    // step's message was handed over (the output's Send returned), or after this step when it
+    // sent nothing (a send that blocks until played must not eat the bootloader's gap); after
+    // the trailer, no sooner than the close may come. Meaningless once next_delay_ms is -1.
     std::chrono::steady_clock::time_point due;
     std::string error;      // TransferOutcome::STEP_FAILED: the output's own words
 };
@@ -116,6 +121,12 @@ private:
     int PacketSize() const;
     int MessagesLeft() const;
     void CloseQuietly();
+    // After each hand-over: when the messages handed over so far will have left the wire.
+    void NoteHandOver();
+    // Where sends return early: the earliest moment the port may be closed after the trailer.
+    std::chrono::steady_clock::time_point Drained() const;
+    // Waits, where sends return early, until Drained.
+    void WaitForWire() const;
 
     TransferState state_ = TransferState::STATE_IDLE;
     bool updating_ = false;
@@ -126,5 +137,6 @@ private:
     int not_taken_ = 0; // of those, known at a cancel not to have gone out
     int armed_ms_ = -1; // the delay of the last step that armed one
     std::chrono::steady_clock::time_point due_;
+    std::chrono::steady_clock::time_point wire_free_; // by `clock`
     unsigned char chunk_[MAX_PACKET_DATA_SIZE];
 };

@@ -16,6 +16,10 @@ public:
     // Throws TransferError when the message cannot reach its destination.
     virtual void Send(const std::vector<unsigned char>& message) = 0;
 
+    // Whether Send returns before the message has left for the wire, queued (CoreMIDI): a
+    // close then may cut off what is still queued, so the engine waits the wire time out.
+    virtual bool SendsReturnEarly() const { return false; }
+
     // Closes the port; closing a closed port does nothing.
     // Throws TransferError when the back end reports a failure.
     virtual void Close() = 0;

@@ -139,6 +139,35 @@ TEST_F(OpenCommandTest, UnopenableFileKeepsTheEarlierImage)
     EXPECT_TRUE(boxes.empty());
 }
 
+// Finder's "Open With" names the file: that file or nothing, unlike File > Open.
+TEST_F(OpenCommandTest, FileTheSystemNamesReplacesTheImageEvenWhenUnopenable)
+{
+    StartApp();
+    const std::string two_bytes = TextFile("two.hex", ":021000000102EB\n:00000001FF\n");
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> files;
+        const char* status;
+        int length; // 0: no image
+    } cases[] = {
+        {"a file", {two_bytes}, "File loaded: (2)", 2},
+        {"a missing file", {dir.File("missing.hex")}, "Error: Can't open file.", 0},
+        {"two files: refused, the image kept", {two_bytes, two_bytes}, "Drop one firmware file at a time.", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadGoodImage();
+        wxArrayString files;
+        for (const std::string& file : c.files)
+            files.push_back(wxString(file.c_str(), *wxConvFileName));
+        Frame().OpenNamedFiles(files);
+        EXPECT_EQ(Status(), c.status);
+        EXPECT_EQ(Frame().firmware->length, c.length);
+        EXPECT_EQ(Frame().firmware->empty(), c.length == 0);
+    }
+}
+
 TEST_F(OpenCommandTest, CancelledDialogChangesNothing)
 {
     StartApp();

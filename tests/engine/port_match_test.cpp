@@ -4,7 +4,7 @@
 
 #include "transfer/port_match.h"
 
-TEST(PortMatch, ExactNameThenIndexThenOnePart)
+TEST(PortMatch, ExactNameThenNameWithoutNumberThenIndexThenOnePart)
 {
     const std::vector<std::string> two = {"Midi Through:Port 0", "Tarvin Bootloader:in"};
     const std::vector<std::string> digits = {"2", "Synth", "Tarvin"};
@@ -16,6 +16,7 @@ TEST(PortMatch, ExactNameThenIndexThenOnePart)
         int index;
         PortRefusal refusal;
         std::vector<int> candidates;
+        PortNumbering numbering = PortNumbering::none;
     } cases[] = {
         {"exact name", two, "Tarvin Bootloader:in", 1, PortRefusal::none, {}},
         {"index", two, "0", 0, PortRefusal::none, {}},
@@ -28,10 +29,26 @@ TEST(PortMatch, ExactNameThenIndexThenOnePart)
         {"none", two, "Korg", -1, PortRefusal::none_match, {}},
         {"no port at all", {}, "0", -1, PortRefusal::no_ports, {}},
         {"an empty value matches nothing", two, "", -1, PortRefusal::none_match, {}},
+        // Windows multimedia: the number after each name moves when a device is plugged in.
+        {"a number that moved", {"Microsoft GS Wavetable Synth 0", "USB MIDI 1", "Tarvin Bootloader 2"},
+         "Tarvin Bootloader 1", 2, PortRefusal::none, {}, PortNumbering::space_number},
+        {"the exact numbered name first", {"Tarvin Bootloader 12", "Tarvin Bootloader 1"}, "Tarvin Bootloader 1", 1,
+         PortRefusal::none, {}, PortNumbering::space_number},
+        {"two of the name: neither, not even the one it is a part of",
+         {"Tarvin Bootloader 12", "Tarvin Bootloader 3", "Synth 0"}, "Tarvin Bootloader 1", -1,
+         PortRefusal::several, {0, 1}, PortNumbering::space_number},
+        {"a name that only begins another", {"Tarvin Bootloader 2"}, "Tarvin 1", -1, PortRefusal::none_match, {},
+         PortNumbering::space_number},
+        {"an index stays an index", {"Synth 0", "Tarvin Bootloader 1"}, "1", 1, PortRefusal::none, {},
+         PortNumbering::space_number},
+        {"an empty value matches nothing, numbered", {"Synth 0"}, "", -1, PortRefusal::none_match, {},
+         PortNumbering::space_number},
+        {"no numbers dropped where the back end adds none", {"Tarvin Bootloader 2"}, "Tarvin Bootloader 1", -1,
+         PortRefusal::none_match, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const PortMatch match = MatchPort(c.ports, c.wanted);
+        const PortMatch match = MatchPort(c.ports, c.wanted, c.numbering);
         EXPECT_EQ(match.index, c.index);
         EXPECT_EQ(match.refusal, c.refusal);
         EXPECT_EQ(match.candidates, c.candidates);

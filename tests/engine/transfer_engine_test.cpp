@@ -2,6 +2,8 @@
 // sending to an output that records what it is handed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/engine/engine_fixture.h"
 #include "tests/instrument/wire_text.h"
 
@@ -198,6 +200,28 @@ TEST(TransferEngine, PacketSizeOutsideTheFormatIsBroughtInside)
         RunTransfer(engine, *image, output);
         ASSERT_EQ(output.sent.size(), c.data_messages + 2);
         EXPECT_EQ(SequenceAndCount(output.sent[1]), c.first_sequence_and_count);
+    }
+}
+
+// Whatever packet size is asked for, no message grows past the largest one.
+TEST(TransferEngine, NoMessageIsLongerThanTheLargest)
+{
+    std::vector<int> sizes = {-64, 0, 1, 2, 255, 256, 257, 1000};
+    for (const SettingChoice& choice : kPacketSizeChoices)
+        sizes.push_back(choice.value);
+    const auto image = LoadedImage(Counting(600));
+    for (int size : sizes) {
+        SCOPED_TRACE(size);
+        RecordingOutput output;
+        TransferEngine engine;
+        engine.settings.packet_size = size;
+        RunTransfer(engine, *image, output);
+        size_t longest = 0;
+        for (const WireBytes& message : output.sent)
+            longest = std::max(longest, message.size());
+        EXPECT_LE(longest, size_t(kLargestMessageBytes));
+        if (size >= MAX_PACKET_DATA_SIZE)
+            EXPECT_EQ(longest, size_t(kLargestMessageBytes));
     }
 }
 
