@@ -182,6 +182,8 @@ private:
     bool ports_listed_ = false;
     // Update Firmware was pressed before the ports were listed: it goes on once they are.
     bool update_waiting_ = false;
+    // The status line as it was before the wait; the update speaks for itself after it.
+    wxString status_before_wait_;
 
     wxDECLARE_EVENT_TABLE();
 };

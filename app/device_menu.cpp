@@ -53,6 +53,7 @@ void TarvinFrame::ListedDevices()
         wxMessageBox(wxString::FromUTF8(found.failure), "Could not enumerate MIDI devices", wxICON_ERROR);
     if (update_waiting_ && !gone_) {
         update_waiting_ = false;
+        SetStatus(status_before_wait_);
         wxCommandEvent update(wxEVT_BUTTON, ID_UPDATE_FIRMWARE);
         OnUpdateFirmware(update);
     }

@@ -30,6 +30,8 @@ void TarvinFrame::OnUpdateFirmware(wxCommandEvent&)
         return;
     }
     if (!ports_listed_) {
+        if (!update_waiting_ && !gone_)
+            status_before_wait_ = GetStatusBar()->GetStatusText(0);
         update_waiting_ = true;
         SetStatus(wxString::FromUTF8("Waiting for the MIDI ports\u2026"));
         return;

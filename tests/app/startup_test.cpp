@@ -44,6 +44,21 @@ TEST_F(StartupTest, UpdatePressedBeforeThePortsAreListedStartsOnceTheyAre)
     EXPECT_TRUE(boxes.empty());
 }
 
+// An update that waited and then fails says why, and the wait's word is gone.
+TEST_F(StartupTest, UpdateThatWaitedForNoPortReportsIt)
+{
+    StartApp();
+    ASSERT_FALSE(Frame().PortsListed());
+    const wxString before = Status();
+    PressUpdate();
+    EXPECT_EQ(Status(), wxString::FromUTF8("Waiting for the MIDI ports\u2026"));
+    ASSERT_TRUE(RunUntil([&] { return Frame().PortsListed(); }, std::chrono::seconds(20)));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].message, "No MIDI output port is available.");
+    EXPECT_EQ(Status(), before);
+    EXPECT_FALSE(Frame().Busy());
+}
+
 // The service is stopped, so the listing cannot be done before the user quits: the program
 // still ends, once the listing thread has given up or finished, with nothing left to crash on.
 TEST_F(StartupTest, QuitWhileTheServiceHasNotAnsweredEnds)
