@@ -45,8 +45,7 @@ wxEND_EVENT_TABLE()
     BuildMainWindow();
     BuildMenus();
 
-    wxCommandEvent device(wxEVT_MENU, ID_DEVICE_FIRST);
-    OnDevice(device);
+    device_label->SetLabel(wxString::FromUTF8("Device: looking for MIDI ports\u2026"));
     wxCommandEvent packet(wxEVT_MENU, ID_PACKET_FIRST + ChoiceIndex(kPacketSizeChoices, kDefaultPacketSize));
     OnPacket(packet);
     wxCommandEvent timing(wxEVT_MENU, ID_INTERVAL_FIRST + ChoiceIndex(kIntervalChoices, kDefaultIntervalMs));
@@ -58,6 +57,7 @@ wxEND_EVENT_TABLE()
     else
         LoadDefaultFirmware();
     ShowEstimate();
+    ListDevices();
 }
 
 TarvinFrame::~TarvinFrame()
@@ -76,6 +76,7 @@ TarvinFrame::~TarvinFrame()
 
 void TarvinFrame::ReleaseOutput()
 {
+    StopListing();
     // A transfer still running goes no further (no trailer, port closed).
     AbandonTransfer();
     midi.reset();

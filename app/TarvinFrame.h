@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <wx/wx.h>
@@ -33,7 +35,8 @@ public:
     // The transfer itself; the window drives it with `timer` and shows what it reports.
     // Its settings are the window's: the Timing menu sets them.
     TransferEngine engine;
-    // The window's MIDI output; null when no back end could be made.
+    // The window's MIDI output; null until the ports are listed, and when no back end could
+    // be made.
     std::unique_ptr<MidiOutput> midi;
     // The image loaded last; empty when the last load was refused or none was made.
     std::unique_ptr<Firmware> firmware;
@@ -46,7 +49,7 @@ public:
     const int& sequence = engine.packets.sequence;
 
     // Port names (UTF-8) in the order the MIDI library listed them at start-up;
-    // device_index names one of them.
+    // device_index names one of them. Empty until the ports are listed.
     std::vector<std::string> device_names;
     wxTimer* timer = nullptr;
     // Runs out the completion pause; the window keeps its busy form meanwhile.
@@ -99,6 +102,9 @@ public:
     wxMenu* TimingMenu() const { return timing_menu; }
     // The native window is gone from outside; the frame object lives on until deleted.
     bool Gone() const { return gone_; }
+    // The MIDI service has answered and the Device menu holds what it listed (or the
+    // failure was shown); until then an update waits for it.
+    bool PortsListed() const { return ports_listed_; }
 
     // The main loop has ended with the window still there: a running transfer goes no
     // further and the output goes now, not with the window.
@@ -107,7 +113,12 @@ public:
 private:
     void BuildMainWindow();
     void BuildMenus();
+    // Making the MIDI output costs the service's time (on JACK, most of a start-up): it is
+    // made and its ports listed on a thread of their own while the window shows.
     void ListDevices();
+    void ListedDevices();
+    // Waits for the listing thread; what it made and nobody took goes with it.
+    void StopListing();
     // Puts the ports at the top of the Device menu (at most 99) and into device_names.
     void InsertDevices(const std::vector<std::string>& names);
     void InsertNoDevicesItem();
@@ -161,6 +172,22 @@ private:
     int transfer_messages = 0;
     int time_field_width = 0;
     wxDialog* quit_question = nullptr; // while MayQuit asks
+
+    // What the listing thread found, handed over under listing_mutex_.
+    struct Listing
+    {
+        std::unique_ptr<MidiOutput> midi;
+        std::vector<std::string> names;
+        std::string failure;
+    };
+    std::thread lister_;
+    std::mutex listing_mutex_;
+    Listing listing_;
+    bool ports_listed_ = false;
+    // Update Firmware was pressed before the ports were listed: it goes on once they are.
+    bool update_waiting_ = false;
+    // The status line as it was before the wait; the update speaks for itself after it.
+    wxString status_before_wait_;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -13,22 +13,59 @@ static const size_t max_ports = ID_DEVICE_LAST - ID_DEVICE_FIRST + 1;
 
 void TarvinFrame::ListDevices()
 {
-    std::vector<std::string> names;
-    wxString failure;
-    try {
-        midi = std::make_unique<MidiOutput>(kMidiClientName);
-        midi->ListPorts(names);
-    } catch (TransferError& error) {
-        failure = wxString::FromUTF8(error.what());
+    lister_ = std::thread([this] {
+        Listing found;
+        try {
+            found.midi = std::make_unique<MidiOutput>(kMidiClientName);
+            found.midi->ListPorts(found.names);
+        } catch (TransferError& error) {
+            found.failure = error.what();
+        }
+        {
+            std::lock_guard<std::mutex> lock(listing_mutex_);
+            listing_ = std::move(found);
+        }
+        // Queued for the window's thread; the frame joins this thread before it goes, and
+        // its queued calls go with it.
+        CallAfter(&TarvinFrame::ListedDevices);
+    });
+}
+
+void TarvinFrame::ListedDevices()
+{
+    if (ports_listed_ || !lister_.joinable())
+        return;
+    lister_.join();
+    Listing found;
+    {
+        std::lock_guard<std::mutex> lock(listing_mutex_);
+        found = std::move(listing_);
     }
+    midi = std::move(found.midi);
+    ports_listed_ = true;
     // What was listed before a failure still goes into the menu.
-    InsertDevices(names);
-    if (names.empty() && failure.empty())
+    InsertDevices(found.names);
+    if (found.names.empty() && found.failure.empty())
         InsertNoDevicesItem();
-    device_menu->AppendSeparator();
-    device_menu->Append(ID_RESCAN_PORTS, "Rescan MIDI Ports\tF5", "", wxITEM_NORMAL);
-    if (!failure.empty())
-        wxMessageBox(failure, "Could not enumerate MIDI devices", wxICON_ERROR);
+    wxCommandEvent device(wxEVT_MENU, ID_DEVICE_FIRST);
+    OnDevice(device);
+    if (!found.failure.empty())
+        wxMessageBox(wxString::FromUTF8(found.failure), "Could not enumerate MIDI devices", wxICON_ERROR);
+    if (update_waiting_ && !gone_) {
+        update_waiting_ = false;
+        SetStatus(status_before_wait_);
+        wxCommandEvent update(wxEVT_BUTTON, ID_UPDATE_FIRMWARE);
+        OnUpdateFirmware(update);
+    }
+}
+
+void TarvinFrame::StopListing()
+{
+    if (lister_.joinable())
+        lister_.join();
+    // Not taken by the window: its JACK clients close now, not at the process's end.
+    std::lock_guard<std::mutex> lock(listing_mutex_);
+    listing_.midi.reset();
 }
 
 void TarvinFrame::InsertDevices(const std::vector<std::string>& names)
@@ -60,6 +97,9 @@ void TarvinFrame::RemoveDevices()
 // port of its own that appears only then.
 void TarvinFrame::OnRescanPorts(wxCommandEvent&)
 {
+    // The listing under way answers this already.
+    if (!ports_listed_)
+        return;
     // The running transfer keeps its port, and device_index must keep naming it.
     if (Busy()) {
         SetStatus("Ports cannot be rescanned during an update.");

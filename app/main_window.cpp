@@ -81,7 +81,9 @@ void TarvinFrame::BuildMenus()
     file_menu->Append(ID_EXIT, "E&xit\tCtrl+Q", "", wxITEM_NORMAL);
 
     device_menu = new wxMenu();
-    ListDevices();
+    // The ports go above these once they are listed.
+    device_menu->AppendSeparator();
+    device_menu->Append(ID_RESCAN_PORTS, "Rescan MIDI Ports\tF5", "", wxITEM_NORMAL);
 
     timing_menu = new wxMenu();
     timing_menu->Append(ID_PACKET_HEADING, "Packet size:", "", wxITEM_NORMAL);

@@ -3,6 +3,7 @@
 #include "app/ids.h"
 #include "firmware/Firmware.h"
 #include "transfer/pacing.h"
+#include "transfer/port_label.h"
 #include "transfer/settings_choices.h"
 #include "transfer/packet.h"
 #include "transfer/transfer.h"
@@ -15,8 +16,16 @@ void TarvinFrame::OnDevice(wxCommandEvent& event)
 {
     device_index = event.GetId() - ID_DEVICE_FIRST;
     wxString text = "Device: ";
-    if (wxMenuItem* item = device_menu->FindItem(event.GetId()))
-        text += item->GetItemLabelText();
+    // A port's full name may not fit the fixed window: the line shows it readable, its
+    // tooltip and the menu in full.
+    if (size_t(device_index) < device_names.size()) {
+        text += wxString::FromUTF8(ReadablePortName(device_names[device_index]));
+        device_label->SetToolTip(wxString::FromUTF8(device_names[device_index]));
+    } else {
+        if (wxMenuItem* item = device_menu->FindItem(event.GetId()))
+            text += item->GetItemLabelText();
+        device_label->UnsetToolTip();
+    }
     device_label->SetLabel(text);
 }
 

@@ -29,6 +29,13 @@ void TarvinFrame::OnUpdateFirmware(wxCommandEvent&)
             progress_gauge->SetValue(0);
         return;
     }
+    if (!ports_listed_) {
+        if (!update_waiting_ && !gone_)
+            status_before_wait_ = GetStatusBar()->GetStatusText(0);
+        update_waiting_ = true;
+        SetStatus(wxString::FromUTF8("Waiting for the MIDI ports\u2026"));
+        return;
+    }
     if (!midi) {
         wxMessageBox("No MIDI output is available.", open_caption, wxICON_ERROR);
         return;

@@ -7,10 +7,11 @@
 #include "cli/json_lines.h"
 #include "cli/midi_ports.h"
 #include "transfer/midi_output.h"
+#include "transfer/port_label.h"
 
 int ListCommand(const Options&, JsonLines* json)
 {
-    const std::unique_ptr<MidiOutput> output = MakeOutput();
+    const std::unique_ptr<MidiOutput> output = MakeOutput(OutputUse::list_only);
     std::vector<std::string> names = ListOutputPorts(output.get());
     // Found out before any line: the libraries may have their say meanwhile.
     const std::string why = names.empty() ? NoPortText(*output) : "";
@@ -27,7 +28,7 @@ int ListCommand(const Options&, JsonLines* json)
                             .Text("backend", output->BackEndName()));
     }
     for (size_t i = 0; i < names.size(); ++i)
-        std::cout << i << "\t" << names[i] << "\n";
+        std::cout << i << "\t" << ReadablePortName(names[i]) << "\n";
     std::cout << std::flush;
     if (names.empty())
         std::cerr << "tarvin-send: " << why << std::endl;

@@ -6,10 +6,10 @@
 #include "transfer/midi_names.h"
 #include "transfer/midi_output.h"
 
-std::unique_ptr<MidiOutput> MakeOutput()
+std::unique_ptr<MidiOutput> MakeOutput(OutputUse use)
 {
     try {
-        return std::make_unique<MidiOutput>(kMidiClientName);
+        return std::make_unique<MidiOutput>(kMidiClientName, use);
     } catch (TransferError& error) {
         throw CommandError(EXIT_PORT, std::string("no MIDI output is available: ") + error.what());
     }

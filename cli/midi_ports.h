@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-class MidiOutput;
+#include "transfer/midi_output.h"
 
 // A fresh output on the MIDI service. Throws CommandError (EXIT_PORT) when there is none.
-std::unique_ptr<MidiOutput> MakeOutput();
+std::unique_ptr<MidiOutput> MakeOutput(OutputUse use = OutputUse::send);
 
 // The output ports' names, in the order `list` shows them.
 // Throws CommandError (EXIT_PORT) when the MIDI service cannot list them.

@@ -14,6 +14,7 @@
 #include "transfer/midi_names.h"
 #include "transfer/midi_output.h"
 #include "transfer/pacing.h"
+#include "transfer/port_label.h"
 #include "transfer/port_match.h"
 #include "transfer/progress.h"
 
@@ -67,12 +68,13 @@ static std::vector<int> ChoosePorts(const std::vector<std::string>& names,
 
 static std::string Verdict(const PortTransfer& port)
 {
+    const std::string name = ReadablePortName(port.name);
     const std::string where =
         " after message " + std::to_string(port.last.message) + " of " + std::to_string(port.last.messages);
     switch (port.status) {
     case EXIT_DELIVERED:
     case EXIT_FELL_BEHIND: {
-        std::string line = port.name + ": delivered, sent " + std::to_string(port.last.length) + " bytes" +
+        std::string line = name + ": delivered, sent " + std::to_string(port.last.length) + " bytes" +
                            (port.cut_short ? " (the pause for the instrument to finish was cut short)" : "");
         if (port.status == EXIT_FELL_BEHIND) {
             std::string warning = FellBehindText(port.fell_behind);
@@ -82,9 +84,9 @@ static std::string Verdict(const PortTransfer& port)
         return line;
     }
     case EXIT_CANCELLED:
-        return port.name + ": cancelled" + where + ", no trailer sent";
+        return name + ": cancelled" + where + ", no trailer sent";
     default:
-        return port.name + ": failed" + where + ": " + port.error;
+        return name + ": failed" + where + ": " + port.error;
     }
 }
 

@@ -66,7 +66,8 @@ void MidiOutput::Adopt(RtMidiOut* out)
     out->setErrorCallback(MidiLibraryHearing::Hear, this);
     out_ = out;
     if (!guard_)
-        guard_ = GuardFor(out->getCurrentApi(), *this);
+        guard_ = use_ == OutputUse::send ? GuardFor(out->getCurrentApi(), *this)
+                                         : std::make_unique<DestinationGuard>();
     guard_->Attach();
 }
 
@@ -96,7 +97,7 @@ static RtMidiOut* MakeLibraryOutput(RtMidi::Api api, const std::string& client_n
 
 // The library's automatic choice gives up when the first back end (ALSA) cannot open,
 // even where another one would work, so each compiled back end is tried in turn.
-MidiOutput::MidiOutput(const std::string& client_name) : client_name_(client_name)
+MidiOutput::MidiOutput(const std::string& client_name, OutputUse use) : client_name_(client_name), use_(use)
 {
     RouteMidiLibraryMessages();
     std::vector<RtMidi::Api> apis;
@@ -113,17 +114,22 @@ MidiOutput::MidiOutput(const std::string& client_name) : client_name_(client_nam
         }
         out->setErrorCallback(MidiLibraryHearing::Hear, this);
         const unsigned count = out->getPortCount();
+        // JACK's back end is made without a server, and says so when it counts.
+        const bool answered = !error_pending_;
         error_pending_ = false;
         if (count > 0) {
             // An unused back end that never opened a port is safe to destroy.
             delete fallback;
+            service_answered_ = answered;
             Adopt(out);
             return;
         }
-        if (!fallback)
+        if (!fallback) {
             fallback = out;
-        else
+            service_answered_ = answered;
+        } else {
             delete out;
+        }
     }
     if (!fallback)
         throw TransferError(TransferErrorKind::Service, last_error);
@@ -173,6 +179,8 @@ std::string MidiOutput::BackEndName() const
 
 bool MidiOutput::ServiceFound()
 {
+    if (use_ == OutputUse::list_only)
+        return service_answered_;
     return guard_->MeetService();
 }
 
@@ -208,6 +216,8 @@ int MidiOutput::FindPort(int index, const std::string& name)
 
 void MidiOutput::Open(int index, const std::string& name, const std::string& port_name)
 {
+    if (use_ == OutputUse::list_only)
+        throw TransferError(TransferErrorKind::Library, "This MIDI output only lists ports.");
     if (name.empty()) {
         const bool service = ServiceFound();
         throw TransferError(service ? TransferErrorKind::Port : TransferErrorKind::Service,

@@ -23,13 +23,21 @@ class RtMidiOut;
 // What the user is told when no MIDI service at all can be reached.
 extern const char kNoMidiServiceText[];
 
+// What an output is made for. One that only lists opens no port, so it needs no watch of a
+// destination: on JACK it spares the guard's client, which costs as much again to make.
+enum class OutputUse
+{
+    send,
+    list_only,
+};
+
 class MidiOutput : public TransferOutput, private GuardedOutput
 {
 public:
     // Makes the library's output on the first compiled back end that lists an output port,
     // else on the first that can be made at all.
     // Throws TransferError when no back end can be made.
-    explicit MidiOutput(const std::string& client_name);
+    explicit MidiOutput(const std::string& client_name, OutputUse use = OutputUse::send);
     // Closes the port, if open, and the library's client, where the server can take it.
     ~MidiOutput() override;
     MidiOutput(const MidiOutput&) = delete;
@@ -49,7 +57,7 @@ public:
     // back ends run whenever they could be made.
     bool ServiceFound();
 
-    // Opens the port called `name`: at `index` where it still is, else wherever it moved to
+    // Opens the port called `name` (not on a list_only output): at `index` where it still is, else wherever it moved to
     // since it was listed. After the JACK server went away and came back, or stopped
     // processing and went on again, it first makes a fresh library output.
     // Throws TransferError when the port is gone or cannot be opened, when something else
@@ -93,6 +101,9 @@ private:
     int FindPort(int index, const std::string& name);
 
     std::string client_name_;
+    OutputUse use_;
+    // list_only: the library counted its ports without a word, so its service answered.
+    bool service_answered_ = false;
     RtMidiOut* out_ = nullptr;
     // Chosen for the back end of the first library output.
     std::unique_ptr<DestinationGuard> guard_;

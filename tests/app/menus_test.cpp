@@ -173,7 +173,7 @@ TEST_F(DeviceMenuTest, OneRadioItemPerPortFirstSelected)
     EXPECT_EQ(accel->GetFlags(), wxACCEL_NORMAL);
     EXPECT_EQ(accel->GetKeyCode(), WXK_F5);
     EXPECT_EQ(Frame().device_index, 0);
-    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: Alpha:Alpha");
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: Alpha");
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -199,8 +199,10 @@ TEST_F(DeviceMenuTest, NonAsciiPortNameDecodedFromUtf8)
                        "code:Synth\xC3\xA9 \xC3\x9Cn\xC3\xAF"
                        "code";
     ExpectMenu(Frame().DeviceMenu(), DeviceRows({{501, full, wxITEM_RADIO, true, true}}));
-    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: " + wxString::FromUTF8(full));
-    EXPECT_EQ(Frame().DeviceLabel()->GetLabel().length(), 8u + 29u); // characters, not bytes
+    // Its client and port parts are the same: the line shows it once.
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), wxString::FromUTF8("Device: Synth\xC3\xA9 \xC3\x9Cn\xC3\xAF"
+                                                                    "code"));
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel().length(), 8u + 14u); // characters, not bytes
 }
 
 // Ids 501 to 599 leave room for 99 ports; the rest are left out, and the console says so.

@@ -34,7 +34,7 @@ TEST_F(RescanTest, InstrumentStartedAfterTheUpdaterIsFoundAndUpdated)
     EXPECT_EQ(CheckedPort(), ID_DEVICE_FIRST);
     EXPECT_TRUE(Frame().DeviceMenu()->IsEnabled(ID_DEVICE_FIRST));
     EXPECT_EQ(Frame().device_index, 0);
-    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), wxString::FromUTF8("Device: " + instrument.JackPortName()));
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: Tarvin Bootloader (emulated)");
     EXPECT_EQ(Status(), "Found 1 MIDI port.");
 
     const std::vector<unsigned char> image(600, 0x42);
@@ -68,18 +68,18 @@ TEST_F(RescanTest, ChoiceFollowsThePortByNameOrFallsToTheFirst)
         const char* label;
         const char* status;
     } steps[] = {
-        {"nothing changed", [] {}, {"A:A", "B:B", "C:C"}, 503, "Device: C:C", "Found 3 MIDI ports."},
+        {"nothing changed", [] {}, {"A:A", "B:B", "C:C"}, 503, "Device: C", "Found 3 MIDI ports."},
         {"a port before it leaves",
          [&] { ports.erase(ports.begin()); },
          {"B:B", "C:C"},
          502,
-         "Device: C:C",
+         "Device: C",
          "Found 2 MIDI ports."},
         {"the chosen port leaves",
          [&] { ports.pop_back(); },
          {"B:B"},
          501,
-         "Device: B:B",
+         "Device: B",
          "MIDI port \"C:C\" is gone; \"B:B\" is chosen."},
         {"the chosen port comes back with more to its name",
          [&] {
@@ -109,7 +109,7 @@ TEST_F(RescanTest, ChoiceFollowsThePortByNameOrFallsToTheFirst)
          },
          {"E:E", "D:D"},
          501,
-         "Device: E:E",
+         "Device: E",
          "Found 2 MIDI ports."},
     };
     for (const auto& step : steps) {

@@ -43,7 +43,7 @@ TEST_F(SettingsTest, ClickedChoicesMoveTheMarkAndApply)
     StartApp();
     Choose(502);
     EXPECT_EQ(Frame().device_index, 1);
-    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: B:B");
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: B");
     EXPECT_TRUE(Frame().DeviceMenu()->IsChecked(502));
     EXPECT_FALSE(Frame().DeviceMenu()->IsChecked(501));
 
@@ -57,7 +57,7 @@ TEST_F(SettingsTest, ClickedChoicesMoveTheMarkAndApply)
 
     Choose(501);
     EXPECT_EQ(Frame().device_index, 0);
-    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: A:A");
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: A");
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -68,13 +68,13 @@ TEST_F(SettingsTest, DeviceChoiceSetsIndexAndLabel)
     StartApp();
     Menu(502);
     EXPECT_EQ(Frame().device_index, 1);
-    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: B:B");
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: B");
     Menu(502);
     EXPECT_EQ(Frame().device_index, 1);
-    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: B:B");
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: B");
     Menu(501);
     EXPECT_EQ(Frame().device_index, 0);
-    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: A:A");
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: A");
     // The device does not touch the transfer settings.
     EXPECT_EQ(Frame().SettingsLabel()->GetLabel(), "One packet of 256 firmware bytes per 250 ms");
 }

@@ -206,6 +206,9 @@ bool UpdaterTest::TryStartApp(const std::vector<std::string>& args)
     EXPECT_EQ(started, frame_ != nullptr);
     if (lock >= 0)
         close(lock);
+    // The window lists the ports on a thread of its own once it shows.
+    if (started && frame_ && wait_for_ports)
+        EXPECT_TRUE(RunUntil([&] { return !frame_ || frame_->PortsListed(); }, std::chrono::seconds(20)));
     return started;
 }
 

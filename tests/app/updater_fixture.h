@@ -56,6 +56,8 @@ protected:
     void StartApp(const std::vector<std::string>& args = {});
     // The same, for a start-up that may refuse: OnInit's result.
     bool TryStartApp(const std::vector<std::string>& args);
+    // Whether StartApp returns only once the window has listed the ports.
+    bool wait_for_ports = true;
     TarvinLoader& App() { return *app_; }
     // The application's window, as start-up made it; the test fails without one.
     TarvinFrame& Frame();

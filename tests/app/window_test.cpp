@@ -15,7 +15,7 @@ TEST_F(WindowTest, StartsWithOnePortSelected)
     // No event loop has run yet: "Select a device" and "Packet size and timing" were never painted.
     EXPECT_EQ(Frame().GetTitle(), "Tarvin Firmware Updater");
     EXPECT_EQ(Status(), "Ready");
-    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: Synth In:Synth In");
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: Synth In");
     EXPECT_EQ(Frame().SettingsLabel()->GetLabel(), "One packet of 256 firmware bytes per 250 ms");
     EXPECT_EQ(Frame().device_index, 0);
     EXPECT_EQ(Frame().engine.settings.packet_size, 256);

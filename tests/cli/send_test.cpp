@@ -19,6 +19,7 @@
 #include "tests/support/instrument_process.h"
 #include "tests/support/jack_server.h"
 #include "tests/support/midi_source.h"
+#include "transfer/port_label.h"
 
 using std::chrono::milliseconds;
 using std::chrono::seconds;
@@ -105,7 +106,7 @@ TEST_F(CliSend, InstrumentVerifiesATransferAtEachPacketSize)
         const CliResult r = RunCli({"send", file, "--port", "Tarvin Bootloader", "--packet", size.packet,
                                     "--interval", "150", "--completion-pause", "0"});
         EXPECT_TRUE(Delivered(r.status, jack_.Log())) << r.status << r.out << r.err;
-        EXPECT_TRUE(Contains(r.out, instrument.JackPortName() + ": delivered, sent 600 bytes")) << r.out;
+        EXPECT_TRUE(Contains(r.out, ReadablePortName(instrument.JackPortName()) + ": delivered, sent 600 bytes")) << r.out;
         // The MIDI library may add its own words about ALSA on this machine.
         EXPECT_EQ(Contains(r.err,
                            "tarvin-send: warning: USB only: too fast for a 5-pin MIDI cable. For a MIDI "
@@ -155,8 +156,8 @@ TEST_F(CliSend, PortsAreFoundByNameIndexOrPartBeforeAnythingIsSent)
 
     const CliResult list = RunCli({"list"});
     EXPECT_EQ(list.status, 0);
-    EXPECT_TRUE(Contains(list.out, "\t" + a.JackPortName() + "\n")) << list.out;
-    EXPECT_TRUE(Contains(list.out, "\t" + b.JackPortName() + "\n")) << list.out;
+    EXPECT_TRUE(Contains(list.out, "\t" + ReadablePortName(a.JackPortName()) + "\n")) << list.out;
+    EXPECT_TRUE(Contains(list.out, "\t" + ReadablePortName(b.JackPortName()) + "\n")) << list.out;
 
     const struct
     {
@@ -186,6 +187,27 @@ TEST_F(CliSend, PortsAreFoundByNameIndexOrPartBeforeAnythingIsSent)
         instrument->Process().Stop();
         EXPECT_FALSE(Contains(instrument->Output(), "header")) << instrument->Output();
     }
+}
+
+// A JACK port whose client and port are named alike is listed and reported once by name;
+// --port still takes the name the service gives it.
+TEST_F(CliSend, ListAndVerdictShowTheReadableNameAndPortTakesTheFullOne)
+{
+    InstrumentProcess instrument;
+    ASSERT_TRUE(instrument.Start({"--timeout", "30"}));
+    ASSERT_EQ(instrument.JackPortName(), "Tarvin Bootloader (emulated):Tarvin Bootloader (emulated)");
+
+    const CliResult list = RunCli({"list"});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.out, "0\tTarvin Bootloader (emulated)\n");
+
+    const CliResult r = RunCli({"send", Image(100), "--port", instrument.JackPortName(), "--interval", "150",
+                                "--completion-pause", "0"});
+    EXPECT_TRUE(Delivered(r.status, jack_.Log())) << r.status << r.out << r.err;
+    EXPECT_TRUE(Contains(r.out, "\nTarvin Bootloader (emulated): delivered, sent 100 bytes") ||
+                r.out.rfind("Tarvin Bootloader (emulated): delivered, sent 100 bytes", 0) == 0)
+        << r.out;
+    EXPECT_EQ(instrument.WaitExit(seconds(10)), 0) << instrument.Output();
 }
 
 TEST_F(CliSend, CtrlCInTheDataPhaseSendsNoTrailer)
@@ -221,7 +243,7 @@ TEST_F(CliSend, CtrlCDuringThePauseReportsTheDeliveredTransfer)
         << send.Output();
     send.Signal(SIGINT);
     EXPECT_EQ(send.WaitExit(seconds(3)), 0) << send.Output() << send.ErrorOutput();
-    EXPECT_TRUE(Contains(send.Output(), instrument.JackPortName() +
+    EXPECT_TRUE(Contains(send.Output(), ReadablePortName(instrument.JackPortName()) +
                                             ": delivered, sent 100 bytes (the pause for the instrument to "
                                             "finish was cut short)\n"))
         << send.Output();
@@ -280,7 +302,7 @@ TEST_F(CliSend, AnotherSourceForAMomentFailsTheTransfer)
         std::this_thread::sleep_for(milliseconds(200));
         ASSERT_NO_THROW(ConnectForAMoment(instrument.JackPortName()));
         EXPECT_EQ(send.WaitExit(seconds(10)), 4) << send.Output() << send.ErrorOutput();
-        EXPECT_TRUE(Contains(send.ErrorOutput(), instrument.JackPortName() + ": failed after message "))
+        EXPECT_TRUE(Contains(send.ErrorOutput(), ReadablePortName(instrument.JackPortName()) + ": failed after message "))
             << send.ErrorOutput();
         EXPECT_TRUE(Contains(send.ErrorOutput(), "Another program (\"Brief Sender:out\") is sending to \"" +
                                                      instrument.JackPortName() + "\""))
@@ -303,7 +325,7 @@ TEST_F(CliSend, ServerFallingBehindNearAMessageIsReported)
     std::this_thread::sleep_for(milliseconds(300));
     ASSERT_TRUE(jack_.Resume());
     EXPECT_EQ(send.WaitExit(seconds(15)), 5) << send.Output() << send.ErrorOutput();
-    EXPECT_TRUE(Contains(send.Output(), instrument.JackPortName() +
+    EXPECT_TRUE(Contains(send.Output(), ReadablePortName(instrument.JackPortName()) +
                                             ": delivered, sent 1024 bytes; the MIDI service fell behind "))
         << send.Output();
     EXPECT_TRUE(Contains(send.Output(),
@@ -331,7 +353,7 @@ TEST_F(CliSendOnAnAsynchronousServer, InstrumentGoneMidTransferFailsWithAMessage
     StartSlowSend(send, instrument);
     instrument.Process().Kill();
     EXPECT_EQ(send.WaitExit(seconds(15)), 4) << send.Output() << send.ErrorOutput();
-    EXPECT_TRUE(Contains(send.ErrorOutput(), instrument.JackPortName() + ": failed after message "))
+    EXPECT_TRUE(Contains(send.ErrorOutput(), ReadablePortName(instrument.JackPortName()) + ": failed after message "))
         << send.ErrorOutput();
     EXPECT_TRUE(
         // "has disappeared." or "is no longer connected.", as the server takes the port down.
@@ -367,8 +389,8 @@ TEST_F(CliSend, TwoInstrumentsAtOnceAndOneFailsAlone)
     EXPECT_EQ(send.WaitExit(seconds(30)), 4) << send.Output() << send.ErrorOutput();
     EXPECT_EQ(a.WaitExit(seconds(10)), 0) << a.Output();
     EXPECT_EQ(ReadFileBytes(received), SentImage());
-    EXPECT_TRUE(Contains(send.Output(), a.JackPortName() + ": delivered, sent 2048 bytes")) << send.Output();
-    EXPECT_TRUE(Contains(send.ErrorOutput(), b.JackPortName() + ": failed after message "))
+    EXPECT_TRUE(Contains(send.Output(), ReadablePortName(a.JackPortName()) + ": delivered, sent 2048 bytes")) << send.Output();
+    EXPECT_TRUE(Contains(send.ErrorOutput(), ReadablePortName(b.JackPortName()) + ": failed after message "))
         << send.ErrorOutput();
     EXPECT_TRUE(PlainLines(send.Output())) << send.Output();
 }

@@ -1,0 +1,113 @@
+// The window shows before the MIDI service has answered; the device line and Update
+// Firmware wait for the listing, and the device line shows a port's name readably.
+#include "tests/app/updater_fixture.h"
+
+#include "app/ids.h"
+#include "transfer/transfer.h"
+
+#include <wx/tooltip.h>
+
+static const wxString looking = wxString::FromUTF8("Device: looking for MIDI ports\u2026");
+
+class StartupTest : public UpdaterTest
+{
+protected:
+    StartupTest() { wait_for_ports = false; }
+};
+
+TEST_F(StartupTest, UpdatePressedBeforeThePortsAreListedStartsOnceTheyAre)
+{
+    MidiCapture& port = AddPort("Instrument");
+    StartApp();
+    // Nothing has run the event loop yet: the listing has not been taken in.
+    ASSERT_FALSE(Frame().PortsListed());
+    EXPECT_TRUE(Frame().IsShown());
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), looking);
+    EXPECT_EQ(PortLabels(), std::vector<std::string>{});
+    Load(HexFile("image.hex", 0x1000, std::vector<unsigned char>(300, 0x5A)));
+    Menu(ID_INTERVAL_FIRST);
+
+    PressUpdate();
+    EXPECT_EQ(Status(), wxString::FromUTF8("Waiting for the MIDI ports\u2026"));
+    EXPECT_FALSE(Frame().Busy());
+    EXPECT_TRUE(boxes.empty());
+    // A rescan meanwhile leaves it to the listing under way.
+    Menu(ID_RESCAN_PORTS);
+
+    ASSERT_TRUE(RunUntil([&] { return Frame().PortsListed(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(PortLabels(), std::vector<std::string>{"Instrument:Instrument"});
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: Instrument");
+    EXPECT_TRUE(Frame().Busy());
+    ASSERT_TRUE(RunUntil([&] { return !Frame().Busy(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(Status(), "Download complete, sent 300 bytes");
+    EXPECT_GE(Received(port).size(), 3u); // header, data, trailer
+    EXPECT_TRUE(boxes.empty());
+}
+
+// An update that waited and then fails says why, and the wait's word is gone.
+TEST_F(StartupTest, UpdateThatWaitedForNoPortReportsIt)
+{
+    StartApp();
+    ASSERT_FALSE(Frame().PortsListed());
+    const wxString before = Status();
+    PressUpdate();
+    EXPECT_EQ(Status(), wxString::FromUTF8("Waiting for the MIDI ports\u2026"));
+    ASSERT_TRUE(RunUntil([&] { return Frame().PortsListed(); }, std::chrono::seconds(20)));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].message, "No MIDI output port is available.");
+    EXPECT_EQ(Status(), before);
+    EXPECT_FALSE(Frame().Busy());
+}
+
+// The service is stopped, so the listing cannot be done before the user quits: the program
+// still ends, once the listing thread has given up or finished, with nothing left to crash on.
+TEST_F(StartupTest, QuitWhileTheServiceHasNotAnsweredEnds)
+{
+    AddPort("Instrument");
+    jack.Pause(std::chrono::seconds(2));
+    StartApp();
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), looking);
+    wxTheApp->CallAfter([&] { Menu(ID_EXIT); });
+    EXPECT_TRUE(RunMainLoopToItsEnd(std::chrono::seconds(15)));
+    EXPECT_FALSE(HasFrame());
+    EXPECT_TRUE(jack.Resume());
+}
+
+// The full name is what the service calls the port: the menu and the tooltip keep it.
+TEST_F(StartupTest, DeviceLineShowsTheNameReadablyAndItsTooltipInFull)
+{
+    AddPort("Tarvin Bootloader (emulated)");
+    AddPort("Tarvin Bootloader Interface USB MIDI Port Number 2");
+    wait_for_ports = true;
+    StartApp();
+    const struct
+    {
+        int id;
+        std::string full;
+        std::string shown;
+    } cases[] = {
+        {ID_DEVICE_FIRST + 1,
+         "Tarvin Bootloader Interface USB MIDI Port Number 2:Tarvin Bootloader Interface USB MIDI Port Number 2",
+         "Tarvin Bootloader Inte\u2026SB MIDI Port Number 2"},
+        {ID_DEVICE_FIRST, "Tarvin Bootloader (emulated):Tarvin Bootloader (emulated)",
+         "Tarvin Bootloader (emulated)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.full);
+        Choose(c.id);
+        EXPECT_EQ(Frame().DeviceMenu()->GetLabelText(c.id), wxString::FromUTF8(c.full));
+        EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), wxString::FromUTF8("Device: " + c.shown));
+        ASSERT_NE(Frame().DeviceLabel()->GetToolTip(), nullptr);
+        EXPECT_EQ(Frame().DeviceLabel()->GetToolTip()->GetTip(), wxString::FromUTF8(c.full));
+        // It fits the fixed window's line.
+        EXPECT_LE(Frame().DeviceLabel()->GetBestSize().x, Frame().GetClientSize().x - 20);
+    }
+}
+
+TEST_F(StartupTest, NoPortLeavesNoTooltip)
+{
+    wait_for_ports = true;
+    StartApp();
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: (No devices found)");
+    EXPECT_EQ(Frame().DeviceLabel()->GetToolTip(), nullptr);
+}
