@@ -2,3 +2,4 @@
 
 // The other toolkits' frames learn of their window's end from the toolkit itself.
 void WatchForWindowGone(wxFrame*, void (*)(void*), void*) {}
+void StopWatchingForWindowGone() {}

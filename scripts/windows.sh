@@ -513,6 +513,8 @@ window_app() {
 
   log "building tarvin-updater.exe and tarvin-send.exe in $build (log: $build/build.log)"
   mkdir -p "$build"
+  # The toolchain file searches the cached libraries' folders as it does MinGW's own.
+  export TARVIN_WINDOWS_PREFIXES="$wx_prefix"
   local launcher=()
   command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
@@ -553,9 +555,8 @@ window_app() {
   done
 
   log "installing silently"
+  # wine returns once the installer has ended (the server itself stays: -p above).
   env "${wine_env[@]}" wine "Z:$installer" /S
-  env "${wine_env[@]}" wineserver -w
-  env "${wine_env[@]}" wineserver -p
   installed="$cache/wineprefix/drive_c/Program Files/Tarvin Firmware Updater"
   for file in bin/tarvin-updater.exe bin/tarvin-send.exe Firmware/README.txt Uninstall.exe; do
     [ -f "$installed/$file" ] || { log "the installer did not install $file"; return 1; }
@@ -573,10 +574,15 @@ window_app() {
   wait_exit "$app" 30 || { log "the installed updater did not close on Ctrl+Q"; kill "$app"; return 1; }
 
   log "uninstalling silently"
-  env "${wine_env[@]}" wine "C:\\Program Files\\Tarvin Firmware Updater\\Uninstall.exe" /S \
-    "_?=C:\\Program Files\\Tarvin Firmware Updater"
-  env "${wine_env[@]}" wineserver -w
+  # The uninstaller runs from a copy of itself and returns at once: its work is waited for.
+  env "${wine_env[@]}" wine "C:\\Program Files\\Tarvin Firmware Updater\\Uninstall.exe" /S
+  for _ in $(seq 150); do
+    [ -e "$installed/bin/tarvin-updater.exe" ] || break
+    sleep 0.2
+  done
   [ ! -e "$installed/bin/tarvin-updater.exe" ] || { log "the uninstaller left the updater"; return 1; }
+  ! env "${wine_env[@]}" wine reg query 'HKLM\Software\Classes\.hex\OpenWithProgids' 2>/dev/null \
+    | grep -q TarvinUpdater.hex || { log "the uninstaller left .hex's Open with entry"; return 1; }
   log "the window for Windows passed in $((SECONDS - started)) s"
 }
 

@@ -22,23 +22,24 @@ set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\\\tarvin-updater.exe")
 set(CPACK_NSIS_MUI_FINISHPAGE_RUN tarvin-updater.exe)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 # .hex files offer the updater under "Open with", without taking the type from another
-# program: a ProgID of ours listed among the type's, and the program's own entry.
+# program: a ProgID of ours listed among the type's, and the program's own entry. CPack
+# reads these texts once more as CMake: each backslash the script needs is written four times.
 set(tarvin_progid "TarvinUpdater.hex")
-set(tarvin_open "'\"$INSTDIR\\bin\\tarvin-updater.exe\" \"%1\"'")
+set(tarvin_open "'\"$INSTDIR\\\\bin\\\\tarvin-updater.exe\" \"%1\"'")
 set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "
-  WriteRegStr SHCTX 'Software\\Classes\\${tarvin_progid}' '' 'Intel HEX firmware image'
-  WriteRegStr SHCTX 'Software\\Classes\\${tarvin_progid}\\DefaultIcon' '' '$INSTDIR\\bin\\tarvin-updater.exe,0'
-  WriteRegStr SHCTX 'Software\\Classes\\${tarvin_progid}\\shell\\open\\command' '' ${tarvin_open}
-  WriteRegStr SHCTX 'Software\\Classes\\.hex\\OpenWithProgids' '${tarvin_progid}' ''
-  WriteRegStr SHCTX 'Software\\Classes\\Applications\\tarvin-updater.exe' 'FriendlyAppName' 'Tarvin Firmware Updater'
-  WriteRegStr SHCTX 'Software\\Classes\\Applications\\tarvin-updater.exe\\SupportedTypes' '.hex' ''
-  WriteRegStr SHCTX 'Software\\Classes\\Applications\\tarvin-updater.exe\\shell\\open\\command' '' ${tarvin_open}
+  WriteRegStr SHCTX 'Software\\\\Classes\\\\${tarvin_progid}' '' 'Intel HEX firmware image'
+  WriteRegStr SHCTX 'Software\\\\Classes\\\\${tarvin_progid}\\\\DefaultIcon' '' '$INSTDIR\\\\bin\\\\tarvin-updater.exe,0'
+  WriteRegStr SHCTX 'Software\\\\Classes\\\\${tarvin_progid}\\\\shell\\\\open\\\\command' '' ${tarvin_open}
+  WriteRegStr SHCTX 'Software\\\\Classes\\\\.hex\\\\OpenWithProgids' '${tarvin_progid}' ''
+  WriteRegStr SHCTX 'Software\\\\Classes\\\\Applications\\\\tarvin-updater.exe' 'FriendlyAppName' 'Tarvin Firmware Updater'
+  WriteRegStr SHCTX 'Software\\\\Classes\\\\Applications\\\\tarvin-updater.exe\\\\SupportedTypes' '.hex' ''
+  WriteRegStr SHCTX 'Software\\\\Classes\\\\Applications\\\\tarvin-updater.exe\\\\shell\\\\open\\\\command' '' ${tarvin_open}
 ")
 set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "
-  DeleteRegValue SHCTX 'Software\\Classes\\.hex\\OpenWithProgids' '${tarvin_progid}'
-  DeleteRegKey /ifempty SHCTX 'Software\\Classes\\.hex\\OpenWithProgids'
-  DeleteRegKey /ifempty SHCTX 'Software\\Classes\\.hex'
-  DeleteRegKey SHCTX 'Software\\Classes\\${tarvin_progid}'
-  DeleteRegKey SHCTX 'Software\\Classes\\Applications\\tarvin-updater.exe'
+  DeleteRegValue SHCTX 'Software\\\\Classes\\\\.hex\\\\OpenWithProgids' '${tarvin_progid}'
+  DeleteRegKey /ifempty SHCTX 'Software\\\\Classes\\\\.hex\\\\OpenWithProgids'
+  DeleteRegKey /ifempty SHCTX 'Software\\\\Classes\\\\.hex'
+  DeleteRegKey SHCTX 'Software\\\\Classes\\\\${tarvin_progid}'
+  DeleteRegKey SHCTX 'Software\\\\Classes\\\\Applications\\\\tarvin-updater.exe'
 ")
 include(CPack)
