@@ -29,8 +29,8 @@ protected:
 
     std::string Write(const std::string& name, const std::string& text)
     {
-        const std::string path = dir_.File(name);
-        EXPECT_TRUE(WriteFileBytes(path, std::vector<unsigned char>(text.begin(), text.end())));
+        const std::string path = dir_.Write(name, text);
+        EXPECT_FALSE(path.empty()) << name;
         return path;
     }
 

@@ -50,3 +50,9 @@ bool WriteFileBytes(const std::string& path, const std::vector<unsigned char>& b
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
+
+std::string TempDir::Write(const std::string& name, const std::string& text) const
+{
+    const std::string path = File(name);
+    return WriteFileBytes(path, std::vector<unsigned char>(text.begin(), text.end())) ? path : std::string();
+}

@@ -16,6 +16,8 @@ public:
     const std::string& Path() const { return path_; }
     // Path of `name` inside the folder; nothing is created.
     std::string File(const std::string& name) const { return path_ + "/" + name; }
+    // Writes `text` as the file `name` inside the folder; its path, empty if it cannot be written.
+    std::string Write(const std::string& name, const std::string& text) const;
 
 private:
     std::string path_;
