@@ -121,10 +121,8 @@ std::optional<SeqAddress> SeqAddressOfPortName(const std::string& name)
 
 std::optional<TransferError> WinMmOpenRefusal(const std::string& port, unsigned result)
 {
-    if (result != kWinMmAllocated)
+    if (result != kWinMmAllocated && result != kWinMmNoMemory)
         return std::nullopt;
     return TransferError(TransferErrorKind::OtherSender,
-                         "Another program is using \"" + port +
-                             "\": Windows lets only one program at a time send to a MIDI port. Close it "
-                             "and try again.");
+                         "Another program is using \"" + port + "\". Close it and try again.");
 }

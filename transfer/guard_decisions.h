@@ -57,6 +57,8 @@ std::optional<SeqAddress> SeqAddressOfPortName(const std::string& name);
 // WinMM's answer to opening a port that another program has open (MMSYSERR_ALLOCATED):
 // Windows lets one program at a time send to a port.
 constexpr unsigned kWinMmAllocated = 4;
+// Some drivers answer a port held by another program with "no memory" (MMSYSERR_NOMEM).
+constexpr unsigned kWinMmNoMemory = 7;
 // What the user is told when the library could not open `port` and WinMM, asked again,
 // answered `result`; none when the library's own words stand.
 std::optional<TransferError> WinMmOpenRefusal(const std::string& port, unsigned result);

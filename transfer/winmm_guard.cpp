@@ -10,6 +10,7 @@
 #include "transfer/guard_decisions.h"
 
 static_assert(kWinMmAllocated == MMSYSERR_ALLOCATED, "WinMM's code for a port in use");
+static_assert(kWinMmNoMemory == MMSYSERR_NOMEM, "WinMM's code for no memory");
 
 namespace {
 

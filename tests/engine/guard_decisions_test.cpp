@@ -96,12 +96,14 @@ TEST(GuardDecisions, AlsaAddressIsReadFromTheEndOfRtMidisPortName)
 
 TEST(GuardDecisions, WindowsPortHeldByAnotherProgramIsSaidSo)
 {
-    const std::optional<TransferError> held = WinMmOpenRefusal("UM-ONE", kWinMmAllocated);
-    ASSERT_TRUE(held);
-    EXPECT_EQ(held->kind(), TransferErrorKind::OtherSender);
-    EXPECT_STREQ(held->what(), "Another program is using \"UM-ONE\": Windows lets only one program at a time send "
-                               "to a MIDI port. Close it and try again.");
-    // No error (the port opened when asked again), a bad device id, no memory: the library's words stand.
-    for (unsigned result : {0u, 2u, 7u})
+    // "Allocated", or "no memory" as some drivers word it.
+    for (unsigned result : {kWinMmAllocated, kWinMmNoMemory}) {
+        const std::optional<TransferError> held = WinMmOpenRefusal("UM-ONE", result);
+        ASSERT_TRUE(held) << result;
+        EXPECT_EQ(held->kind(), TransferErrorKind::OtherSender);
+        EXPECT_STREQ(held->what(), "Another program is using \"UM-ONE\". Close it and try again.");
+    }
+    // No error (the port opened when asked again), a bad device id: the library's words stand.
+    for (unsigned result : {0u, 2u})
         EXPECT_FALSE(WinMmOpenRefusal("UM-ONE", result)) << result;
 }
