@@ -511,7 +511,8 @@ TEST_F(CliSend, JsonListsThePortsAndFollowsADeliveredSend)
     EXPECT_EQ(JsonLinesOf(list.out),
               (std::vector<Json>{{{"type", "list"}, {"schema", 1}, {"backend", "jack"}, {"count", 1}},
                                  {{"type", "port"}, {"index", 0}, {"name", port}, {"backend", "jack"}}}));
-    EXPECT_EQ(list.err, "0\t" + port + "\n");
+    // The human list on standard error, with the readable name.
+    EXPECT_EQ(list.err, "0\t" + ReadablePortName(port) + "\n");
     for (const Json& object : JsonLinesOf(list.out))
         ExpectDocumented(object);
 
@@ -555,7 +556,7 @@ TEST_F(CliSend, JsonListsThePortsAndFollowsADeliveredSend)
     EXPECT_EQ(verdict["pause_cut_short"], false);
     // The human lines, unchanged, on standard error.
     EXPECT_TRUE(Contains(r.err, "Sending " + file + " (300 bytes) in 7 messages")) << r.err;
-    EXPECT_TRUE(Contains(r.err, port + ": delivered, sent 300 bytes")) << r.err;
+    EXPECT_TRUE(Contains(r.err, ReadablePortName(port) + ": delivered, sent 300 bytes")) << r.err;
     EXPECT_EQ(instrument.WaitExit(seconds(10)), 0) << instrument.Output();
 }
 
@@ -588,7 +589,7 @@ TEST_F(CliSend, JsonVerdictsOfAFailedAndADeliveredPort)
     EXPECT_LT(verdicts[1]["message"], 34);
     ExpectDocumented(verdicts[1]);
     // The same reason in the human verdict line.
-    EXPECT_TRUE(Contains(send.ErrorOutput(), b.JackPortName() + ": failed after message " +
+    EXPECT_TRUE(Contains(send.ErrorOutput(), ReadablePortName(b.JackPortName()) + ": failed after message " +
                                                  std::to_string(verdicts[1]["message"].get<int>()) + " of 34: " +
                                                  verdicts[1]["reason"].get<std::string>()))
         << send.ErrorOutput();
