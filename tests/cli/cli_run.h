@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "tests/support/child_process.h"
+#include "tests/support/files.h"
 
 struct CliResult
 {
@@ -49,3 +52,17 @@ inline bool Delivered(int status, const std::string& server_log)
 {
     return status == 0 || (status == 5 && Contains(server_log, "XRun"));
 }
+
+// A test with a folder of its own for the files it hands tarvin-send.
+class CliFileTest : public testing::Test
+{
+protected:
+    TempDir dir_;
+
+    std::string Write(const std::string& name, const std::string& text)
+    {
+        const std::string path = dir_.Write(name, text);
+        EXPECT_FALSE(path.empty()) << name;
+        return path;
+    }
+};

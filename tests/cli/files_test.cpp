@@ -22,18 +22,9 @@ using std::chrono::seconds;
 
 static const std::string kExampleFile = ":081000000102030405060708C4\n:00000001FF\n";
 
-class CliFiles : public testing::Test
+class CliFiles : public CliFileTest
 {
 protected:
-    TempDir dir_;
-
-    std::string Write(const std::string& name, const std::string& text)
-    {
-        const std::string path = dir_.Write(name, text);
-        EXPECT_FALSE(path.empty()) << name;
-        return path;
-    }
-
     // The largest image, 0x1000 to 0xFCFD.
     std::string Largest(const std::string& signature_line = "")
     {

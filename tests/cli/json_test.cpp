@@ -67,18 +67,7 @@ TEST(JsonLines, OneObjectALineAndTheSchemaVersionOnTheFirstOnly)
     EXPECT_FALSE(objects[1].contains("schema"));
 }
 
-class CliJson : public testing::Test
-{
-protected:
-    TempDir dir_;
-
-    std::string Write(const std::string& name, const std::string& text)
-    {
-        const std::string path = dir_.Write(name, text);
-        EXPECT_FALSE(path.empty()) << name;
-        return path;
-    }
-};
+class CliJson : public CliFileTest {};
 
 TEST_F(CliJson, EachCommandWritesItsObjectsAndEveryErrorOneErrorObject)
 {
