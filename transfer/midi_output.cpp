@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#ifdef TARVIN_WITH_JACK
+#include "transfer/jack_ports.h"
+#endif
 #include "transfer/library_messages.h"
 
 const char kNoMidiServiceText[] = "No MIDI service is running: start JACK or connect a MIDI interface.";
@@ -20,7 +23,7 @@ static void KeepForever(RtMidiOut* out)
 static TransferError LibraryError(const RtMidiError& error)
 {
     return TransferError(error.getType() == RtMidiError::NO_DEVICES_FOUND ? TransferErrorKind::Service
-                                                                           : TransferErrorKind::Library,
+                                                                          : TransferErrorKind::Library,
                          error.getMessage());
 }
 
@@ -29,8 +32,8 @@ struct MidiLibraryHearing
     static void Hear(RtMidiError::Type type, const std::string& text, void* self)
     {
         MidiLibrarySaid(text);
-        static_cast<MidiOutput*>(self)->Heard(type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING,
-                                              text);
+        static_cast<MidiOutput*>(self)->Heard(
+            type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING, text);
     }
 };
 
@@ -103,42 +106,74 @@ MidiOutput::MidiOutput(const std::string& client_name, OutputUse use) : client_n
     std::vector<RtMidi::Api> apis;
     RtMidi::getCompiledApi(apis);
     RtMidiOut* fallback = nullptr;
+    std::optional<RtMidi::Api> fallback_api;
+    bool fallback_answered = false;
     std::string last_error = "No MIDI back end is available.";
     for (RtMidi::Api api : apis) {
         RtMidiOut* out = nullptr;
-        try {
-            out = MakeLibraryOutput(api, client_name);
-        } catch (TransferError& error) {
-            last_error = error.what();
-            continue;
+        unsigned count = 0;
+        bool answered = false;
+#ifdef TARVIN_WITH_JACK
+        if (use_ == OutputUse::list_only && api == RtMidi::UNIX_JACK) {
+            // Listing alone needs no client of the library's, which would join the server's cycles.
+            listed_ = JackMidiDestinations(client_name);
+            answered = listed_.has_value();
+            if (!listed_)
+                listed_.emplace();
+            count = unsigned(listed_->size());
+        } else
+#endif
+        {
+            try {
+                out = MakeLibraryOutput(api, client_name);
+            } catch (TransferError& error) {
+                last_error = error.what();
+                continue;
+            }
+            out->setErrorCallback(MidiLibraryHearing::Hear, this);
+            count = out->getPortCount();
+            // JACK's back end is made without a server, and says so when it counts.
+            answered = !error_pending_;
+            error_pending_ = false;
         }
-        out->setErrorCallback(MidiLibraryHearing::Hear, this);
-        const unsigned count = out->getPortCount();
-        // JACK's back end is made without a server, and says so when it counts.
-        const bool answered = !error_pending_;
-        error_pending_ = false;
         if (count > 0) {
             // An unused back end that never opened a port is safe to destroy.
             delete fallback;
             service_answered_ = answered;
-            Adopt(out);
+            Choose(api, out);
             return;
         }
-        if (!fallback) {
+        if (!fallback_api) {
             fallback = out;
-            service_answered_ = answered;
+            fallback_api = api;
+            fallback_answered = answered;
         } else {
             delete out;
         }
     }
-    if (!fallback)
+    if (!fallback_api)
         throw TransferError(TransferErrorKind::Service, last_error);
-    Adopt(fallback);
+    service_answered_ = fallback_answered;
+    Choose(*fallback_api, fallback);
+}
+
+// Takes the back end chosen, with the library's output made on it; none where the ports were
+// listed without the library.
+void MidiOutput::Choose(int api, RtMidiOut* out)
+{
+    api_ = api;
+    if (out) {
+        listed_.reset();
+        Adopt(out);
+    } else {
+        guard_ = std::make_unique<DestinationGuard>();
+    }
 }
 
 MidiOutput::~MidiOutput()
 {
-    Release(out_);
+    if (out_)
+        Release(out_);
 }
 
 // A library object is let go of at once only where the service can take its client's
@@ -162,7 +197,7 @@ void MidiOutput::Release(RtMidiOut* out)
 
 void MidiOutput::RenewOutput()
 {
-    RtMidiOut* fresh = MakeLibraryOutput(out_->getCurrentApi(), client_name_);
+    RtMidiOut* fresh = MakeLibraryOutput(RtMidi::Api(api_), client_name_);
     Release(out_);
     Adopt(fresh);
 }
@@ -174,7 +209,7 @@ bool MidiOutput::LibraryPortOpen() const
 
 std::string MidiOutput::BackEndName() const
 {
-    return RtMidi::getApiName(out_->getCurrentApi());
+    return RtMidi::getApiName(RtMidi::Api(api_));
 }
 
 bool MidiOutput::ServiceFound()
@@ -186,6 +221,10 @@ bool MidiOutput::ServiceFound()
 
 void MidiOutput::ListPorts(std::vector<std::string>& names)
 {
+    if (listed_) {
+        names.insert(names.end(), listed_->begin(), listed_->end());
+        return;
+    }
     if (!guard_->MeetService())
         return;
     const unsigned count = out_->getPortCount();
@@ -214,10 +253,15 @@ int MidiOutput::FindPort(int index, const std::string& name)
     return found;
 }
 
+static TransferError ListsOnlyError()
+{
+    return TransferError(TransferErrorKind::Library, "This MIDI output only lists ports.");
+}
+
 void MidiOutput::Open(int index, const std::string& name, const std::string& port_name)
 {
     if (use_ == OutputUse::list_only)
-        throw TransferError(TransferErrorKind::Library, "This MIDI output only lists ports.");
+        throw ListsOnlyError();
     if (name.empty()) {
         const bool service = ServiceFound();
         throw TransferError(service ? TransferErrorKind::Port : TransferErrorKind::Service,
@@ -248,10 +292,13 @@ void MidiOutput::Open(int index, const std::string& name, const std::string& por
 
 void MidiOutput::Send(const std::vector<unsigned char>& message)
 {
+    if (use_ == OutputUse::list_only)
+        throw ListsOnlyError();
     guard_->BeforeSend();
     // A back end whose destination left drops what is sent to it without a word.
     if (!guard_->WatchesDestination() && FindPort(-1, destination_) < 0)
-        throw TransferError(TransferErrorKind::Port, "The MIDI port \"" + destination_ + "\" has disappeared.");
+        throw TransferError(TransferErrorKind::Port,
+                            "The MIDI port \"" + destination_ + "\" has disappeared.");
     out_->sendMessage(&message);
     ThrowIfReported(true);
     guard_->HandedOver();
@@ -264,7 +311,7 @@ int MidiOutput::EndWatch()
 
 void MidiOutput::Close()
 {
-    if (guard_->Stalled())
+    if (!out_ || guard_->Stalled())
         return;
     guard_->BeforeClose();
     out_->closePort();
@@ -273,12 +320,12 @@ void MidiOutput::Close()
 
 PortNumbering MidiOutput::Numbering() const
 {
-    return out_->getCurrentApi() == RtMidi::WINDOWS_MM ? PortNumbering::space_number : PortNumbering::none;
+    return api_ == RtMidi::WINDOWS_MM ? PortNumbering::space_number : PortNumbering::none;
 }
 
 bool MidiOutput::SendsReturnEarly() const
 {
-    return out_->getCurrentApi() == RtMidi::MACOSX_CORE;
+    return api_ == RtMidi::MACOSX_CORE;
 }
 
 int MidiOutput::NotTaken() const
@@ -288,5 +335,5 @@ int MidiOutput::NotTaken() const
 
 bool MidiOutput::isPortOpen() const
 {
-    return out_->isPortOpen() && !guard_->Stalled();
+    return out_ && out_->isPortOpen() && !guard_->Stalled();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,9 @@ class RtMidiOut;
 extern const char kNoMidiServiceText[];
 
 // What an output is made for. One that only lists opens no port, so it needs no watch of a
-// destination: on JACK it spares the guard's client, which costs as much again to make.
+// destination: on JACK it spares the guard's client, which costs as much again to make, and
+// the library's own, whose activation waits on the server's cycles: it reads the ports once,
+// through a client that is never activated.
 enum class OutputUse
 {
     send,
@@ -46,6 +49,7 @@ public:
     // Appends the names of the output ports (UTF-8) to names, in the library's order; on a
     // failure, those listed before it are there. None on JACK when no server runs, nor
     // from one that went away; after it went away, a fresh library output meets the next.
+    // A list_only output on JACK gives the ports it read when it was made.
     // Throws TransferError.
     void ListPorts(std::vector<std::string>& names);
 
@@ -57,12 +61,12 @@ public:
     // back ends run whenever they could be made.
     bool ServiceFound();
 
-    // Opens the port called `name` (not on a list_only output): at `index` where it still is, else wherever it moved to
-    // since it was listed. After the JACK server went away and came back, or stopped
-    // processing and went on again, it first makes a fresh library output.
-    // Throws TransferError when the port is gone or cannot be opened, when something else
-    // already sends to it (where the guard can tell), when it belongs to a bridge that drops long messages
-    // (JACK's a2jmidid), or when the JACK server is gone or not responding.
+    // Opens the port called `name` (not on a list_only output): at `index` where it still is, else wherever
+    // it moved to since it was listed. After the JACK server went away and came back, or stopped processing
+    // and went on again, it first makes a fresh library output. Throws TransferError when the port is gone or
+    // cannot be opened, when something else already sends to it (where the guard can tell), when it belongs
+    // to a bridge that drops long messages (JACK's a2jmidid), or when the JACK server is gone or not
+    // responding.
     void Open(int index, const std::string& name, const std::string& port_name);
 
     // Throws TransferError when the library reports a failure at any level, when the
@@ -93,6 +97,7 @@ public:
 private:
     friend struct MidiLibraryHearing;
     void Heard(bool warning, const std::string& text);
+    void Choose(int api, RtMidiOut* out);
     void Adopt(RtMidiOut* out);
     void Release(RtMidiOut* out);
     void RenewOutput() override;
@@ -102,9 +107,14 @@ private:
 
     std::string client_name_;
     OutputUse use_;
-    // list_only: the library counted its ports without a word, so its service answered.
+    // list_only: its service answered when its ports were counted.
     bool service_answered_ = false;
+    // The library's back end in use (an RtMidi::Api).
+    int api_ = 0;
+    // None on a list_only output on JACK, which lists without the library.
     RtMidiOut* out_ = nullptr;
+    // The ports such an output read when it was made.
+    std::optional<std::vector<std::string>> listed_;
     // Chosen for the back end of the first library output.
     std::unique_ptr<DestinationGuard> guard_;
 

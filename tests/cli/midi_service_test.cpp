@@ -34,7 +34,8 @@ TEST(CliMidiService, NoServiceIsOneLineOfOursAndVerboseShowsTheLibraries)
     ScopedEnv alsa("ALSA_CONFIG_PATH", no_alsa);
     ScopedEnv server("JACK_DEFAULT_SERVER", "tarvin-test-no-server-" + std::to_string(getpid()));
     ScopedEnv no_start("JACK_NO_START_SERVER", "1");
-    const std::string ours = "tarvin-send: no MIDI service is running: start JACK or connect a MIDI interface.\n";
+    const std::string ours =
+        "tarvin-send: no MIDI service is running: start JACK or connect a MIDI interface.\n";
 
     const struct
     {
@@ -48,7 +49,7 @@ TEST(CliMidiService, NoServiceIsOneLineOfOursAndVerboseShowsTheLibraries)
         {"send", {"send", image, "--port", "Tarvin"}, "", 3, false},
         {"variable 0", {"list"}, "0", 0, false},
         {"--verbose", {"list", "--verbose"}, "", 0, true},
-        {"variable 1", {"list"}, "1", 0, true},
+        {"variable 1", {"send", image, "--port", "Tarvin"}, "1", 3, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -63,7 +64,9 @@ TEST(CliMidiService, NoServiceIsOneLineOfOursAndVerboseShowsTheLibraries)
         EXPECT_TRUE(Contains(r.err, ours)) << r.err;
         EXPECT_TRUE(Contains(r.err, "ALSA lib ")) << r.err;
         EXPECT_TRUE(Contains(r.err, "jack server is not running")) << r.err;
-        EXPECT_TRUE(Contains(r.err, "JACK server not running?")) << r.err; // RtMidi's own
+        // RtMidi's own, from the client it makes to send; list reads the ports without it.
+        if (c.args[0] == "send")
+            EXPECT_TRUE(Contains(r.err, "JACK server not running?")) << r.err;
     }
 
     // A script is told the same on standard output.
@@ -77,8 +80,11 @@ TEST(CliMidiService, NoServiceIsOneLineOfOursAndVerboseShowsTheLibraries)
     EXPECT_EQ(send.status, 3);
     const std::vector<Json> refusal = JsonLinesOf(send.out);
     ASSERT_EQ(refusal.size(), 1u) << send.out;
-    EXPECT_EQ(refusal[0], (Json{{"type", "error"}, {"schema", 1}, {"status", 3},
-                                {"message", "no MIDI service is running: start JACK or connect a MIDI interface."}}));
+    EXPECT_EQ(refusal[0],
+              (Json{{"type", "error"},
+                    {"schema", 1},
+                    {"status", 3},
+                    {"message", "no MIDI service is running: start JACK or connect a MIDI interface."}}));
 }
 
 // a2jmidid's ports are named "a2j:<ALSA client> [<number>] (playback): <ALSA port>".

@@ -78,7 +78,8 @@ protected:
     // message or two: an earlier transfer's header must not count for this one.
     static void WaitForDataPhase(InstrumentProcess& instrument, int header = 1)
     {
-        ASSERT_TRUE(instrument.Process().WaitForOutput(kHeaderLine, seconds(10), header)) << instrument.Output();
+        ASSERT_TRUE(instrument.Process().WaitForOutput(kHeaderLine, seconds(10), header))
+            << instrument.Output();
         std::this_thread::sleep_for(milliseconds(400));
     }
     static constexpr const char* kHeaderLine = "info: header:";
@@ -106,7 +107,9 @@ TEST_F(CliSend, InstrumentVerifiesATransferAtEachPacketSize)
         const CliResult r = RunCli({"send", file, "--port", "Tarvin Bootloader", "--packet", size.packet,
                                     "--interval", "150", "--completion-pause", "0"});
         EXPECT_TRUE(Delivered(r.status, jack_.Log())) << r.status << r.out << r.err;
-        EXPECT_TRUE(Contains(r.out, ReadablePortName(instrument.JackPortName()) + ": delivered, sent 600 bytes")) << r.out;
+        EXPECT_TRUE(
+            Contains(r.out, ReadablePortName(instrument.JackPortName()) + ": delivered, sent 600 bytes"))
+            << r.out;
         // The MIDI library may add its own words about ALSA on this machine.
         EXPECT_EQ(Contains(r.err,
                            "tarvin-send: warning: USB only: too fast for a 5-pin MIDI cable. For a MIDI "
@@ -117,8 +120,7 @@ TEST_F(CliSend, InstrumentVerifiesATransferAtEachPacketSize)
         // Not a terminal: plain lines, from the first message to the last.
         EXPECT_TRUE(PlainLines(r.out)) << r.out;
         // The window's words for the moment, then the bytes and the time so far.
-        EXPECT_TRUE(Contains(r.out, "Message 1 of " + std::to_string(size.data_messages + 2) +
-                                        ", about "))
+        EXPECT_TRUE(Contains(r.out, "Message 1 of " + std::to_string(size.data_messages + 2) + ", about "))
             << r.out;
         EXPECT_TRUE(Contains(r.out, " left (0 of 600 bytes, less than 1 s elapsed)\n")) << r.out;
         EXPECT_EQ(instrument.WaitExit(seconds(10)), 0) << instrument.Output();
@@ -186,6 +188,36 @@ TEST_F(CliSend, PortsAreFoundByNameIndexOrPartBeforeAnythingIsSent)
     for (InstrumentProcess* instrument : {&a, &b}) {
         instrument->Process().Stop();
         EXPECT_FALSE(Contains(instrument->Output(), "header")) << instrument->Output();
+    }
+}
+
+// `list` reads the ports without the MIDI library's client, `send` through it: a number that
+// list shows still picks that port.
+TEST_F(CliSend, AnIndexThatListShowsSendsToThePortListedThere)
+{
+    InstrumentProcess a, b;
+    for (InstrumentProcess* instrument : {&a, &b})
+        ASSERT_TRUE(instrument->Start(
+            {"--port", instrument == &a ? "Tarvin A" : "Tarvin B", "--transfers", "2", "--timeout", "30"}));
+    const CliResult list = RunCli({"list", "--json"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    const std::vector<Json> ports = OfType(JsonLinesOf(list.out), "port");
+    ASSERT_EQ(ports.size(), 2u) << list.out;
+
+    const std::string file = Image(100);
+    for (const Json& port : ports) {
+        SCOPED_TRACE(port.dump());
+        InstrumentProcess& chosen = port["name"] == a.JackPortName() ? a : b;
+        InstrumentProcess& other = &chosen == &a ? b : a;
+        ASSERT_EQ(port["name"], chosen.JackPortName());
+        const size_t passed = chosen.Verdicts().size();
+        const int others_headers = other.Process().CountInOutput(kHeaderLine);
+        const CliResult r = RunCli({"send", file, "--port", std::to_string(port["index"].get<int>()),
+                                    "--interval", "150", "--completion-pause", "0"});
+        EXPECT_TRUE(Delivered(r.status, jack_.Log())) << r.status << r.out << r.err;
+        EXPECT_TRUE(chosen.Process().WaitForOutput("PASS: ", seconds(10), int(passed) + 1))
+            << chosen.Output();
+        EXPECT_EQ(other.Process().CountInOutput(kHeaderLine), others_headers) << other.Output();
     }
 }
 
@@ -302,7 +334,8 @@ TEST_F(CliSend, AnotherSourceForAMomentFailsTheTransfer)
         std::this_thread::sleep_for(milliseconds(200));
         ASSERT_NO_THROW(ConnectForAMoment(instrument.JackPortName()));
         EXPECT_EQ(send.WaitExit(seconds(10)), 4) << send.Output() << send.ErrorOutput();
-        EXPECT_TRUE(Contains(send.ErrorOutput(), ReadablePortName(instrument.JackPortName()) + ": failed after message "))
+        EXPECT_TRUE(Contains(send.ErrorOutput(),
+                             ReadablePortName(instrument.JackPortName()) + ": failed after message "))
             << send.ErrorOutput();
         EXPECT_TRUE(Contains(send.ErrorOutput(), "Another program (\"Brief Sender:out\") is sending to \"" +
                                                      instrument.JackPortName() + "\""))
@@ -353,7 +386,8 @@ TEST_F(CliSendOnAnAsynchronousServer, InstrumentGoneMidTransferFailsWithAMessage
     StartSlowSend(send, instrument);
     instrument.Process().Kill();
     EXPECT_EQ(send.WaitExit(seconds(15)), 4) << send.Output() << send.ErrorOutput();
-    EXPECT_TRUE(Contains(send.ErrorOutput(), ReadablePortName(instrument.JackPortName()) + ": failed after message "))
+    EXPECT_TRUE(
+        Contains(send.ErrorOutput(), ReadablePortName(instrument.JackPortName()) + ": failed after message "))
         << send.ErrorOutput();
     EXPECT_TRUE(
         // "has disappeared." or "is no longer connected.", as the server takes the port down.
@@ -389,7 +423,8 @@ TEST_F(CliSend, TwoInstrumentsAtOnceAndOneFailsAlone)
     EXPECT_EQ(send.WaitExit(seconds(30)), 4) << send.Output() << send.ErrorOutput();
     EXPECT_EQ(a.WaitExit(seconds(10)), 0) << a.Output();
     EXPECT_EQ(ReadFileBytes(received), SentImage());
-    EXPECT_TRUE(Contains(send.Output(), ReadablePortName(a.JackPortName()) + ": delivered, sent 2048 bytes")) << send.Output();
+    EXPECT_TRUE(Contains(send.Output(), ReadablePortName(a.JackPortName()) + ": delivered, sent 2048 bytes"))
+        << send.Output();
     EXPECT_TRUE(Contains(send.ErrorOutput(), ReadablePortName(b.JackPortName()) + ": failed after message "))
         << send.ErrorOutput();
     EXPECT_TRUE(PlainLines(send.Output())) << send.Output();
@@ -479,8 +514,8 @@ TEST_F(CliSendOnALoggingServer, EveryRunClosesItsJackClients)
 // goes to standard error.
 
 // The progress objects of `port`: one per message that left, in order, counting down.
-static void ExpectProgressOfEachMessage(const std::vector<Json>& objects, const std::string& port, int messages,
-                                        int up_to)
+static void ExpectProgressOfEachMessage(const std::vector<Json>& objects, const std::string& port,
+                                        int messages, int up_to)
 {
     std::vector<Json> progress;
     for (const Json& object : OfType(objects, "progress"))
@@ -526,8 +561,8 @@ TEST_F(CliSend, JsonListsThePortsAndFollowsADeliveredSend)
     EXPECT_TRUE(Contains(refusal[0].value("message", ""), "the ports are: 0 \"" + port + "\"")) << refusal[0];
 
     // 300 bytes in 64-byte packets: header, 5 data messages, trailer.
-    const CliResult r = RunCli(
-        {"send", file, "--port", "tarvin", "--packet", "64", "--interval", "150", "--completion-pause", "0", "--json"});
+    const CliResult r = RunCli({"send", file, "--port", "tarvin", "--packet", "64", "--interval", "150",
+                                "--completion-pause", "0", "--json"});
     EXPECT_TRUE(Delivered(r.status, jack_.Log())) << r.status << r.out << r.err;
     const std::vector<Json> objects = JsonLinesOf(r.out);
     ASSERT_EQ(objects.size(), 9u) << r.out;
@@ -579,7 +614,8 @@ TEST_F(CliSend, JsonVerdictsOfAFailedAndADeliveredPort)
     const std::vector<Json> verdicts = OfType(objects, "verdict");
     ASSERT_EQ(verdicts.size(), 2u) << send.Output();
     EXPECT_EQ(verdicts[0]["port"], a.JackPortName());
-    EXPECT_TRUE(verdicts[0]["outcome"] == "delivered" || verdicts[0]["outcome"] == "fell_behind") << verdicts[0];
+    EXPECT_TRUE(verdicts[0]["outcome"] == "delivered" || verdicts[0]["outcome"] == "fell_behind")
+        << verdicts[0];
     EXPECT_EQ(verdicts[0]["bytes"], 2048);
     EXPECT_EQ(verdicts[1]["port"], b.JackPortName());
     EXPECT_EQ(verdicts[1]["outcome"], "failed");
@@ -590,8 +626,8 @@ TEST_F(CliSend, JsonVerdictsOfAFailedAndADeliveredPort)
     ExpectDocumented(verdicts[1]);
     // The same reason in the human verdict line.
     EXPECT_TRUE(Contains(send.ErrorOutput(), ReadablePortName(b.JackPortName()) + ": failed after message " +
-                                                 std::to_string(verdicts[1]["message"].get<int>()) + " of 34: " +
-                                                 verdicts[1]["reason"].get<std::string>()))
+                                                 std::to_string(verdicts[1]["message"].get<int>()) +
+                                                 " of 34: " + verdicts[1]["reason"].get<std::string>()))
         << send.ErrorOutput();
     EXPECT_EQ(a.WaitExit(seconds(10)), 0) << a.Output();
 }
