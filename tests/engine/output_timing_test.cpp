@@ -21,7 +21,11 @@ public:
     void Send(const WireBytes& message) override
     {
         RecordingOutput::Send(message);
-        std::this_thread::sleep_for(WireTime(long(message.size())));
+        // A sleep may end a fraction of a millisecond early where the system counts whole
+        // milliseconds (Windows), so it is taken again until the wire time has passed.
+        const Clock::time_point played = Clock::now() + WireTime(long(message.size()));
+        while (Clock::now() < played)
+            std::this_thread::sleep_until(played);
     }
 };
 
