@@ -3,7 +3,7 @@
 # Does nothing when everything is already there.
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config libwxgtk3.2-dev librtmidi-dev libjack-jackd2-dev libasound2-dev
+packages=(build-essential cmake ccache pkg-config libwxgtk3.2-dev librtmidi-dev libjack-jackd2-dev libasound2-dev
           jackd2 xvfb xauth xdotool alsa-utils)
 if [ "${1:-}" = "--test" ]; then
   packages+=(googletest libgtest-dev xdotool x11-utils imagemagick clang libclang-rt-14-dev

@@ -49,7 +49,7 @@ fi
 
 "$root/scripts/install-deps.sh"
 build="$root/build-run"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTARVIN_COMPILER_CACHE=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target tarvin-updater tarvin-send tarvin-instrument
 
 tmp="$(mktemp -d "${TMPDIR:-/tmp}/tarvin-run.XXXXXX")"

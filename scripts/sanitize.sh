@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Builds the library, the updater, the tools and every test with AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-asan/, and runs the whole test suite there.
+# Builds the library, the updater, the tools and their tests with AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-asan/, and runs those tests there: the loader, the
+# engine, the platform's services, the instrument, tarvin-send and the window's transfers.
+# The rest of the window's behaviour and the installed updater are the plain build's
+# (scripts/test.sh): under the sanitizers they took most of this run's time.
 #   scripts/sanitize.sh [extra ctest arguments]
 # Fails on a failed test and on any sanitizer report at all, also from programs the tests
 # start (the instrument, the installed updater) whose exit status a test may not look at:
@@ -13,7 +16,7 @@ started=$SECONDS
 build="$root/build-asan"
 supp="$root/tests/sanitizers"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
-  -DTARVIN_SANITIZE=ON >/dev/null
+  -DTARVIN_SANITIZE=ON -DTARVIN_COMPILER_CACHE=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 # Settings for every instrumented process: stop at the first report, write it to a file

@@ -8,7 +8,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 build="$root/build-nojack"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
-  -DTARVIN_WITH_JACK=OFF >/dev/null
+  -DTARVIN_WITH_JACK=OFF -DTARVIN_COMPILER_CACHE=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
 # The tests that run a JACK server are not built here; the label keeps any that were out.

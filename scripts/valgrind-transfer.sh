@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# One whole transfer of the largest image (60,670 bytes, 0x1000..0xFCFD, 64-byte packets
+# One whole transfer of the largest image (60,670 bytes, 0x1000..0xFCFD, 256-byte packets
 # every 150 ms) under valgrind memcheck: the real application object and window, and the
 # emulated instrument that receives and judges it, both run by valgrind. JACK and the
 # X server are not ours and run natively. Takes a few minutes; not part of CI.
@@ -14,12 +14,12 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 started=$SECONDS
 build="$root/build-vg"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target app_tests tarvin-instrument tarvin-updater
+cmake --build "$build" -j"$(nproc)" --target app_transfer_tests tarvin-instrument tarvin-updater
 
 logs="$build/valgrind"
 rm -rf "$logs"
 mkdir -p "$logs"
-test_case="Images/TransferInstrumentTest.InstrumentVerifiesTheImage/LargestAtQuarterPackets"
+test_case="Images/TransferInstrumentTest.InstrumentVerifiesTheImage/Largest"
 
 # Under valgrind the programs' JACK callbacks miss the real-time deadline now and then;
 # the test's JACK servers wait for a late client instead of dropping what it wrote.
@@ -33,7 +33,7 @@ valgrind --tool=memcheck --error-exitcode=99 --fair-sched=yes --track-origins=ye
   --trace-children-skip='*/jackd,*/Xvfb' \
   --suppressions="$root/tests/sanitizers/valgrind.supp" \
   --log-file="$logs/memcheck.%p.log" \
-  "$build/tests/app/bin/app_tests" --gtest_filter="$test_case" || status=$?
+  "$build/tests/app/bin/app_transfer_tests" --gtest_filter="$test_case" || status=$?
 
 # One log per program valgrind ran; each must end with no error, and both must be there.
 seen=""
@@ -47,7 +47,7 @@ for log in "$logs"/memcheck.*.log; do
     echo "  see $log"
   fi
 done
-for program in app_tests tarvin-instrument; do
+for program in app_transfer_tests tarvin-instrument; do
   if [[ " $seen " != *" $program "* ]]; then
     echo "valgrind-transfer.sh: $program did not run under valgrind"
     status=1

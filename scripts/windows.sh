@@ -38,12 +38,12 @@ log() { printf '[windows] %s\n' "$*" >&2; }
 # The default MinGW-w64 compilers use win32 threads and lack std::thread: the posix ones.
 # `wine` gives the wine/wineserver commands over wine64.
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-          libz-mingw-w64-dev wine wine64 nsis dpkg-dev googletest cmake make
+          libz-mingw-w64-dev wine wine64 nsis dpkg-dev googletest cmake make ccache
           xvfb xauth xdotool imagemagick unzip)
 
 # What the core's build and its tests under Wine need: no NSIS, no display.
 core_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-               libz-mingw-w64-dev wine wine64 dpkg-dev googletest cmake make)
+               libz-mingw-w64-dev wine wine64 dpkg-dev googletest cmake make ccache)
 
 install_packages() {
   local missing=() p
@@ -343,7 +343,7 @@ core() {
 
   log "building the core, tarvin-send.exe and the core's tests in $build (log: $build/build.log)"
   mkdir -p "$build"
-  cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release \
+  cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARVIN_COMPILER_CACHE=ON \
     -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64.cmake" -DTARVIN_WINDOW=OFF -DTARVIN_WITH_JACK=OFF \
     -DTARVIN_RTMIDI_SOURCE="$rtmidi_tree" -DGTEST_SOURCE_DIR=/usr/src/googletest \
     -DBUILD_TESTING=ON -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" >"$build/build.log" 2>&1 \
@@ -515,9 +515,7 @@ window_app() {
   mkdir -p "$build"
   # The toolchain file searches the cached libraries' folders as it does MinGW's own.
   export TARVIN_WINDOWS_PREFIXES="$wx_prefix"
-  local launcher=()
-  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
+  cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARVIN_COMPILER_CACHE=ON \
     -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64.cmake" -DTARVIN_WINDOW=ON -DTARVIN_WITH_JACK=OFF \
     -DwxWidgets_CONFIG_EXECUTABLE="$wx_prefix/bin/wx-config" \
     -DTARVIN_RTMIDI_SOURCE="$rtmidi_tree" -DGTEST_SOURCE_DIR=/usr/src/googletest \

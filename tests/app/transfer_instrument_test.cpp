@@ -65,6 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(InstrumentCase{"WorkedExampleSize", 8, ID_PACKET_LAST, ID_INTERVAL_FIRST},
                     InstrumentCase{"SixHundredBytes", 600, ID_PACKET_LAST, ID_INTERVAL_FIRST},
                     InstrumentCase{"ThreeFullPackets", 768, ID_PACKET_LAST, ID_INTERVAL_FIRST},
+                    InstrumentCase{"QuarterPackets", 1000, ID_PACKET_FIRST, ID_INTERVAL_FIRST},
                     InstrumentCase{"HalfPackets", 1000, ID_PACKET_FIRST + 1, ID_INTERVAL_FIRST},
-                    InstrumentCase{"LargestAtQuarterPackets", 60670, ID_PACKET_FIRST, ID_INTERVAL_FIRST}),
+                    // The largest image at the largest packets: 237 data messages in 36 s,
+                    // where 64-byte packets would take 948 and two and a half minutes.
+                    InstrumentCase{"Largest", 60670, ID_PACKET_LAST, ID_INTERVAL_FIRST}),
     [](const testing::TestParamInfo<InstrumentCase>& info) { return std::string(info.param.name); });
