@@ -49,8 +49,8 @@ public:
     const bool& updating = engine.updating();
     const int& sequence = engine.packets.sequence;
 
-    // Port names (UTF-8) in the order the MIDI library listed them at start-up;
-    // device_index names one of them. Empty until the ports are listed.
+    // Port names as the MIDI library listed them, in its order: bytes of other programs, most
+    // often UTF-8. Empty until the ports are listed.
     std::vector<std::string> device_names;
     wxTimer* timer = nullptr;
     // Runs out the completion pause; the window keeps its busy form meanwhile.

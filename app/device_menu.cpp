@@ -51,7 +51,8 @@ void TarvinFrame::ListedDevices()
         InsertNoDevicesItem();
     ChooseDevice(DefaultPort(device_names), false);
     if (!found.failure.empty())
-        wxMessageBox(wxString::FromUTF8(ValidUtf8(found.failure)), "Could not enumerate MIDI devices", wxICON_ERROR);
+        wxMessageBox(wxString::FromUTF8(ValidUtf8(found.failure)), "Could not enumerate MIDI devices",
+                     wxICON_ERROR);
     if (update_waiting_ && !gone_) {
         update_waiting_ = false;
         SetStatus(status_before_wait_);
@@ -153,14 +154,15 @@ void TarvinFrame::OnRescanPorts(wxCommandEvent&)
         ChooseDevice(DefaultPort(device_names), false);
 
     const wxString chosen_text = wxString::FromUTF8(DisplayName(chosen));
-    const wxString now_text = device_index >= 0 ? wxString::FromUTF8(DisplayName(device_names[device_index])) : "";
+    const wxString now_text =
+        device_index >= 0 ? wxString::FromUTF8(DisplayName(device_names[device_index])) : "";
     if (lost && device_names.empty())
         SetStatus(wxString::Format(_("MIDI port \"%s\" is gone; no MIDI port is found."), chosen_text));
     else if (lost && device_index >= 0)
         SetStatus(wxString::Format(_("MIDI port \"%s\" is gone; \"%s\" is chosen."), chosen_text, now_text));
     else if (lost)
-        SetStatus(wxString::Format(_("MIDI port \"%s\" is gone; choose the instrument's port in the Device menu."),
-                                   chosen_text));
+        SetStatus(wxString::Format(
+            _("MIDI port \"%s\" is gone; choose the instrument's port in the Device menu."), chosen_text));
     else if (found.index >= 0 && device_index >= 0 && device_index != found.index)
         SetStatus(wxString::Format(_("Found %zu MIDI ports; \"%s\" is chosen."), names.size(), now_text));
     else if (names.empty())

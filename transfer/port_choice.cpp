@@ -6,8 +6,8 @@
 // The names are matched as parts in any case: each back end dresses them differently (ALSA
 // adds a client and an address, JACK's bridges a prefix, Windows a number).
 static const char* const kLoopbacks[] = {"midi through", "iac driver"};
-static const char* const kSoftwareSynths[] = {"microsoft gs wavetable", "microsoft midi mapper", "fluid synth",
-                                              "timidity"};
+static const char* const kSoftwareSynths[] = {"microsoft gs wavetable", "microsoft midi mapper",
+                                              "fluid synth", "timidity"};
 
 static bool HasPart(const std::string& lower_name, const char* part)
 {

@@ -38,7 +38,8 @@ TEST_F(PortChoiceTest, InstrumentChosenOverAnotherProgramsPortListedFirst)
     InstrumentProcess instrument;
     ASSERT_TRUE(instrument.Start({"--output", dir.File("received.bin"), "--timeout", "30"}));
     StartApp();
-    ASSERT_EQ(PortLabels(), (std::vector<std::string>{"Sequencer In:Sequencer In", instrument.JackPortName()}));
+    ASSERT_EQ(PortLabels(),
+              (std::vector<std::string>{"Sequencer In:Sequencer In", instrument.JackPortName()}));
     EXPECT_EQ(Checks(), (std::vector<bool>{false, true}));
     EXPECT_EQ(Frame().device_index, 1);
     EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: Tarvin Bootloader (emulated)");
@@ -60,7 +61,8 @@ TEST_F(PortChoiceTest, AnotherDeviceIsChosenOverALoopbackListedFirst)
     AddPort("Midi Through Port-0", "Midi Through");
     AddPort("Keys");
     StartApp();
-    EXPECT_EQ(PortLabels(), (std::vector<std::string>{"Midi Through:Midi Through Port-0 (loopback)", "Keys:Keys"}));
+    EXPECT_EQ(PortLabels(),
+              (std::vector<std::string>{"Midi Through:Midi Through Port-0 (loopback)", "Keys:Keys"}));
     EXPECT_EQ(Checks(), (std::vector<bool>{false, true}));
     EXPECT_EQ(Frame().device_index, 1);
     EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: Keys");
@@ -72,8 +74,9 @@ TEST_F(PortChoiceTest, OnlyLoopbacksAndSynthesizersLeaveTheChoiceToTheUser)
     MidiCapture& through = AddPort("Midi Through Port-0", "Midi Through");
     MidiCapture& synth = AddPort("Synth 0", "Microsoft GS Wavetable Synth");
     StartApp();
-    EXPECT_EQ(PortLabels(), (std::vector<std::string>{"Midi Through:Midi Through Port-0 (loopback)",
-                                                      "Microsoft GS Wavetable Synth:Synth 0 (software synthesizer)"}));
+    EXPECT_EQ(PortLabels(),
+              (std::vector<std::string>{"Midi Through:Midi Through Port-0 (loopback)",
+                                        "Microsoft GS Wavetable Synth:Synth 0 (software synthesizer)"}));
     EXPECT_EQ(Checks(), (std::vector<bool>{false, false}));
     EXPECT_EQ(Frame().device_index, -1);
     EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), ask);
@@ -114,7 +117,8 @@ TEST_F(PortChoiceTest, OtherProgramsNamesShowOnOneLineWithReplacements)
     AddPort("Synth\xE9\n0 Tarvin\x1B[2J", "Odd");
     AddPort("Rock & Roll");
     StartApp();
-    const wxString odd = wxString::FromUTF8("Odd:Synth\uFFFD\uFFFD" "0 Tarvin\uFFFD[2J");
+    const wxString odd = wxString::FromUTF8("Odd:Synth\uFFFD\uFFFD"
+                                            "0 Tarvin\uFFFD[2J");
     const struct
     {
         int id;
@@ -131,6 +135,7 @@ TEST_F(PortChoiceTest, OtherProgramsNamesShowOnOneLineWithReplacements)
         EXPECT_EQ(Frame().DeviceLabel()->GetLabelText(), c.line);
         ASSERT_NE(Frame().DeviceLabel()->GetToolTip(), nullptr);
         EXPECT_EQ(Frame().DeviceLabel()->GetToolTip()->GetTip(), c.item);
-        EXPECT_EQ(Frame().DeviceLabel()->GetBestSize().y, Frame().SettingsLabel()->GetBestSize().y); // one line
+        EXPECT_EQ(Frame().DeviceLabel()->GetBestSize().y,
+                  Frame().SettingsLabel()->GetBestSize().y); // one line
     }
 }

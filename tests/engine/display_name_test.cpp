@@ -35,7 +35,7 @@ TEST(DisplayName, EachIllFormedPartAndEachLineBreakerBecomesOneReplacement)
         {"NUL", std::string("a\0b", 3), "a" + R + "b"},
         {"DEL", "a\x7F", "a" + R},
         {"C1 control NEL", "a\xC2\x85z", "a" + R + "z"},
-        {"C1 CSI", "\xC2\x9B" "2J", R + "2J"},
+        {"C1 CSI", "\xC2\x9B[2J", R + "[2J"},
         {"line separator", "a\xE2\x80\xA8z", "a" + R + "z"},
         {"right-to-left override", "\xE2\x80\xAEnivraT", R + "nivraT"},
         {"isolate", "\xE2\x81\xA6x\xE2\x81\xA9", R + "x" + R},
