@@ -42,14 +42,15 @@ public:
     std::unique_ptr<Firmware> firmware;
     // Why the last load was refused (LOAD_*; LoadError::LOAD_OK when it loaded): Update Firmware says it again.
     LoadError load_error = LoadError::LOAD_OK;
-    int device_index = 0;
+    // The chosen port's place in device_names; -1 while none is chosen.
+    int device_index = -1;
     // The engine's, read-only here.
     const TransferState& transfer_state = engine.state();
     const bool& updating = engine.updating();
     const int& sequence = engine.packets.sequence;
 
-    // Port names (UTF-8) in the order the MIDI library listed them at start-up;
-    // device_index names one of them. Empty until the ports are listed.
+    // Port names as the MIDI library listed them, in its order: bytes of other programs, most
+    // often UTF-8. Empty until the ports are listed.
     std::vector<std::string> device_names;
     wxTimer* timer = nullptr;
     // Runs out the completion pause; the window keeps its busy form meanwhile.
@@ -119,6 +120,9 @@ private:
     void ListedDevices();
     // Waits for the listing thread; what it made and nobody took goes with it.
     void StopListing();
+    // Chooses the port at index (none when out of range) and shows it; by_hand: the user picked
+    // it, and a rescan follows it by its name. A port the window chose, it chooses again.
+    void ChooseDevice(int index, bool by_hand);
     // Puts the ports at the top of the Device menu (at most 99) and into device_names.
     void InsertDevices(const std::vector<std::string>& names);
     void InsertNoDevicesItem();
@@ -184,6 +188,8 @@ private:
     std::mutex listing_mutex_;
     Listing listing_;
     bool ports_listed_ = false;
+    // The user picked the chosen port in the Device menu.
+    bool device_by_hand_ = false;
     // Update Firmware was pressed before the ports were listed: it goes on once they are.
     bool update_waiting_ = false;
     // The status line as it was before the wait; the update speaks for itself after it.

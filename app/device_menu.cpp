@@ -1,8 +1,10 @@
 #include "app/TarvinFrame.h"
 
 #include "app/ids.h"
+#include "transfer/display_name.h"
 #include "transfer/midi_names.h"
 #include "transfer/midi_output.h"
+#include "transfer/port_choice.h"
 #include "transfer/port_match.h"
 #include "transfer/transfer.h"
 
@@ -47,10 +49,10 @@ void TarvinFrame::ListedDevices()
     InsertDevices(found.names);
     if (found.names.empty() && found.failure.empty())
         InsertNoDevicesItem();
-    wxCommandEvent device(wxEVT_MENU, ID_DEVICE_FIRST);
-    OnDevice(device);
+    ChooseDevice(DefaultPort(device_names), false);
     if (!found.failure.empty())
-        wxMessageBox(wxString::FromUTF8(found.failure), "Could not enumerate MIDI devices", wxICON_ERROR);
+        wxMessageBox(wxString::FromUTF8(ValidUtf8(found.failure)), "Could not enumerate MIDI devices",
+                     wxICON_ERROR);
     if (update_waiting_ && !gone_) {
         update_waiting_ = false;
         SetStatus(status_before_wait_);
@@ -68,11 +70,28 @@ void TarvinFrame::StopListing()
     listing_.midi.reset();
 }
 
+// Another program's name is shown as it is, on one line: an ampersand marks no mnemonic.
+// Ports that take whatever is sent to them without being an instrument say so.
+static wxString PortItemLabel(const std::string& name)
+{
+    const wxString label = wxControl::EscapeMnemonics(wxString::FromUTF8(DisplayName(name)));
+    switch (KindOfPort(name)) {
+    case PortKind::loopback:
+        return label + " " + _("(loopback)");
+    case PortKind::software_synth:
+        return label + " " + _("(software synthesizer)");
+    default:
+        return label;
+    }
+}
+
 void TarvinFrame::InsertDevices(const std::vector<std::string>& names)
 {
     device_names.clear();
+    // Check items, not radio ones: a radio group always has one marked, and the window may
+    // choose none.
     for (size_t i = 0; i < names.size() && i < max_ports; ++i) {
-        device_menu->Insert(i, ID_DEVICE_FIRST + int(i), wxString::FromUTF8(names[i]), "", wxITEM_RADIO);
+        device_menu->Insert(i, ID_DEVICE_FIRST + int(i), PortItemLabel(names[i]), "", wxITEM_CHECK);
         device_names.push_back(names[i]);
     }
     if (names.size() > max_ports)
@@ -112,7 +131,7 @@ void TarvinFrame::OnRescanPorts(wxCommandEvent&)
         midi->ListPorts(names);
     } catch (TransferError& error) {
         // The menu stays as it was: a list cut short would lose ports that are there.
-        wxMessageBox(wxString::FromUTF8(error.what()), "Could not enumerate MIDI devices",
+        wxMessageBox(wxString::FromUTF8(ValidUtf8(error.what())), "Could not enumerate MIDI devices",
                      wxICON_ERROR);
         return;
     }
@@ -121,28 +140,34 @@ void TarvinFrame::OnRescanPorts(wxCommandEvent&)
         device_index >= 0 && size_t(device_index) < device_names.size() ? device_names[device_index] : "";
     RemoveDevices();
     InsertDevices(names);
-    // The choice follows its port by tarvin-send's --port rule: its exact name, else (where
-    // the back end numbers names) that name without its number, else the one port whose
-    // name has the old one in it.
-    const PortMatch found = chosen.empty() ? PortMatch() : MatchPort(device_names, chosen, midi->Numbering());
-    const bool lost = !chosen.empty() && found.index < 0;
-    const int index = std::max(0, found.index);
     if (device_names.empty())
         InsertNoDevicesItem();
-    if (!device_names.empty())
-        device_menu->Check(ID_DEVICE_FIRST + index, true);
-    wxCommandEvent choice(wxEVT_MENU, ID_DEVICE_FIRST + index);
-    OnDevice(choice);
-
-    const wxString chosen_text = wxString::FromUTF8(chosen);
-    if (lost && device_names.empty())
-        SetStatus("MIDI port \"" + chosen_text + "\" is gone; no MIDI port is found.");
-    else if (lost)
-        SetStatus("MIDI port \"" + chosen_text + "\" is gone; \"" + wxString::FromUTF8(device_names[0]) +
-                  "\" is chosen.");
-    else if (names.empty())
-        SetStatus("No MIDI port is found.");
+    // The user's choice follows its port by tarvin-send's --port rule: its exact name, else
+    // (where the back end numbers names) that name without its number, else the one port
+    // whose name has the old one in it. The window's own choice is made again: the
+    // instrument's port may have come.
+    const PortMatch found = chosen.empty() ? PortMatch() : MatchPort(device_names, chosen, midi->Numbering());
+    const bool lost = !chosen.empty() && found.index < 0;
+    if (found.index >= 0 && device_by_hand_)
+        ChooseDevice(found.index, true);
     else
-        SetStatus(wxString::Format(names.size() == 1 ? "Found %zu MIDI port." : "Found %zu MIDI ports.",
+        ChooseDevice(DefaultPort(device_names), false);
+
+    const wxString chosen_text = wxString::FromUTF8(DisplayName(chosen));
+    const wxString now_text =
+        device_index >= 0 ? wxString::FromUTF8(DisplayName(device_names[device_index])) : "";
+    if (lost && device_names.empty())
+        SetStatus(wxString::Format(_("MIDI port \"%s\" is gone; no MIDI port is found."), chosen_text));
+    else if (lost && device_index >= 0)
+        SetStatus(wxString::Format(_("MIDI port \"%s\" is gone; \"%s\" is chosen."), chosen_text, now_text));
+    else if (lost)
+        SetStatus(wxString::Format(
+            _("MIDI port \"%s\" is gone; choose the instrument's port in the Device menu."), chosen_text));
+    else if (found.index >= 0 && device_index >= 0 && device_index != found.index)
+        SetStatus(wxString::Format(_("Found %zu MIDI ports; \"%s\" is chosen."), names.size(), now_text));
+    else if (names.empty())
+        SetStatus(_("No MIDI port is found."));
+    else
+        SetStatus(wxString::Format(names.size() == 1 ? _("Found %zu MIDI port.") : _("Found %zu MIDI ports."),
                                    names.size()));
 }

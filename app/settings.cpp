@@ -2,6 +2,7 @@
 
 #include "app/ids.h"
 #include "firmware/Firmware.h"
+#include "transfer/display_name.h"
 #include "transfer/pacing.h"
 #include "transfer/port_label.h"
 #include "transfer/settings_choices.h"
@@ -14,19 +15,32 @@ static_assert(ID_INTERVAL_LAST - ID_INTERVAL_FIRST + 1 == kChoiceCount, "a Timin
 
 void TarvinFrame::OnDevice(wxCommandEvent& event)
 {
-    device_index = event.GetId() - ID_DEVICE_FIRST;
-    wxString text = "Device: ";
+    ChooseDevice(event.GetId() - ID_DEVICE_FIRST, true);
+}
+
+void TarvinFrame::ChooseDevice(int index, bool by_hand)
+{
+    device_index = index >= 0 && size_t(index) < device_names.size() ? index : -1;
+    device_by_hand_ = by_hand && device_index >= 0;
+    // The marks follow the choice, not the click: a click on the marked item clears it.
+    for (size_t i = 0; i < device_names.size(); ++i)
+        device_menu->Check(ID_DEVICE_FIRST + int(i), int(i) == device_index);
+    wxString shown;
     // A port's full name may not fit the fixed window: the line shows it readable, its
     // tooltip and the menu in full.
-    if (size_t(device_index) < device_names.size()) {
-        text += wxString::FromUTF8(ReadablePortName(device_names[device_index]));
-        device_label->SetToolTip(wxString::FromUTF8(device_names[device_index]));
+    if (device_index >= 0) {
+        const std::string name = DisplayName(device_names[device_index]);
+        shown = wxString::FromUTF8(ReadablePortName(name));
+        device_label->SetToolTip(wxString::FromUTF8(name));
     } else {
-        if (wxMenuItem* item = device_menu->FindItem(event.GetId()))
-            text += item->GetItemLabelText();
+        if (!device_names.empty())
+            shown = _("choose the instrument's port in the Device menu");
+        else if (wxMenuItem* item = device_menu->FindItem(ID_DEVICE_FIRST))
+            shown = item->GetItemLabelText();
         device_label->UnsetToolTip();
     }
-    device_label->SetLabel(text);
+    // Another program's name is shown as it is: an ampersand in it marks no mnemonic.
+    device_label->SetLabelText(wxString::Format(_("Device: %s"), shown));
 }
 
 static wxString SettingsText(const TransferSettings& settings)

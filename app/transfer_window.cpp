@@ -4,6 +4,7 @@
 
 #include "firmware/Firmware.h"
 #include "firmware/load_status.h"
+#include "transfer/display_name.h"
 #include "transfer/midi_names.h"
 #include "transfer/midi_output.h"
 #include "transfer/progress.h"
@@ -40,13 +41,21 @@ void TarvinFrame::OnUpdateFirmware(wxCommandEvent&)
         wxMessageBox("No MIDI output is available.", open_caption, wxICON_ERROR);
         return;
     }
+    // Ports are listed but the window took none of them by itself. (With none listed at all,
+    // the output says so when asked to open none.)
+    if (device_index < 0 && !device_names.empty()) {
+        wxMessageBox(_("No MIDI port is chosen: the ports listed are loopbacks or software synthesizers, "
+                       "not the instrument.\nChoose the instrument's port in the Device menu."),
+                     _("Choose the instrument's port"), wxICON_INFORMATION);
+        return;
+    }
     const std::string name = device_index >= 0 && size_t(device_index) < device_names.size()
                                  ? device_names[device_index]
                                  : std::string();
     try {
         midi->Open(device_index, name, kMidiPortName);
     } catch (TransferError& error) {
-        wxMessageBox(wxString::FromUTF8(error.what()), open_caption, wxICON_ERROR);
+        wxMessageBox(wxString::FromUTF8(ValidUtf8(error.what())), open_caption, wxICON_ERROR);
         return;
     }
     ProcessFirmwareEvent(FirmwareEvent::EVENT_START);
@@ -123,7 +132,7 @@ void TarvinFrame::ShowStep(const TransferStep& step, const char* caption)
         ShowStopped(step);
         SetStatus("Download aborted.");
         EnableControls();
-        wxMessageBox(wxString::FromUTF8(step.error), caption, wxICON_ERROR);
+        wxMessageBox(wxString::FromUTF8(ValidUtf8(step.error)), caption, wxICON_ERROR);
         return;
     default:
         return;
@@ -146,7 +155,7 @@ void TarvinFrame::EndCompletionPause()
         SetStatus("Download aborted.");
         SetTimeField(StoppedText(transfer_messages, transfer_messages));
         EnableControls();
-        wxMessageBox(wxString::FromUTF8(error.what()), send_caption, wxICON_ERROR);
+        wxMessageBox(wxString::FromUTF8(ValidUtf8(error.what())), send_caption, wxICON_ERROR);
         return;
     }
     SetStatus(completion_text);

@@ -156,17 +156,18 @@ static std::vector<MenuRow> DeviceRows(std::vector<MenuRow> ports)
     return ports;
 }
 
-// JACK lists a port as "Client:Port"; each capture port is a client of its own name.
-TEST_F(DeviceMenuTest, OneRadioItemPerPortFirstSelected)
+// JACK lists a port as "Client:Port"; each capture port is a client of its own name. Check
+// items, as the window may choose none.
+TEST_F(DeviceMenuTest, OneItemPerPortFirstChecked)
 {
     AddPort("Alpha");
     AddPort("Beta");
     AddPort("Gamma");
     StartApp();
     ExpectMenu(Frame().DeviceMenu(), DeviceRows({
-                                         {501, "Alpha:Alpha", wxITEM_RADIO, true, true},
-                                         {502, "Beta:Beta", wxITEM_RADIO, true, false},
-                                         {503, "Gamma:Gamma", wxITEM_RADIO, true, false},
+                                         {501, "Alpha:Alpha", wxITEM_CHECK, true, true},
+                                         {502, "Beta:Beta", wxITEM_CHECK, true, false},
+                                         {503, "Gamma:Gamma", wxITEM_CHECK, true, false},
                                      }));
     std::unique_ptr<wxAcceleratorEntry> accel(Frame().DeviceMenu()->FindItem(600)->GetAccel());
     ASSERT_NE(accel, nullptr);
@@ -181,12 +182,12 @@ TEST_F(DeviceMenuTest, NoPortGivesOneDisabledItem)
 {
     StartApp();
     ExpectMenu(Frame().DeviceMenu(), DeviceRows({{501, "(No devices found)", wxITEM_NORMAL, false, false}}));
-    EXPECT_EQ(Frame().device_index, 0);
+    EXPECT_EQ(Frame().device_index, -1);
     EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: (No devices found)");
     EXPECT_TRUE(boxes.empty());
     // A click on the greyed item does nothing.
     Choose(501);
-    EXPECT_EQ(Frame().device_index, 0);
+    EXPECT_EQ(Frame().device_index, -1);
     EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: (No devices found)");
 }
 
@@ -198,7 +199,7 @@ TEST_F(DeviceMenuTest, NonAsciiPortNameDecodedFromUtf8)
     const char* full = "Synth\xC3\xA9 \xC3\x9Cn\xC3\xAF"
                        "code:Synth\xC3\xA9 \xC3\x9Cn\xC3\xAF"
                        "code";
-    ExpectMenu(Frame().DeviceMenu(), DeviceRows({{501, full, wxITEM_RADIO, true, true}}));
+    ExpectMenu(Frame().DeviceMenu(), DeviceRows({{501, full, wxITEM_CHECK, true, true}}));
     // Its client and port parts are the same: the line shows it once.
     EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), wxString::FromUTF8("Device: Synth\xC3\xA9 \xC3\x9Cn\xC3\xAF"
                                                                     "code"));

@@ -14,7 +14,7 @@ protected:
     int CheckedPort()
     {
         for (wxMenuItem* item : Frame().DeviceMenu()->GetMenuItems())
-            if (item->GetKind() == wxITEM_RADIO && item->IsChecked())
+            if (item->IsCheckable() && item->IsChecked())
                 return item->GetId();
         return 0;
     }
@@ -119,7 +119,7 @@ TEST_F(RescanTest, ChoiceFollowsThePortByNameOrFallsToTheFirst)
         EXPECT_EQ(PortLabels(), step.labels);
         EXPECT_EQ(CheckedPort(), step.checked);
         EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), step.label);
-        EXPECT_EQ(Frame().device_index, step.checked ? step.checked - ID_DEVICE_FIRST : 0);
+        EXPECT_EQ(Frame().device_index, step.checked ? step.checked - ID_DEVICE_FIRST : -1);
         EXPECT_EQ(Status(), step.status);
     }
     // The separator and the Rescan item stay below the ports.
@@ -169,4 +169,69 @@ TEST_F(RescanTest, MakesTheOutputObjectStartUpCouldNot)
     ASSERT_NE(Frame().midi, nullptr);
     EXPECT_EQ(PortLabels(), std::vector<std::string>{"Late:Late"});
     EXPECT_EQ(Status(), "Found 1 MIDI port.");
+}
+
+// The window's own choice is made again at each rescan, by the same rule as at start; the
+// user's is followed wherever it is.
+TEST_F(RescanTest, LostPortIsNamedAndTheRuleChoosesAgain)
+{
+    ports.push_back(std::make_unique<MidiCapture>("Midi Through Port-0", "Midi Through"));
+    AddPort("Keys");
+    AddPort("Tarvin Bootloader");
+    StartApp();
+    ASSERT_EQ(CheckedPort(), ID_DEVICE_FIRST + 2);
+    const std::string through = "Midi Through:Midi Through Port-0 (loopback)";
+    const std::string tarvin = "Tarvin Bootloader:Tarvin Bootloader";
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> labels;
+        int checked;
+        const char* label;
+        const char* status;
+    } steps[] = {
+        {"the instrument leaves",
+         [&] { ports.pop_back(); },
+         {through, "Keys:Keys"},
+         502,
+         "Device: Keys",
+         "MIDI port \"Tarvin Bootloader:Tarvin Bootloader\" is gone; \"Keys:Keys\" is chosen."},
+        {"it comes back and is chosen over the port the window chose",
+         [&] { AddPort("Tarvin Bootloader"); },
+         {through, "Keys:Keys", tarvin},
+         503,
+         "Device: Tarvin Bootloader",
+         "Found 3 MIDI ports; \"Tarvin Bootloader:Tarvin Bootloader\" is chosen."},
+        {"only the loopback is left",
+         [&] { ports.erase(ports.begin() + 1, ports.end()); },
+         {through},
+         0,
+         "Device: choose the instrument's port in the Device menu",
+         "MIDI port \"Tarvin Bootloader:Tarvin Bootloader\" is gone; choose the instrument's port in the "
+         "Device menu."},
+        {"the loopback picked by hand",
+         [&] { Choose(ID_DEVICE_FIRST); },
+         {through},
+         501,
+         "Device: Midi Through:Midi Through Port-0",
+         "Found 1 MIDI port."},
+        {"the instrument comes, the user's choice stays",
+         [&] { AddPort("Tarvin Bootloader"); },
+         {through, tarvin},
+         501,
+         "Device: Midi Through:Midi Through Port-0",
+         "Found 2 MIDI ports."},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        Choose(ID_RESCAN_PORTS);
+        EXPECT_EQ(PortLabels(), step.labels);
+        EXPECT_EQ(CheckedPort(), step.checked);
+        EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), step.label);
+        EXPECT_EQ(Status(), step.status);
+    }
+    EXPECT_TRUE(boxes.empty());
 }

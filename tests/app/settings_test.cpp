@@ -31,7 +31,7 @@ TEST_F(SettingsTest, TimingChoicesSetSizeAndInterval)
         EXPECT_EQ(Frame().engine.settings.interval_ms, step.interval);
         EXPECT_EQ(Frame().SettingsLabel()->GetLabel(), step.text);
     }
-    EXPECT_EQ(Frame().device_index, 0);
+    EXPECT_EQ(Frame().device_index, -1); // no port
     EXPECT_EQ(Status(), "Ready");
 }
 

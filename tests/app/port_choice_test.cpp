@@ -1,0 +1,141 @@
+// The port the window takes by itself: the instrument's, never a loopback or a software
+// synthesizer listed first. Other programs' names show on one line, whatever their bytes.
+#include "tests/app/updater_fixture.h"
+
+#include "app/ids.h"
+#include "tests/support/instrument_process.h"
+#include "transfer/transfer.h"
+
+#include <wx/tooltip.h>
+
+static const wxString ask = "Device: choose the instrument's port in the Device menu";
+
+class PortChoiceTest : public UpdaterTest
+{
+protected:
+    // A port of the tests' own under a client name of the test's choosing.
+    MidiCapture& AddPort(const std::string& port, const std::string& client)
+    {
+        ports.push_back(std::make_unique<MidiCapture>(port, client));
+        return *ports.back();
+    }
+    using UpdaterTest::AddPort;
+
+    std::vector<bool> Checks()
+    {
+        std::vector<bool> checks;
+        for (wxMenuItem* item : Frame().DeviceMenu()->GetMenuItems())
+            if (item->GetId() >= ID_DEVICE_FIRST && item->GetId() <= ID_DEVICE_LAST)
+                checks.push_back(item->IsCheckable() && item->IsChecked());
+        return checks;
+    }
+};
+
+// As on a desktop where another program's MIDI input is listed before the instrument.
+TEST_F(PortChoiceTest, InstrumentChosenOverAnotherProgramsPortListedFirst)
+{
+    MidiCapture& other = AddPort("Sequencer In");
+    InstrumentProcess instrument;
+    ASSERT_TRUE(instrument.Start({"--output", dir.File("received.bin"), "--timeout", "30"}));
+    StartApp();
+    ASSERT_EQ(PortLabels(),
+              (std::vector<std::string>{"Sequencer In:Sequencer In", instrument.JackPortName()}));
+    EXPECT_EQ(Checks(), (std::vector<bool>{false, true}));
+    EXPECT_EQ(Frame().device_index, 1);
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: Tarvin Bootloader (emulated)");
+
+    Load(HexFile("image.hex", 0x1000, std::vector<unsigned char>(300, 0x33)));
+    Menu(ID_INTERVAL_FIRST);
+    PressUpdate();
+    ASSERT_TRUE(RunUntil([&] { return !Frame().Busy(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(Status(), "Download complete, sent 300 bytes");
+    ASSERT_TRUE(instrument.WaitExit(std::chrono::seconds(10)).has_value());
+    ASSERT_EQ(instrument.Verdicts().size(), 1u) << instrument.Output();
+    EXPECT_EQ(instrument.Verdicts()[0].rfind("PASS: received 300 bytes", 0), 0u) << instrument.Verdicts()[0];
+    EXPECT_EQ(other.Count(), 0u);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(PortChoiceTest, AnotherDeviceIsChosenOverALoopbackListedFirst)
+{
+    AddPort("Midi Through Port-0", "Midi Through");
+    AddPort("Keys");
+    StartApp();
+    EXPECT_EQ(PortLabels(),
+              (std::vector<std::string>{"Midi Through:Midi Through Port-0 (loopback)", "Keys:Keys"}));
+    EXPECT_EQ(Checks(), (std::vector<bool>{false, true}));
+    EXPECT_EQ(Frame().device_index, 1);
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: Keys");
+}
+
+// Nothing goes to a loopback or a synthesizer unless the user picks it; then it does.
+TEST_F(PortChoiceTest, OnlyLoopbacksAndSynthesizersLeaveTheChoiceToTheUser)
+{
+    MidiCapture& through = AddPort("Midi Through Port-0", "Midi Through");
+    MidiCapture& synth = AddPort("Synth 0", "Microsoft GS Wavetable Synth");
+    StartApp();
+    EXPECT_EQ(PortLabels(),
+              (std::vector<std::string>{"Midi Through:Midi Through Port-0 (loopback)",
+                                        "Microsoft GS Wavetable Synth:Synth 0 (software synthesizer)"}));
+    EXPECT_EQ(Checks(), (std::vector<bool>{false, false}));
+    EXPECT_EQ(Frame().device_index, -1);
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), ask);
+    EXPECT_EQ(Frame().DeviceLabel()->GetToolTip(), nullptr);
+    EXPECT_LE(Frame().DeviceLabel()->GetBestSize().x, Frame().GetClientSize().x - 20);
+
+    Load(HexFile("image.hex", 0x1000, std::vector<unsigned char>(8, 1)));
+    const wxString loaded = Status();
+    PressUpdate();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Choose the instrument's port");
+    EXPECT_NE(boxes[0].message.Find("Choose the instrument's port in the Device menu."), wxNOT_FOUND)
+        << boxes[0].message;
+    EXPECT_FALSE(Frame().Busy());
+    EXPECT_EQ(Status(), loaded);
+    RunFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(through.Count() + synth.Count(), 0u);
+
+    Choose(ID_DEVICE_FIRST);
+    EXPECT_EQ(Checks(), (std::vector<bool>{true, false}));
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: Midi Through:Midi Through Port-0");
+    // A second click on the marked item keeps it chosen.
+    Choose(ID_DEVICE_FIRST);
+    EXPECT_EQ(Checks(), (std::vector<bool>{true, false}));
+    EXPECT_EQ(Frame().device_index, 0);
+    PressUpdate();
+    for (int i = 0; i < 3 && Frame().transfer_state != TransferState::STATE_IDLE; ++i)
+        Tick();
+    EXPECT_TRUE(through.WaitFor(3, std::chrono::seconds(2)));
+    EXPECT_EQ(synth.Count(), 0u);
+    EXPECT_EQ(boxes.size(), 1u);
+}
+
+// JACK takes any bytes for a name; the menu and the device line show each one that is not
+// UTF-8, or that would break the line, as a visible replacement.
+TEST_F(PortChoiceTest, OtherProgramsNamesShowOnOneLineWithReplacements)
+{
+    AddPort("Synth\xE9\n0 Tarvin\x1B[2J", "Odd");
+    AddPort("Rock & Roll");
+    StartApp();
+    const wxString odd = wxString::FromUTF8("Odd:Synth\uFFFD\uFFFD"
+                                            "0 Tarvin\uFFFD[2J");
+    const struct
+    {
+        int id;
+        wxString item;
+        wxString line;
+    } cases[] = {
+        {ID_DEVICE_FIRST, odd, "Device: " + odd},
+        {ID_DEVICE_FIRST + 1, "Rock & Roll:Rock & Roll", "Device: Rock & Roll"}, // no mnemonic
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        Choose(c.id);
+        EXPECT_EQ(Frame().DeviceMenu()->FindItem(c.id)->GetItemLabelText(), c.item);
+        EXPECT_EQ(Frame().DeviceLabel()->GetLabelText(), c.line);
+        ASSERT_NE(Frame().DeviceLabel()->GetToolTip(), nullptr);
+        EXPECT_EQ(Frame().DeviceLabel()->GetToolTip()->GetTip(), c.item);
+        EXPECT_EQ(Frame().DeviceLabel()->GetBestSize().y,
+                  Frame().SettingsLabel()->GetBestSize().y); // one line
+    }
+}

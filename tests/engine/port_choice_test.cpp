@@ -1,0 +1,74 @@
+// Which port the window takes by itself, from names as each system lists them.
+
+#include <gtest/gtest.h>
+
+#include "transfer/port_choice.h"
+
+TEST(KindOfPort, NamesAsEachSystemListsThem)
+{
+    const struct
+    {
+        const char* name;
+        PortKind kind;
+    } cases[] = {
+        // Linux, ALSA: client, port and address.
+        {"Midi Through:Midi Through Port-0 14:0", PortKind::loopback},
+        {"FLUID Synth (2143):Synth input port (2143:0) 128:0", PortKind::software_synth},
+        {"TiMidity:TiMidity port 0 128:0", PortKind::software_synth},
+        {"UM-ONE:UM-ONE MIDI 1 24:0", PortKind::ordinary},
+        {"Tarvin Bootloader:Tarvin Bootloader MIDI 1 28:0", PortKind::instrument},
+        // JACK, and its bridges to ALSA.
+        {"a2j:Midi Through [14] (playback): Midi Through Port-0", PortKind::loopback},
+        {"Midi-Bridge:Midi Through:(playback_0) Midi Through Port-0", PortKind::loopback},
+        {"system:midi_playback_1", PortKind::ordinary},
+        {"Tarvin Bootloader (emulated):Tarvin Bootloader (emulated)", PortKind::instrument},
+        // Windows multimedia: the name and the device's number.
+        {"Microsoft GS Wavetable Synth 0", PortKind::software_synth},
+        {"Microsoft GS Wavetable SW Synth 0", PortKind::software_synth},
+        {"Microsoft MIDI Mapper", PortKind::software_synth},
+        {"Focusrite USB MIDI 1", PortKind::ordinary},
+        {"TARVIN BOOTLOADER 2", PortKind::instrument},
+        // macOS: the driver's buses, devices by their own names.
+        {"IAC Driver Bus 1", PortKind::loopback},
+        {"IAC Driver Tarvin Bus", PortKind::instrument}, // its name says so: the user made it
+        {"MIDISPORT 2x2 Anniversary Port A", PortKind::ordinary},
+        {"tarvin bootloader", PortKind::instrument},
+        // Parts only count where they are the known names.
+        {"Through", PortKind::ordinary},
+        {"Microsoft", PortKind::ordinary},
+        {"", PortKind::ordinary},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(KindOfPort(c.name), c.kind);
+    }
+}
+
+TEST(DefaultPort, InstrumentElseFirstOrdinaryElseNone)
+{
+    const std::string through = "Midi Through:Midi Through Port-0 14:0";
+    const std::string gs = "Microsoft GS Wavetable Synth 0";
+    const std::string iac = "IAC Driver Bus 1";
+    const std::string um_one = "UM-ONE:UM-ONE MIDI 1 24:0";
+    const std::string keys = "Keystation 49:Keystation 49 MIDI 1 20:0";
+    const std::string tarvin = "Tarvin Bootloader:Tarvin Bootloader MIDI 1 28:0";
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> ports;
+        int chosen;
+    } cases[] = {
+        {"the instrument after a loopback and another device", {through, um_one, tarvin}, 2},
+        {"the instrument in any case", {gs, "TARVIN 1"}, 1},
+        {"the first instrument of two", {tarvin, "Tarvin:second 29:0"}, 0},
+        {"no instrument: the first ordinary port", {through, um_one, keys}, 1},
+        {"an ordinary port listed first", {keys, through}, 0},
+        {"only a loopback", {through}, -1},
+        {"only loopbacks and synthesizers", {gs, "Microsoft MIDI Mapper", iac}, -1},
+        {"nothing listed", {}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DefaultPort(c.ports), c.chosen);
+    }
+}
