@@ -278,8 +278,18 @@ TEST_F(CliFiles, HelpListsTheCommandsAndExitStatuses)
              {"tarvin-send list", "tarvin-send check FILE", "tarvin-send export FILE -o OUT",
               "tarvin-send send FILE --port P", "  0    delivered", "  1    usage error",
               "  2    file refused", "  3    port not found or not openable", "  4    failure while sending",
-              "  5    delivered, but the MIDI service fell behind", "  130  cancelled", "--verbose",
-              "TARVIN_MIDI_VERBOSE"})
+              "  5    delivered, but the MIDI service fell behind",
+              "  6    the MIDI service is not responding (a stopped JACK server): list or\n"
+              "       send gave up after 3 s",
+              "  130  cancelled", "--verbose", "TARVIN_MIDI_VERBOSE"})
             EXPECT_TRUE(Contains(r.out, line)) << line;
+    }
+    // The manual and the README give the same statuses.
+    for (const auto& [name, status] :
+         {std::pair<std::string, std::string>{"packaging/tarvin-send.1", ".B 6\nthe MIDI service is not responding"},
+          {"README.md", "6 the MIDI service is not responding"}}) {
+        std::ifstream file(std::string(TARVIN_SOURCE_DIR) + "/" + name);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(Contains(text, status)) << name;
     }
 }
