@@ -10,6 +10,7 @@
 #include <wx/wx.h>
 
 #include "firmware/Firmware.h"
+#include "transfer/bounded_work.h"
 #include "transfer/transfer.h"
 
 struct LoadResult;
@@ -117,7 +118,8 @@ private:
     // made and its ports listed on a thread of their own while the window shows.
     void ListDevices();
     void ListedDevices();
-    // Waits for the listing thread; what it made and nobody took goes with it.
+    // Gives a listing under way a moment to end, then lets it go; what it made and nobody
+    // took goes with it.
     void StopListing();
     // Puts the ports at the top of the Device menu (at most 99) and into device_names.
     void InsertDevices(const std::vector<std::string>& names);
@@ -173,16 +175,16 @@ private:
     int time_field_width = 0;
     wxDialog* quit_question = nullptr; // while MayQuit asks
 
-    // What the listing thread found, handed over under listing_mutex_.
+    // What the listing found.
     struct Listing
     {
         std::unique_ptr<MidiOutput> midi;
         std::vector<std::string> names;
         std::string failure;
     };
-    std::thread lister_;
-    std::mutex listing_mutex_;
-    Listing listing_;
+    // The listing, from ListDevices until the window takes what it found or lets it go: a
+    // stopped JACK server keeps it waiting in its client's open for good.
+    std::unique_ptr<BoundedWork<Listing>> lister_;
     bool ports_listed_ = false;
     // Update Firmware was pressed before the ports were listed: it goes on once they are.
     bool update_waiting_ = false;

@@ -52,7 +52,8 @@ static void WriteExport(const std::string& output, const std::vector<unsigned ch
                                              ", not a regular file: export writes only a regular file, "
                                              "or standard output with -o -");
     case ReplaceFailure::CANNOT_WRITE_IN:
-        throw CommandError(EXIT_SENDING, "cannot write in " + TerminalText(failure.path) + ": " + failure.why);
+        throw CommandError(EXIT_SENDING,
+                           "cannot write in " + TerminalText(failure.path) + ": " + failure.why);
     case ReplaceFailure::CANNOT_WRITE:
         break;
     }
@@ -91,8 +92,9 @@ int ExportCommand(const Options& options, JsonLines* json)
     std::cout << "Wrote " << transfer.messages << " messages (" << transfer.bytes.size() << " bytes) for "
               << image.length << " firmware bytes in " << options.packet_size << "-byte packets to "
               << TerminalText(options.output) << ".\n"
-              << "Send them with at least the transfer's interval (" << ChoiceValues(kIntervalChoices, ", ", " or ")
-              << " ms) between messages, e.g. amidi -p PORT -s " << TerminalText(options.output) << " -i " << kDefaultIntervalMs
-              << std::endl;
+              << "Send them with at least the transfer's interval ("
+              << ChoiceValues(kIntervalChoices, ", ", " or ")
+              << " ms) between messages, e.g. amidi -p PORT -s " << TerminalText(options.output) << " -i "
+              << kDefaultIntervalMs << std::endl;
     return 0;
 }

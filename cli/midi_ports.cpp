@@ -12,7 +12,8 @@ std::unique_ptr<MidiOutput> MakeOutput(OutputUse use)
     try {
         return std::make_unique<MidiOutput>(kMidiClientName, use);
     } catch (TransferError& error) {
-        throw CommandError(PortFailureStatus(error), std::string("no MIDI output is available: ") + TerminalText(error.what()));
+        throw CommandError(PortFailureStatus(error),
+                           std::string("no MIDI output is available: ") + TerminalText(error.what()));
     }
 }
 
@@ -27,7 +28,8 @@ std::vector<std::string> ListOutputPorts(MidiOutput* output)
     try {
         output->ListPorts(names);
     } catch (TransferError& error) {
-        throw CommandError(PortFailureStatus(error), std::string("cannot list the MIDI output ports: ") + TerminalText(error.what()));
+        throw CommandError(PortFailureStatus(error),
+                           std::string("cannot list the MIDI output ports: ") + TerminalText(error.what()));
     }
     return names;
 }

@@ -23,7 +23,8 @@ static std::string Quoted(const std::vector<std::string>& names, const std::vect
 {
     std::string text;
     for (int i : which)
-        text += (text.empty() ? "" : ", ") + std::to_string(i) + " \"" + TerminalText(names[size_t(i)]) + "\"";
+        text +=
+            (text.empty() ? "" : ", ") + std::to_string(i) + " \"" + TerminalText(names[size_t(i)]) + "\"";
     return text;
 }
 
@@ -209,7 +210,8 @@ int SendCommand(const Options& options, JsonLines* json)
         try {
             outputs[i]->Open(chosen[i], name, kMidiPortName);
         } catch (TransferError& error) {
-            throw CommandError(PortFailureStatus(error), "cannot open \"" + TerminalText(name) + "\": " + TerminalText(error.what()));
+            throw CommandError(PortFailureStatus(error),
+                               "cannot open \"" + TerminalText(name) + "\": " + TerminalText(error.what()));
         }
     }
     if (stop.Requested()) {
@@ -240,8 +242,7 @@ int SendCommand(const Options& options, JsonLines* json)
               << TransferMessageCount(image.length, options.packet_size) << " messages of up to "
               << options.packet_size << " bytes, one every " << options.interval_ms << " ms, to "
               << chosen.size() << (chosen.size() == 1 ? " port: " : " ports at once: ")
-              << EstimateText(sending_ms, static_cast<int>(pause.count()))
-              << "." << std::endl;
+              << EstimateText(sending_ms, static_cast<int>(pause.count())) << "." << std::endl;
     if (json) {
         std::vector<std::string> ports;
         for (const auto& port : sender.ports)

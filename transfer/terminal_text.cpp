@@ -46,9 +46,15 @@ std::string TerminalText(const std::string& text)
         const std::size_t length = SequenceLength(text, i);
         if (length == 0 || c < 0x20 || c == 0x7F) {
             switch (c) {
-            case '\n': shown += "\\n"; break;
-            case '\r': shown += "\\r"; break;
-            case '\t': shown += "\\t"; break;
+            case '\n':
+                shown += "\\n";
+                break;
+            case '\r':
+                shown += "\\r";
+                break;
+            case '\t':
+                shown += "\\t";
+                break;
             default:
                 std::snprintf(escape, sizeof escape, "\\x%02x", c);
                 shown += escape;

@@ -286,7 +286,8 @@ TEST_F(CliFiles, HelpListsTheCommandsAndExitStatuses)
     }
     // The manual and the README give the same statuses.
     for (const auto& [name, status] :
-         {std::pair<std::string, std::string>{"packaging/tarvin-send.1", ".B 6\nthe MIDI service is not responding"},
+         {std::pair<std::string, std::string>{"packaging/tarvin-send.1",
+                                              ".B 6\nthe MIDI service is not responding"},
           {"README.md", "6 the MIDI service is not responding"}}) {
         std::ifstream file(std::string(TARVIN_SOURCE_DIR) + "/" + name);
         const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

@@ -229,13 +229,14 @@ TEST_F(CliSend, OtherProgramsPortNamesAreShownNotObeyed)
         listed.push_back(line.substr(line.find('\t') + 1));
     ASSERT_EQ(listed.size(), std::size(names)) << list.out;
     for (const auto& name : names)
-        EXPECT_EQ(std::count(listed.begin(), listed.end(), name.printed), 1) << name.printed << "\n" << list.out;
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), name.printed), 1) << name.printed << "\n"
+                                                                             << list.out;
 
     const std::string file = Image(100);
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(names[i].printed);
-        const CliResult r =
-            RunCli({"send", file, "--port", names[i].printed, "--interval", "150", "--completion-pause", "0"});
+        const CliResult r = RunCli(
+            {"send", file, "--port", names[i].printed, "--interval", "150", "--completion-pause", "0"});
         EXPECT_TRUE(Delivered(r.status, jack_.Log())) << r.status << r.out << r.err;
         EXPECT_TRUE(Contains(r.out, "\n" + names[i].verdict + ": delivered, sent 100 bytes\n")) << r.out;
         EXPECT_FALSE(obeyable(r.out + r.err)) << r.out << r.err;
@@ -244,8 +245,8 @@ TEST_F(CliSend, OtherProgramsPortNamesAreShownNotObeyed)
             EXPECT_EQ(ports[k]->Take().size(), k == i ? 3u : 0u) << names[k].printed;
     }
 
-    const CliResult both = RunCli({"send", file, "--port", long_a, "--port", long_b, "--interval", "150",
-                                   "--completion-pause", "0"});
+    const CliResult both = RunCli(
+        {"send", file, "--port", long_a, "--port", long_b, "--interval", "150", "--completion-pause", "0"});
     EXPECT_TRUE(Delivered(both.status, jack_.Log())) << both.status << both.out << both.err;
     for (const std::string& name : {long_a, long_b}) {
         EXPECT_TRUE(Contains(both.out, "\n" + name + ": delivered, sent 100 bytes\n")) << both.out;
@@ -358,8 +359,8 @@ TEST_F(CliSend, SighupUnderNohupLeavesTheTransferGoing)
     ASSERT_TRUE(instrument.Start());
     ChildProcess send;
     ASSERT_TRUE(send.Start("nohup",
-                           {TARVIN_SEND, "send", Image(768), "--port", "Tarvin", "--packet", "64", "--interval",
-                            "150", "--completion-pause", "0"},
+                           {TARVIN_SEND, "send", Image(768), "--port", "Tarvin", "--packet", "64",
+                            "--interval", "150", "--completion-pause", "0"},
                            true));
     WaitForDataPhase(instrument);
     send.Signal(SIGHUP);
