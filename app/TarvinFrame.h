@@ -10,6 +10,7 @@
 #include <wx/wx.h>
 
 #include "firmware/Firmware.h"
+#include "transfer/bounded_work.h"
 #include "transfer/transfer.h"
 
 struct LoadResult;
@@ -118,7 +119,8 @@ private:
     // made and its ports listed on a thread of their own while the window shows.
     void ListDevices();
     void ListedDevices();
-    // Waits for the listing thread; what it made and nobody took goes with it.
+    // Gives a listing under way a moment to end, then lets it go; what it made and nobody
+    // took goes with it.
     void StopListing();
     // Chooses the port at index (none when out of range) and shows it; by_hand: the user picked
     // it, and a rescan follows it by its name. A port the window chose, it chooses again.
@@ -177,16 +179,16 @@ private:
     int time_field_width = 0;
     wxDialog* quit_question = nullptr; // while MayQuit asks
 
-    // What the listing thread found, handed over under listing_mutex_.
+    // What the listing found.
     struct Listing
     {
         std::unique_ptr<MidiOutput> midi;
         std::vector<std::string> names;
         std::string failure;
     };
-    std::thread lister_;
-    std::mutex listing_mutex_;
-    Listing listing_;
+    // The listing, from ListDevices until the window takes what it found or lets it go: a
+    // stopped JACK server keeps it waiting in its client's open for good.
+    std::unique_ptr<BoundedWork<Listing>> lister_;
     bool ports_listed_ = false;
     // The user picked the chosen port in the Device menu.
     bool device_by_hand_ = false;

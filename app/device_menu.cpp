@@ -13,36 +13,35 @@
 
 static const size_t max_ports = ID_DEVICE_LAST - ID_DEVICE_FIRST + 1;
 
+// How long a quit waits for a listing under way: one that ends closes its JACK clients as
+// it should, where the process's end would leave them to the server to find dead. A running
+// server lists in tens of milliseconds; a stopped one never answers.
+static constexpr std::chrono::milliseconds kListingGraceAtQuit{500};
+
 void TarvinFrame::ListDevices()
 {
-    lister_ = std::thread([this] {
-        Listing found;
-        try {
-            found.midi = std::make_unique<MidiOutput>(kMidiClientName);
-            found.midi->ListPorts(found.names);
-        } catch (TransferError& error) {
-            found.failure = error.what();
-        }
-        {
-            std::lock_guard<std::mutex> lock(listing_mutex_);
-            listing_ = std::move(found);
-        }
-        // Queued for the window's thread; the frame joins this thread before it goes, and
-        // its queued calls go with it.
-        CallAfter(&TarvinFrame::ListedDevices);
-    });
+    lister_ = std::make_unique<BoundedWork<Listing>>(
+        [] {
+            Listing found;
+            try {
+                found.midi = std::make_unique<MidiOutput>(kMidiClientName);
+                found.midi->ListPorts(found.names);
+            } catch (TransferError& error) {
+                found.failure = error.what();
+            }
+            return found;
+        },
+        // Queued for the window's thread, unless the frame let the listing go first; its
+        // queued calls go with it.
+        [this] { CallAfter(&TarvinFrame::ListedDevices); });
 }
 
 void TarvinFrame::ListedDevices()
 {
-    if (ports_listed_ || !lister_.joinable())
+    if (ports_listed_ || !lister_ || !lister_->Finished())
         return;
-    lister_.join();
-    Listing found;
-    {
-        std::lock_guard<std::mutex> lock(listing_mutex_);
-        found = std::move(listing_);
-    }
+    Listing found = lister_->Take();
+    lister_.reset();
     midi = std::move(found.midi);
     ports_listed_ = true;
     // What was listed before a failure still goes into the menu.
@@ -63,11 +62,12 @@ void TarvinFrame::ListedDevices()
 
 void TarvinFrame::StopListing()
 {
-    if (lister_.joinable())
-        lister_.join();
-    // Not taken by the window: its JACK clients close now, not at the process's end.
-    std::lock_guard<std::mutex> lock(listing_mutex_);
-    listing_.midi.reset();
+    if (!lister_)
+        return;
+    // Finished, what it made and the window did not take goes now (its JACK clients close);
+    // else the program ends without it (MainExitStatus).
+    lister_->WaitUntil(std::chrono::steady_clock::now() + kListingGraceAtQuit);
+    lister_.reset();
 }
 
 // Another program's name is shown as it is, on one line: an ampersand marks no mnemonic.

@@ -1,6 +1,7 @@
 #include "app/TarvinLoader.h"
 #include "app/command_line.h"
 #include "platform/standard_streams.h"
+#include "transfer/bounded_work.h"
 
 #ifdef __WXMSW__
 wxIMPLEMENT_APP(TarvinLoader);
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     int status = 0;
     if (!KeepProcessArguments(argc, argv, status))
         return status;
-    return ExitStatus(wxEntry(argc, argv));
+    // A listing that a stopped MIDI service never answered may have left a thread in its library.
+    return MainExitStatus(ExitStatus(wxEntry(argc, argv)));
 }
 #endif

@@ -8,6 +8,7 @@
 #include "firmware/Firmware.h"
 #include "transfer/pacing.h"
 #include "transfer/settings_choices.h"
+#include "transfer/terminal_text.h"
 #include "transfer/transfer.h"
 
 static std::string Hex(unsigned value, int digits)
@@ -69,7 +70,7 @@ int CheckCommand(const Options& options, JsonLines* json)
     const Firmware& fw = *load.image;
     if (json)
         json->Write(CheckObject(options.file, load));
-    std::cout << "File:          " << options.file << "\n"
+    std::cout << "File:          " << TerminalText(options.file) << "\n"
               << "Format:        " << (load.is_hex ? "Intel HEX" : "raw binary") << "\n"
               << "Length:        " << fw.length << " bytes\n"
               << "Send range:    " << Hex(unsigned(fw.start_address), 4) << " to "
@@ -78,7 +79,7 @@ int CheckCommand(const Options& options, JsonLines* json)
               << Hex(unsigned(fw.hdr_byte_2) & 0xFF, 2) << "\n"
               << "Checksum:      " << Hex(fw.checksum & 0xFFFF, 4) << "\n";
     if (!fw.description.empty())
-        std::cout << "Signature text: " << fw.description << "\n";
+        std::cout << "Signature text: " << TerminalText(fw.description) << "\n";
     std::string heading = Column("packet", 8) + Column("data messages", 15);
     for (const SettingChoice& interval : kIntervalChoices)
         heading += Column(std::to_string(interval.value) + " ms", 19);

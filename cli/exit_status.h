@@ -9,9 +9,10 @@ enum ExitStatus
     EXIT_DELIVERED = 0,
     EXIT_USAGE = 1,
     EXIT_FILE_REFUSED = 2,
-    EXIT_PORT = 3,        // port not found or not openable
-    EXIT_SENDING = 4,     // failure while sending
-    EXIT_FELL_BEHIND = 5, // delivered, but the MIDI service fell behind near a message
+    EXIT_PORT = 3,           // port not found or not openable
+    EXIT_SENDING = 4,        // failure while sending
+    EXIT_FELL_BEHIND = 5,    // delivered, but the MIDI service fell behind near a message
+    EXIT_NOT_RESPONDING = 6, // the MIDI service did not answer before anything was sent
     EXIT_CANCELLED = 130,
 };
 

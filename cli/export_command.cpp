@@ -8,6 +8,7 @@
 #include "firmware/Firmware.h"
 #include "platform/files.h"
 #include "transfer/settings_choices.h"
+#include "transfer/terminal_text.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_output.h"
 
@@ -47,15 +48,16 @@ static void WriteExport(const std::string& output, const std::vector<unsigned ch
     case ReplaceFailure::NONE:
         return;
     case ReplaceFailure::NOT_REGULAR:
-        throw CommandError(EXIT_SENDING, failure.path + " is " + failure.why +
+        throw CommandError(EXIT_SENDING, TerminalText(failure.path) + " is " + failure.why +
                                              ", not a regular file: export writes only a regular file, "
                                              "or standard output with -o -");
     case ReplaceFailure::CANNOT_WRITE_IN:
-        throw CommandError(EXIT_SENDING, "cannot write in " + failure.path + ": " + failure.why);
+        throw CommandError(EXIT_SENDING,
+                           "cannot write in " + TerminalText(failure.path) + ": " + failure.why);
     case ReplaceFailure::CANNOT_WRITE:
         break;
     }
-    throw CommandError(EXIT_SENDING, "cannot write " + failure.path + ": " + failure.why);
+    throw CommandError(EXIT_SENDING, "cannot write " + TerminalText(failure.path) + ": " + failure.why);
 }
 
 int ExportCommand(const Options& options, JsonLines* json)
@@ -63,7 +65,7 @@ int ExportCommand(const Options& options, JsonLines* json)
     const bool to_standard_output = options.output == "-";
     // Replacing the firmware file with its messages would lose it.
     if (!to_standard_output && SameFile(FilePath(options.file), FilePath(options.output)))
-        throw CommandError(EXIT_USAGE, "-o " + options.output + " is the firmware file itself");
+        throw CommandError(EXIT_USAGE, "-o " + TerminalText(options.output) + " is the firmware file itself");
     const LoadResult load = LoadImage(options.file);
     PrintImageWarnings(load);
     const Firmware& image = *load.image;
@@ -89,9 +91,10 @@ int ExportCommand(const Options& options, JsonLines* json)
                         .Texts("warnings", WarningTexts(load)));
     std::cout << "Wrote " << transfer.messages << " messages (" << transfer.bytes.size() << " bytes) for "
               << image.length << " firmware bytes in " << options.packet_size << "-byte packets to "
-              << options.output << ".\n"
-              << "Send them with at least the transfer's interval (" << ChoiceValues(kIntervalChoices, ", ", " or ")
-              << " ms) between messages, e.g. amidi -p PORT -s " << options.output << " -i " << kDefaultIntervalMs
-              << std::endl;
+              << TerminalText(options.output) << ".\n"
+              << "Send them with at least the transfer's interval ("
+              << ChoiceValues(kIntervalChoices, ", ", " or ")
+              << " ms) between messages, e.g. amidi -p PORT -s " << TerminalText(options.output) << " -i "
+              << kDefaultIntervalMs << std::endl;
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "cli/exit_status.h"
 #include "firmware/load_status.h"
+#include "transfer/terminal_text.h"
 
 LoadResult LoadImage(const std::string& path)
 {
@@ -11,7 +12,7 @@ LoadResult LoadImage(const std::string& path)
     if (load.loaded())
         return load;
     const char* status = LoadErrorText(load.refusal.code);
-    std::string text = path + ": " + (status ? status : "Error: the file cannot be loaded.");
+    std::string text = TerminalText(path) + ": " + (status ? status : "Error: the file cannot be loaded.");
     if (!load.refusal.reason.empty())
         text += "\n" + load.refusal.reason;
     throw CommandError(EXIT_FILE_REFUSED, text);

@@ -1,6 +1,7 @@
 #include "cli/run.h"
 #include "platform/arguments.h"
 #include "platform/standard_streams.h"
+#include "transfer/bounded_work.h"
 
 int main(int argc, char** argv)
 {
@@ -10,5 +11,6 @@ int main(int argc, char** argv)
     for (std::string& argument : arguments)
         words.push_back(argument.data());
     words.push_back(nullptr);
-    return RunTarvinSend(int(arguments.size()), words.data());
+    // A MIDI service that never answered may have left a thread inside its library.
+    return MainExitStatus(RunTarvinSend(int(arguments.size()), words.data()));
 }

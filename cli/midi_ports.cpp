@@ -5,13 +5,15 @@
 #include "cli/exit_status.h"
 #include "transfer/midi_names.h"
 #include "transfer/midi_output.h"
+#include "transfer/terminal_text.h"
 
 std::unique_ptr<MidiOutput> MakeOutput(OutputUse use)
 {
     try {
         return std::make_unique<MidiOutput>(kMidiClientName, use);
     } catch (TransferError& error) {
-        throw CommandError(EXIT_PORT, std::string("no MIDI output is available: ") + error.what());
+        throw CommandError(PortFailureStatus(error),
+                           std::string("no MIDI output is available: ") + TerminalText(error.what()));
     }
 }
 
@@ -26,9 +28,15 @@ std::vector<std::string> ListOutputPorts(MidiOutput* output)
     try {
         output->ListPorts(names);
     } catch (TransferError& error) {
-        throw CommandError(EXIT_PORT, std::string("cannot list the MIDI output ports: ") + error.what());
+        throw CommandError(PortFailureStatus(error),
+                           std::string("cannot list the MIDI output ports: ") + TerminalText(error.what()));
     }
     return names;
+}
+
+int PortFailureStatus(const TransferError& error)
+{
+    return error.kind() == TransferErrorKind::NotResponding ? EXIT_NOT_RESPONDING : EXIT_PORT;
 }
 
 std::string NoPortText(MidiOutput& output)

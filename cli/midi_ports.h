@@ -1,9 +1,13 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "cli/exit_status.h"
+#include "transfer/bounded_work.h"
 #include "transfer/midi_output.h"
 
 // A fresh output on the MIDI service. Throws CommandError (EXIT_PORT) when there is none.
@@ -16,3 +20,29 @@ std::vector<std::string> ListOutputPorts(MidiOutput* output = nullptr);
 // Why `output` lists no port, in a line for the user: no MIDI service runs at all, or
 // it has no port.
 std::string NoPortText(MidiOutput& output);
+
+// How long tarvin-send waits for the MIDI service to take its clients and list its ports.
+// A JACK server that has stopped (SIGSTOP, a debugger) keeps a client's open waiting for as
+// long as it stays so. A running one answers list in about 40 ms and send in about 200 ms
+// (the library's client waits for a few of the server's cycles to be activated), a few times
+// that on a loaded machine, in a sanitizer build or with long periods; three seconds is far
+// past that, and still short for a user at a terminal or a script that may try again.
+inline constexpr std::chrono::milliseconds kServiceAnswerBound{3000};
+
+// What `work` (making outputs, listing ports) returns, once the MIDI service answered it
+// within kServiceAnswerBound. Throws CommandError (EXIT_NOT_RESPONDING) when it did not: the
+// work is then left to itself, and the program ends through MainExitStatus. Throws what
+// `work` throws.
+template <typename Result>
+Result WhenServiceAnswers(std::function<Result()> work)
+{
+    BoundedWork<Result> call(std::move(work));
+    if (!call.WaitUntil(std::chrono::steady_clock::now() + kServiceAnswerBound)) {
+        call.Abandon();
+        throw CommandError(EXIT_NOT_RESPONDING, kServiceNotRespondingText);
+    }
+    return call.Take();
+}
+
+// The status of a failure of the MIDI service or one of its ports, as a TransferError says it.
+int PortFailureStatus(const TransferError& error);

@@ -8,7 +8,7 @@ const char kUsageText[] =
     "over MIDI, as the Tarvin Firmware Updater's window does.\n"
     "\n"
     "  tarvin-send list\n"
-    "      MIDI output ports: index, then the name as --port accepts it\n"
+    "      MIDI output ports: index, then the whole name as --port accepts it\n"
     "  tarvin-send check FILE\n"
     "      whether FILE can be sent, and what would go out\n"
     "  tarvin-send export FILE -o OUT [--packet 64|128|256]\n"
@@ -47,7 +47,10 @@ const char kUsageText[] =
     "Ctrl+C cancels a transfer: no trailer is sent, so the instrument keeps waiting\n"
     "in its bootloader and the update can be started again. Once the trailer has\n"
     "left, Ctrl+C only cuts short the pause for the instrument to finish: the\n"
-    "transfer is delivered (status 0).\n"
+    "transfer is delivered (status 0). Under nohup, a hang-up stays ignored.\n"
+    "\n"
+    "Names from other programs (ports, files) are printed with control characters\n"
+    "escaped (\\n, \\x1b, ...); --port takes a name as printed too.\n"
     "\n"
     "Exit status:\n"
     "  0    delivered (send), or done\n"
@@ -57,6 +60,8 @@ const char kUsageText[] =
     "  4    failure while sending\n"
     "  5    delivered, but the MIDI service fell behind near a message: one may\n"
     "       have been lost (the instrument refuses a damaged image)\n"
+    "  6    the MIDI service is not responding (a stopped JACK server): list or\n"
+    "       send gave up after 3 s, before anything was sent\n"
     "  130  cancelled before the trailer\n";
 
 static int Choice(const std::string& option, const std::string& value,

@@ -39,6 +39,8 @@ struct PortTransfer
     };
 
     std::string name;
+    // How the human lines name the port: no two read the same, nothing in it acts on a terminal.
+    std::string label;
     HandOverClock output;
     TransferEngine engine;
     Phase phase = SENDING;

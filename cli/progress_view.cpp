@@ -25,7 +25,7 @@ void ProgressView::Show(const std::vector<std::unique_ptr<PortTransfer>>& ports)
 std::string ProgressView::Line(const PortTransfer& port) const
 {
     const TransferStep& step = port.last;
-    const std::string name = ports_->size() > 1 ? port.name + ": " : "";
+    const std::string name = ports_->size() > 1 ? port.label + ": " : "";
     const std::string bytes = std::to_string(step.bytes_sent) + " of " + std::to_string(step.length) + " bytes";
     const long long elapsed_ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(SendClock::now() - start_).count();

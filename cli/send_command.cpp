@@ -17,19 +17,22 @@
 #include "transfer/port_label.h"
 #include "transfer/port_match.h"
 #include "transfer/progress.h"
+#include "transfer/terminal_text.h"
 
 static std::string Quoted(const std::vector<std::string>& names, const std::vector<int>& which)
 {
     std::string text;
     for (int i : which)
-        text += (text.empty() ? "" : ", ") + std::to_string(i) + " \"" + names[size_t(i)] + "\"";
+        text +=
+            (text.empty() ? "" : ", ") + std::to_string(i) + " \"" + TerminalText(names[size_t(i)]) + "\"";
     return text;
 }
 
 // Why `wanted` names no port, naming the candidates.
 static std::string RefusalText(const PortMatch& match, const std::vector<std::string>& names,
-                               const std::string& wanted)
+                               const std::string& given)
 {
+    const std::string wanted = TerminalText(given);
     switch (match.refusal) {
     case PortRefusal::no_ports:
         return "no MIDI output port matches \"" + wanted + "\": there is no MIDI output port";
@@ -58,9 +61,9 @@ static std::vector<int> ChoosePorts(const std::vector<std::string>& names,
             throw CommandError(EXIT_PORT, RefusalText(match, names, wanted[i]));
         for (size_t j = 0; j < chosen.size(); ++j)
             if (chosen[j] == match.index)
-                throw CommandError(EXIT_USAGE, "--port \"" + wanted[j] + "\" and --port \"" + wanted[i] +
-                                                   "\" are the same port, \"" + names[size_t(match.index)] +
-                                                   "\"");
+                throw CommandError(EXIT_USAGE, "--port \"" + TerminalText(wanted[j]) + "\" and --port \"" +
+                                                   TerminalText(wanted[i]) + "\" are the same port, \"" +
+                                                   TerminalText(names[size_t(match.index)]) + "\"");
         chosen.push_back(match.index);
     }
     return chosen;
@@ -68,7 +71,7 @@ static std::vector<int> ChoosePorts(const std::vector<std::string>& names,
 
 static std::string Verdict(const PortTransfer& port)
 {
-    const std::string name = ReadablePortName(port.name);
+    const std::string& name = port.label;
     const std::string where =
         " after message " + std::to_string(port.last.message) + " of " + std::to_string(port.last.messages);
     switch (port.status) {
@@ -86,7 +89,7 @@ static std::string Verdict(const PortTransfer& port)
     case EXIT_CANCELLED:
         return name + ": cancelled" + where + ", no trailer sent";
     default:
-        return name + ": failed" + where + ": " + port.error;
+        return name + ": failed" + where + ": " + TerminalText(port.error);
     }
 }
 
@@ -179,21 +182,36 @@ int SendCommand(const Options& options, JsonLines* json)
     if (const std::string error = CatchStopSignals(stop, EXIT_CANCELLED); !error.empty())
         throw CommandError(EXIT_SENDING, "cannot watch for Ctrl+C: " + error);
 
+    struct Listed
+    {
+        std::unique_ptr<MidiOutput> output;
+        std::vector<std::string> names;
+        std::string no_service; // why, when no MIDI service runs
+    };
+    Listed listed = WhenServiceAnswers<Listed>([] {
+        Listed found;
+        found.output = MakeOutput();
+        found.names = ListOutputPorts(found.output.get());
+        if (found.names.empty() && !found.output->ServiceFound())
+            found.no_service = NoPortText(*found.output);
+        return found;
+    });
+    if (!listed.no_service.empty())
+        throw CommandError(EXIT_PORT, listed.no_service);
     std::vector<std::unique_ptr<MidiOutput>> outputs;
-    outputs.push_back(MakeOutput());
-    const std::vector<std::string> names = ListOutputPorts(outputs[0].get());
-    if (names.empty() && !outputs[0]->ServiceFound())
-        throw CommandError(EXIT_PORT, NoPortText(*outputs[0]));
+    outputs.push_back(std::move(listed.output));
+    const std::vector<std::string>& names = listed.names;
     const std::vector<int> chosen = ChoosePorts(names, options.ports, outputs[0]->Numbering());
     // Every port opens before anything is sent to any of them.
     for (size_t i = 0; i < chosen.size(); ++i) {
         if (i > 0)
-            outputs.push_back(MakeOutput());
+            outputs.push_back(WhenServiceAnswers<std::unique_ptr<MidiOutput>>([] { return MakeOutput(); }));
         const std::string& name = names[size_t(chosen[i])];
         try {
             outputs[i]->Open(chosen[i], name, kMidiPortName);
         } catch (TransferError& error) {
-            throw CommandError(EXIT_PORT, "cannot open \"" + name + "\": " + error.what());
+            throw CommandError(PortFailureStatus(error),
+                               "cannot open \"" + TerminalText(name) + "\": " + TerminalText(error.what()));
         }
     }
     if (stop.Requested()) {
@@ -210,16 +228,21 @@ int SendCommand(const Options& options, JsonLines* json)
                                          ? options.completion_pause_seconds
                                          : shipped_completion_pause_seconds);
     PacedSender sender(image, settings, pause);
+    std::vector<std::string> chosen_names;
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        chosen_names.push_back(names[size_t(chosen[i])]);
+        sender.AddPort(chosen_names.back(), *outputs[i]);
+    }
+    const std::vector<std::string> labels = DistinctPortNames(chosen_names);
     for (size_t i = 0; i < chosen.size(); ++i)
-        sender.AddPort(names[size_t(chosen[i])], *outputs[i]);
+        sender.ports[i]->label = TerminalText(labels[i]);
 
     const long long sending_ms = SendingMs(image.length, options.packet_size, options.interval_ms);
-    std::cout << "Sending " << options.file << " (" << image.length << " bytes) in "
+    std::cout << "Sending " << TerminalText(options.file) << " (" << image.length << " bytes) in "
               << TransferMessageCount(image.length, options.packet_size) << " messages of up to "
               << options.packet_size << " bytes, one every " << options.interval_ms << " ms, to "
               << chosen.size() << (chosen.size() == 1 ? " port: " : " ports at once: ")
-              << EstimateText(sending_ms, static_cast<int>(pause.count()))
-              << "." << std::endl;
+              << EstimateText(sending_ms, static_cast<int>(pause.count())) << "." << std::endl;
     if (json) {
         std::vector<std::string> ports;
         for (const auto& port : sender.ports)

@@ -46,6 +46,7 @@ private:
 // control events (Ctrl+C, Ctrl+Break, the window closed, log-off, shut-down) on Windows.
 // Each of the first two requests `stop`; a third ends the program at once with
 // `third_exit_status`, for a program that cannot end for some other reason.
+// A signal ignored when this is called (SIGHUP under nohup) stays ignored.
 // Empty, or the system's words when they cannot be caught. From `stop`'s end on, they are
 // caught and do nothing.
 std::string CatchStopSignals(StopRequest& stop, int third_exit_status);

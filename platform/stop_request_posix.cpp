@@ -100,8 +100,16 @@ std::string CatchStopSignals(StopRequest& stop, int third_exit_status)
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        // One ignored when we came is meant to be: nohup's SIGHUP, the SIGINT of a job a
+        // script started in the background. Taking it over would let it cancel a transfer.
+        struct sigaction before;
+        if (sigaction(signal, nullptr, &before) != 0)
+            return std::strerror(errno);
+        if (before.sa_handler == SIG_IGN)
+            continue;
         if (sigaction(signal, &action, nullptr) != 0)
             return std::strerror(errno);
+    }
     return "";
 }

@@ -157,7 +157,7 @@ private:
             // Closing the port would wait on the server as well: it is left to it.
             if (output_.LibraryPortOpen())
                 stalled_ = true;
-            throw TransferError(TransferErrorKind::Service, "The JACK server is not responding.");
+            throw TransferError(TransferErrorKind::NotResponding, "The JACK server is not responding.");
         }
     }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iostream>
 #include <mutex>
+#include <streambuf>
 
 #ifdef TARVIN_WITH_JACK
 #include <jack/jack.h>
@@ -95,11 +96,54 @@ void RouteMidiLibraryMessages()
     });
 }
 
-LibraryStderrCapture::LibraryStderrCapture() : saved_(std::cerr.rdbuf(captured_.rdbuf()))
-{}
+namespace {
+
+// std::cerr's buffer once a capture was made: what a capturing thread writes is kept for it,
+// what the others write goes on to the buffer it had before.
+class ThreadCapturingBuffer : public std::streambuf
+{
+public:
+    explicit ThreadCapturingBuffer(std::streambuf* next) : next_(next) {}
+    // The capture of the thread that writes, if any.
+    static thread_local std::string* capture;
+
+protected:
+    std::streamsize xsputn(const char* text, std::streamsize n) override
+    {
+        if (capture) {
+            capture->append(text, size_t(n));
+            return n;
+        }
+        return next_->sputn(text, n);
+    }
+    int overflow(int c) override
+    {
+        if (c == traits_type::eof())
+            return traits_type::not_eof(c);
+        const char one = traits_type::to_char_type(c);
+        return xsputn(&one, 1) == 1 ? c : traits_type::eof();
+    }
+    int sync() override { return capture ? 0 : next_->pubsync(); }
+
+private:
+    std::streambuf* next_;
+};
+
+thread_local std::string* ThreadCapturingBuffer::capture = nullptr;
+
+} // namespace
+
+LibraryStderrCapture::LibraryStderrCapture()
+{
+    static std::once_flag installed;
+    // Never freed: std::cerr writes through it to the process's end.
+    std::call_once(installed, [] { std::cerr.rdbuf(new ThreadCapturingBuffer(std::cerr.rdbuf())); });
+    outer_ = ThreadCapturingBuffer::capture;
+    ThreadCapturingBuffer::capture = &captured_;
+}
 
 LibraryStderrCapture::~LibraryStderrCapture()
 {
-    std::cerr.rdbuf(saved_);
-    MidiLibrarySaid(captured_.str());
+    ThreadCapturingBuffer::capture = outer_;
+    MidiLibrarySaid(captured_);
 }

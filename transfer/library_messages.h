@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sstream>
-#include <streambuf>
 #include <string>
 
 // Everything the MIDI libraries (RtMidi, JACK, ALSA) say on their own comes here. A user can
@@ -26,8 +24,9 @@ bool MidiLibraryMessagesShown();
 void MidiLibrarySaid(const std::string& text);
 
 // RtMidi writes to std::cerr where no error callback is set yet, that is while its
-// objects are made: for its life this takes what goes there and passes it on above.
-// Made and destroyed on one thread, with no other writer of std::cerr meanwhile.
+// objects are made: for its life this takes what its own thread writes there and passes it
+// on above. Other threads write to std::cerr as ever meanwhile, even while the library keeps
+// this one waiting for good (a stopped JACK server).
 class LibraryStderrCapture
 {
 public:
@@ -37,6 +36,6 @@ public:
     LibraryStderrCapture& operator=(const LibraryStderrCapture&) = delete;
 
 private:
-    std::ostringstream captured_;
-    std::streambuf* saved_;
+    std::string captured_;
+    std::string* outer_;
 };

@@ -10,6 +10,11 @@
 #include "transfer/library_messages.h"
 
 const char kNoMidiServiceText[] = "No MIDI service is running: start JACK or connect a MIDI interface.";
+#ifdef TARVIN_WITH_JACK
+const char kServiceNotRespondingText[] = "The JACK server is not responding.";
+#else
+const char kServiceNotRespondingText[] = "The MIDI service is not responding.";
+#endif
 
 // Library objects kept for the life of the process (see the class comment); referenced
 // here so that they are kept on purpose, not lost.

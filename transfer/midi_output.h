@@ -23,6 +23,8 @@ class RtMidiOut;
 
 // What the user is told when no MIDI service at all can be reached.
 extern const char kNoMidiServiceText[];
+// What the user is told when the MIDI service does not answer: on JACK, a stopped server.
+extern const char kServiceNotRespondingText[];
 
 // What an output is made for. One that only lists opens no port, so it needs no watch of a
 // destination: on JACK it spares the guard's client, which costs as much again to make, and

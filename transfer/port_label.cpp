@@ -40,3 +40,19 @@ std::string ReadablePortName(const std::string& name, std::size_t max_chars)
     const std::size_t tail = kept - head;
     return folded.substr(0, starts[head]) + kEllipsis + folded.substr(starts[starts.size() - tail]);
 }
+
+std::vector<std::string> DistinctPortNames(const std::vector<std::string>& names, std::size_t max_chars)
+{
+    std::vector<std::string> shown;
+    for (const std::string& name : names)
+        shown.push_back(ReadablePortName(name, max_chars));
+    std::vector<bool> full(names.size(), false);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        for (std::size_t j = i + 1; j < names.size(); ++j)
+            if (shown[i] == shown[j])
+                full[i] = full[j] = true;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (full[i])
+            shown[i] = names[i];
+    return shown;
+}

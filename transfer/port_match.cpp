@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "transfer/terminal_text.h"
+
 static std::string Lower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -30,11 +32,13 @@ static std::string WithoutNumber(const std::string& name, PortNumbering numberin
 PortMatch MatchPort(const std::vector<std::string>& names, const std::string& wanted, PortNumbering numbering)
 {
     PortMatch match;
-    for (size_t i = 0; i < names.size(); ++i)
-        if (names[i] == wanted) {
-            match.index = int(i);
-            return match;
-        }
+    // A name as the program printed it, control characters escaped, is that name too.
+    for (const bool printed : {false, true})
+        for (size_t i = 0; i < names.size(); ++i)
+            if ((printed ? TerminalText(names[i]) : names[i]) == wanted) {
+                match.index = int(i);
+                return match;
+            }
     if (numbering != PortNumbering::none && !wanted.empty()) {
         // Two devices of one name cannot be told apart once their numbers moved: neither is
         // taken for the one meant, nor is one found by a part of its name.
@@ -60,7 +64,8 @@ PortMatch MatchPort(const std::vector<std::string>& names, const std::string& wa
     std::vector<int> candidates;
     if (!wanted.empty())
         for (size_t i = 0; i < names.size(); ++i)
-            if (Lower(names[i]).find(Lower(wanted)) != std::string::npos)
+            if (Lower(names[i]).find(Lower(wanted)) != std::string::npos ||
+                Lower(TerminalText(names[i])).find(Lower(wanted)) != std::string::npos)
                 candidates.push_back(int(i));
     if (candidates.size() == 1) {
         match.index = candidates[0];

@@ -7,11 +7,12 @@
 // to the user.
 enum class TransferErrorKind
 {
-    Service,     // no MIDI service, or it stopped or is not responding
-    Port,        // the port is not there, went away or was disconnected
-    OtherSender, // another program sends to the destination or holds the port
-    Refused,     // the destination cannot carry the transfer
-    Library,     // the MIDI library reported a failure, in its own words
+    Service,       // no MIDI service, or it stopped
+    NotResponding, // the MIDI service has stopped answering (a JACK server under SIGSTOP)
+    Port,          // the port is not there, went away or was disconnected
+    OtherSender,   // another program sends to the destination or holds the port
+    Refused,       // the destination cannot carry the transfer
+    Library,       // the MIDI library reported a failure, in its own words
 };
 
 // Every failure of a transfer's output, in the user's words (what()). The MIDI library's

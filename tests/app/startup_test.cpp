@@ -3,9 +3,12 @@
 #include "tests/app/updater_fixture.h"
 
 #include "app/ids.h"
+#include "transfer/bounded_work.h"
 #include "transfer/transfer.h"
 
 #include <wx/tooltip.h>
+
+#include <thread>
 
 static const wxString looking = wxString::FromUTF8("Device: looking for MIDI ports\u2026");
 
@@ -59,18 +62,26 @@ TEST_F(StartupTest, UpdateThatWaitedForNoPortReportsIt)
     EXPECT_FALSE(Frame().Busy());
 }
 
-// The service is stopped, so the listing cannot be done before the user quits: the program
-// still ends, once the listing thread has given up or finished, with nothing left to crash on.
-TEST_F(StartupTest, QuitWhileTheServiceHasNotAnsweredEnds)
+// The service is stopped, so the listing cannot end before the user quits: the window does
+// not wait for it. The listing, let go, ends once the server goes on, touching nothing of
+// the window's.
+TEST_F(StartupTest, QuitWhileTheServiceHasNotAnsweredEndsAtOnce)
 {
     AddPort("Instrument");
-    jack.Pause(std::chrono::seconds(2));
+    jack.Pause();
     StartApp();
     EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), looking);
+    const auto start = std::chrono::steady_clock::now();
     wxTheApp->CallAfter([&] { Menu(ID_EXIT); });
     EXPECT_TRUE(RunMainLoopToItsEnd(std::chrono::seconds(15)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
     EXPECT_FALSE(HasFrame());
+    EXPECT_TRUE(AbandonedWorkRunning());
     EXPECT_TRUE(jack.Resume());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (AbandonedWorkRunning() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(AbandonedWorkRunning());
 }
 
 // The full name is what the service calls the port: the menu and the tooltip keep it.

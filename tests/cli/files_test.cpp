@@ -13,6 +13,7 @@
 #include "cli/options.h"
 #include "transfer/settings_choices.h"
 #include "tests/cli/cli_run.h"
+#include "tests/cli/json_output.h"
 #include "tests/firmware/refused_files.h"
 #include "tests/instrument/wire_text.h"
 #include "tests/support/files.h"
@@ -133,6 +134,40 @@ TEST_F(CliFiles, CheckOfAFileThatCannotBeOpened)
     const CliResult r = RunCli({"check", dir_.File("missing.hex")});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "tarvin-send: " + dir_.File("missing.hex") + ": Error: Can't open file.\n");
+}
+
+// A file's name is another program's data too: printed escaped on one line, given whole to
+// a script.
+TEST_F(CliFiles, FileNamesArePrintedEscapedAndGivenWholeInJson)
+{
+    const std::string raw = "evil\x1b]0;pwned\x07\n0\tTarvin\xff.hex";
+    const std::string shown = "evil\\x1b]0;pwned\\x07\\n0\\tTarvin\\xff.hex";
+    const std::string file = Write(raw, kExampleFile);
+    const std::string out = dir_.File(raw + ".syx");
+    const std::string folder = file.substr(0, file.size() - raw.size());
+    const struct
+    {
+        std::vector<std::string> args;
+        int status;
+        std::string said; // on standard output, or standard error when refused
+    } cases[] = {
+        {{"check", file}, 0, "File:          " + folder + shown + "\n"},
+        {{"export", file, "-o", out}, 0, "packets to " + folder + shown + ".syx.\n"},
+        {{"check", file + ".missing"}, 2, "tarvin-send: " + folder + shown + ".missing: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const CliResult r = RunCli(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_TRUE(Contains(c.status == 0 ? r.out : r.err, c.said)) << r.out << r.err;
+        for (const unsigned char byte : r.out + r.err)
+            EXPECT_TRUE(byte >= 0x20 || byte == '\n') << int(byte);
+    }
+    const CliResult json = RunCli({"check", file, "--json"});
+    const std::vector<Json> objects = JsonLinesOf(json.out);
+    ASSERT_EQ(objects.size(), 1u) << json.out;
+    // JSON strings are UTF-8: the one byte that is not becomes U+FFFD, the rest is as it was.
+    EXPECT_EQ(objects[0]["file"], folder + "evil\x1b]0;pwned\x07\n0\tTarvin\xEF\xBF\xBD.hex");
 }
 
 TEST_F(CliFiles, ExportWritesExactlyTheMessagesOfATransfer)
@@ -278,8 +313,19 @@ TEST_F(CliFiles, HelpListsTheCommandsAndExitStatuses)
              {"tarvin-send list", "tarvin-send check FILE", "tarvin-send export FILE -o OUT",
               "tarvin-send send FILE --port P", "  0    delivered", "  1    usage error",
               "  2    file refused", "  3    port not found or not openable", "  4    failure while sending",
-              "  5    delivered, but the MIDI service fell behind", "  130  cancelled", "--verbose",
-              "TARVIN_MIDI_VERBOSE"})
+              "  5    delivered, but the MIDI service fell behind",
+              "  6    the MIDI service is not responding (a stopped JACK server): list or\n"
+              "       send gave up after 3 s",
+              "  130  cancelled", "--verbose", "TARVIN_MIDI_VERBOSE"})
             EXPECT_TRUE(Contains(r.out, line)) << line;
+    }
+    // The manual and the README give the same statuses.
+    for (const auto& [name, status] :
+         {std::pair<std::string, std::string>{"packaging/tarvin-send.1",
+                                              ".B 6\nthe MIDI service is not responding"},
+          {"README.md", "6 the MIDI service is not responding"}}) {
+        std::ifstream file(std::string(TARVIN_SOURCE_DIR) + "/" + name);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(Contains(text, status)) << name;
     }
 }

@@ -1,6 +1,6 @@
 // What tarvin-send says about the MIDI service itself: one line of its own where no service
-// runs (the libraries' words only when asked for), and a bridge port that would lose
-// every data message.
+// runs (the libraries' words only when asked for) or where it does not answer, and a bridge
+// port that would lose every data message.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,6 +14,7 @@
 #include "tests/support/jack_server.h"
 #include "tests/support/midi_capture.h"
 #include "tests/support/scoped_env.h"
+#include "cli/midi_ports.h"
 
 static std::string SmallImage(const TempDir& dir)
 {
@@ -109,4 +110,49 @@ TEST(CliMidiService, BridgeThatDropsLongMessagesIsRefused)
     EXPECT_TRUE(Contains(r.err, "start JACK with its ALSA MIDI back end")) << r.err;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(bridge.Count(), 0u);
+}
+
+// A stopped server keeps a client's open waiting for as long as it stays stopped: list and
+// send give up after the bound with one line of their own, and the program ends although a
+// thread of it is still inside the JACK library.
+TEST(CliMidiService, StoppedServerIsABoundedWait)
+{
+    JackServer jack;
+    ASSERT_TRUE(jack.Start());
+    TempDir dir;
+    const std::string image = SmallImage(dir);
+    jack.Pause();
+    const struct
+    {
+        const char* what;
+        std::vector<std::string> args;
+        bool json;
+    } cases[] = {
+        {"list", {"list"}, false},
+        {"send, for a script", {"send", image, "--port", "Tarvin", "--json"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto start = std::chrono::steady_clock::now();
+        const CliResult r = RunCli(c.args, kServiceAnswerBound + std::chrono::seconds(10));
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(r.status, 6) << r.out << r.err;
+        EXPECT_GE(took, kServiceAnswerBound);
+        EXPECT_LT(took, kServiceAnswerBound + std::chrono::seconds(2));
+        EXPECT_EQ(r.err, "tarvin-send: The JACK server is not responding.\n");
+        if (!c.json) {
+            EXPECT_EQ(r.out, "");
+            continue;
+        }
+        const std::vector<Json> lines = JsonLinesOf(r.out);
+        ASSERT_EQ(lines.size(), 1u) << r.out;
+        EXPECT_EQ(lines[0], (Json{{"type", "error"},
+                                  {"schema", 1},
+                                  {"status", 6},
+                                  {"message", "The JACK server is not responding."}}));
+    }
+    EXPECT_TRUE(jack.Resume());
+    // Once it goes on, it answers as ever.
+    const CliResult list = RunCli({"list"});
+    EXPECT_EQ(list.status, 0) << list.err;
 }

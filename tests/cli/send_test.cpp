@@ -18,6 +18,7 @@
 #include "tests/support/hex_text.h"
 #include "tests/support/instrument_process.h"
 #include "tests/support/jack_server.h"
+#include "tests/support/midi_capture.h"
 #include "tests/support/midi_source.h"
 #include "transfer/port_label.h"
 
@@ -158,8 +159,8 @@ TEST_F(CliSend, PortsAreFoundByNameIndexOrPartBeforeAnythingIsSent)
 
     const CliResult list = RunCli({"list"});
     EXPECT_EQ(list.status, 0);
-    EXPECT_TRUE(Contains(list.out, "\t" + ReadablePortName(a.JackPortName()) + "\n")) << list.out;
-    EXPECT_TRUE(Contains(list.out, "\t" + ReadablePortName(b.JackPortName()) + "\n")) << list.out;
+    EXPECT_TRUE(Contains(list.out, "\t" + a.JackPortName() + "\n")) << list.out;
+    EXPECT_TRUE(Contains(list.out, "\t" + b.JackPortName() + "\n")) << list.out;
 
     const struct
     {
@@ -188,6 +189,69 @@ TEST_F(CliSend, PortsAreFoundByNameIndexOrPartBeforeAnythingIsSent)
     for (InstrumentProcess* instrument : {&a, &b}) {
         instrument->Process().Stop();
         EXPECT_FALSE(Contains(instrument->Output(), "header")) << instrument->Output();
+    }
+}
+
+// Port names come from other programs. list prints each whole, on a line of its own and with
+// nothing in it that a terminal would obey; --port takes it as printed; and two ports whose
+// names shorten alike are named whole in their verdicts.
+TEST_F(CliSend, OtherProgramsPortNamesAreShownNotObeyed)
+{
+    const std::string long_a = "Tarvin Bootloader Interface A:USB MIDI Port Number 2 In";
+    const std::string long_b = "Tarvin Bootloader Interface B:USB MIDI Port Number 2 In";
+    const struct
+    {
+        std::string client, port, printed;
+        std::string verdict; // how a verdict names it when it is the one port
+    } names[] = {
+        {"Tarvin\x1b[2J\x1b]0;pwned\x07", "in", "Tarvin\\x1b[2J\\x1b]0;pwned\\x07:in",
+         "Tarvin\\x1b[2J\\x1b]0;pwned\\x07:in"},
+        {"Forger", "in\n0\tTarvin Bootloader", "Forger:in\\n0\\tTarvin Bootloader",
+         "Forger:in\\n0\\tTarvin Bootloader"},
+        {"1", "1", "1:1", "1"},
+        {"Tarvin Bootloader Interface A", "USB MIDI Port Number 2 In", long_a, ""},
+        {"Tarvin Bootloader Interface B", "USB MIDI Port Number 2 In", long_b, ""},
+    };
+    std::vector<std::unique_ptr<MidiCapture>> ports;
+    for (const auto& name : names)
+        ports.push_back(std::make_unique<MidiCapture>(name.port, name.client));
+    const auto obeyable = [](const std::string& text) {
+        return std::any_of(text.begin(), text.end(),
+                           [](unsigned char c) { return (c < 0x20 && c != '\n' && c != '\t') || c == 0x7F; });
+    };
+
+    const CliResult list = RunCli({"list"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    EXPECT_FALSE(obeyable(list.out)) << list.out;
+    std::istringstream lines(list.out);
+    std::vector<std::string> listed;
+    for (std::string line; std::getline(lines, line);)
+        listed.push_back(line.substr(line.find('\t') + 1));
+    ASSERT_EQ(listed.size(), std::size(names)) << list.out;
+    for (const auto& name : names)
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), name.printed), 1) << name.printed << "\n"
+                                                                             << list.out;
+
+    const std::string file = Image(100);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i].printed);
+        const CliResult r = RunCli(
+            {"send", file, "--port", names[i].printed, "--interval", "150", "--completion-pause", "0"});
+        EXPECT_TRUE(Delivered(r.status, jack_.Log())) << r.status << r.out << r.err;
+        EXPECT_TRUE(Contains(r.out, "\n" + names[i].verdict + ": delivered, sent 100 bytes\n")) << r.out;
+        EXPECT_FALSE(obeyable(r.out + r.err)) << r.out << r.err;
+        EXPECT_TRUE(ports[i]->WaitFor(3, seconds(5)));
+        for (size_t k = 0; k < ports.size(); ++k)
+            EXPECT_EQ(ports[k]->Take().size(), k == i ? 3u : 0u) << names[k].printed;
+    }
+
+    const CliResult both = RunCli(
+        {"send", file, "--port", long_a, "--port", long_b, "--interval", "150", "--completion-pause", "0"});
+    EXPECT_TRUE(Delivered(both.status, jack_.Log())) << both.status << both.out << both.err;
+    for (const std::string& name : {long_a, long_b}) {
+        EXPECT_TRUE(Contains(both.out, "\n" + name + ": delivered, sent 100 bytes\n")) << both.out;
+        // And so does each progress line.
+        EXPECT_TRUE(Contains(both.out, "\n" + name + ": Message 1 of 3, ")) << both.out;
     }
 }
 
@@ -221,9 +285,9 @@ TEST_F(CliSend, AnIndexThatListShowsSendsToThePortListedThere)
     }
 }
 
-// A JACK port whose client and port are named alike is listed and reported once by name;
-// --port still takes the name the service gives it.
-TEST_F(CliSend, ListAndVerdictShowTheReadableNameAndPortTakesTheFullOne)
+// A JACK port whose client and port are named alike is listed whole, as --port takes it, and
+// reported once by name in the verdict.
+TEST_F(CliSend, ListShowsTheFullNameAndTheVerdictTheReadableOne)
 {
     InstrumentProcess instrument;
     ASSERT_TRUE(instrument.Start({"--timeout", "30"}));
@@ -231,7 +295,7 @@ TEST_F(CliSend, ListAndVerdictShowTheReadableNameAndPortTakesTheFullOne)
 
     const CliResult list = RunCli({"list"});
     EXPECT_EQ(list.status, 0);
-    EXPECT_EQ(list.out, "0\tTarvin Bootloader (emulated)\n");
+    EXPECT_EQ(list.out, "0\tTarvin Bootloader (emulated):Tarvin Bootloader (emulated)\n");
 
     const CliResult r = RunCli({"send", Image(100), "--port", instrument.JackPortName(), "--interval", "150",
                                 "--completion-pause", "0"});
@@ -283,6 +347,25 @@ TEST_F(CliSend, CtrlCDuringThePauseReportsTheDeliveredTransfer)
     for (std::string line; std::getline(lines, line);)
         if (Contains(line, "All 3 messages sent"))
             EXPECT_FALSE(Contains(line, " left")) << line;
+    EXPECT_FALSE(Contains(send.ErrorOutput(), "cancelled")) << send.ErrorOutput();
+    EXPECT_EQ(instrument.WaitExit(seconds(10)), 0) << instrument.Output();
+}
+
+// Under nohup the terminal's hang-up is meant to pass the transfer by, as over an ssh
+// connection that drops during a long send.
+TEST_F(CliSend, SighupUnderNohupLeavesTheTransferGoing)
+{
+    InstrumentProcess instrument;
+    ASSERT_TRUE(instrument.Start());
+    ChildProcess send;
+    ASSERT_TRUE(send.Start("nohup",
+                           {TARVIN_SEND, "send", Image(768), "--port", "Tarvin", "--packet", "64",
+                            "--interval", "150", "--completion-pause", "0"},
+                           true));
+    WaitForDataPhase(instrument);
+    send.Signal(SIGHUP);
+    EXPECT_TRUE(Delivered(send.WaitExit(seconds(10)).value_or(-1), jack_.Log()))
+        << send.Output() << send.ErrorOutput();
     EXPECT_FALSE(Contains(send.ErrorOutput(), "cancelled")) << send.ErrorOutput();
     EXPECT_EQ(instrument.WaitExit(seconds(10)), 0) << instrument.Output();
 }
@@ -546,8 +629,8 @@ TEST_F(CliSend, JsonListsThePortsAndFollowsADeliveredSend)
     EXPECT_EQ(JsonLinesOf(list.out),
               (std::vector<Json>{{{"type", "list"}, {"schema", 1}, {"backend", "jack"}, {"count", 1}},
                                  {{"type", "port"}, {"index", 0}, {"name", port}, {"backend", "jack"}}}));
-    // The human list on standard error, with the readable name.
-    EXPECT_EQ(list.err, "0\t" + ReadablePortName(port) + "\n");
+    // The human list on standard error.
+    EXPECT_EQ(list.err, "0\t" + port + "\n");
     for (const Json& object : JsonLinesOf(list.out))
         ExpectDocumented(object);
 

@@ -75,6 +75,23 @@ TEST_F(UpdaterE2eTest, CtrlUSendsTheDefaultFileAndTheWindowShowsTheProgress)
     EXPECT_EQ(QuitUpdater(), 0);
 }
 
+// With the JACK server stopped the listing of the ports never ends; Ctrl+Q still ends the
+// updater within about a second, with status 0, though a thread of it is left inside the
+// JACK library.
+TEST_F(UpdaterE2eTest, CtrlQWithTheServerStoppedEndsWithinASecond)
+{
+    ASSERT_TRUE(jack.Start());
+    InstallFirmware(HexFileText(kSignature, CountingBytes(256, 0x01, 1)));
+    jack.Pause();
+    ASSERT_TRUE(StartUpdater());
+    const auto pressed = std::chrono::steady_clock::now();
+    EXPECT_EQ(QuitUpdater(), 0) << UpdaterOutput();
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
+    EXPECT_LT(took, 1500ms) << took.count() << " ms";
+    EXPECT_TRUE(jack.Resume());
+}
+
 TEST_F(UpdaterE2eTest, AClickDuringTheCompletionPauseStartsNoSecondTransfer)
 {
     // 05 12 1F 2C ...: 32 records, 8 data messages of 64 bytes once the Timing menu says so.

@@ -41,3 +41,27 @@ TEST(ReadablePortName, FoldsOnlyEqualJackPartsAndShortensInTheMiddle)
         EXPECT_EQ(ReadablePortName(c.port, c.width), c.shown);
     }
 }
+
+TEST(DistinctPortNames, ReadableUnlessTwoWouldReadTheSame)
+{
+    const std::string a = "Tarvin Bootloader Interface A USB MIDI Port Number 2:in";
+    const std::string b = "Tarvin Bootloader Interface B USB MIDI Port Number 2:in";
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> ports;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"one port", {"Synth:Synth"}, {"Synth"}},
+        {"different short names", {"Synth:Synth", "Tarvin:in"}, {"Synth", "Tarvin:in"}},
+        {"long names differing in the middle are given whole", {a, b, "Synth:Synth"}, {a, b, "Synth"}},
+        {"long names differing at the end stay short", {a, a + "x"},
+         {ReadablePortName(a), ReadablePortName(a + "x")}},
+        {"none", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DistinctPortNames(c.ports), c.shown);
+    }
+    ASSERT_EQ(ReadablePortName(a), ReadablePortName(b));
+}

@@ -66,11 +66,31 @@ TEST(StopRequest, EachStopSignalAsksForAStop)
 {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
+        // Whatever the test's own parent left ignored.
+        std::signal(signal, SIG_DFL);
         StopRequest stop;
         ASSERT_EQ(CatchStopSignals(stop, 7), "");
         std::raise(signal);
         EXPECT_TRUE(stop.Requested());
         EXPECT_FALSE(stop.WaitUntil(Clock::now() + std::chrono::seconds(5)));
+    }
+}
+
+// As under nohup, or for a job a script started in the background: what the program found
+// ignored stays so, and the others are caught as ever.
+TEST(StopRequest, ASignalIgnoredAtTheStartStaysIgnored)
+{
+    for (const int ignored : {SIGINT, SIGHUP}) {
+        SCOPED_TRACE(ignored);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+            std::signal(signal, signal == ignored ? SIG_IGN : SIG_DFL);
+        StopRequest stop;
+        ASSERT_EQ(CatchStopSignals(stop, 7), "");
+        std::raise(ignored);
+        EXPECT_FALSE(stop.Requested());
+        EXPECT_EQ(std::signal(ignored, SIG_DFL), SIG_IGN);
+        std::raise(SIGTERM);
+        EXPECT_TRUE(stop.Requested());
     }
 }
 
