@@ -5,6 +5,7 @@
 #include "firmware/text_check.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -30,9 +31,16 @@ struct HexValues
 };
 static const HexValues hex_values;
 
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "DecodeRecord packs bytes into words in little-endian order"
+#endif
+
 // Decodes a record line into its bytes (count, address high and low, type, data,
-// checksum); returns why it cannot be stored, or nullptr when it is sound.
-static const char* DecodeRecord(const char* line, int len, unsigned char* bytes)
+// checksum), byte i at record[4 + i], so that the data begin on a word's boundary at 8;
+// returns why it cannot be stored, or nullptr when it is sound. The bytes go out a word
+// at a time, as the data are read back at once: a word read over single byte stores
+// would wait for them to reach the cache.
+static const char* DecodeRecord(const char* line, int len, unsigned char* record)
 {
     if (line[0] != ':')
         return "the line does not begin with ':'";
@@ -42,14 +50,23 @@ static const char* DecodeRecord(const char* line, int len, unsigned char* bytes)
     const int pairs = (len - 1) / 2;
     unsigned bad = 0;
     unsigned sum = 0;
+    uint64_t word = 0;
     for (int i = 0; i < pairs; ++i) {
         const unsigned high = hex_values.of[digits[2 * i]];
         const unsigned low = hex_values.of[digits[2 * i + 1]];
         bad |= high | low;
-        const unsigned char value = (unsigned char)(high << 4 | low);
-        bytes[i] = value;
+        const unsigned value = (high << 4 | low) & 0xFF;
         sum += value;
+        const int at = 4 + i;
+        word |= uint64_t(value) << (8 * (at & 7));
+        if ((at & 7) == 7) {
+            std::memcpy(record + at - 7, &word, 8);
+            word = 0;
+        }
     }
+    if ((4 + pairs) & 7)
+        std::memcpy(record + ((4 + pairs) & ~7), &word, 8);
+    unsigned char* const bytes = record + 4;
     if ((len - 1) % 2)
         bad |= hex_values.of[digits[len - 2]];
     if (bad & 0x10)
@@ -67,6 +84,20 @@ static const char* DecodeRecord(const char* line, int len, unsigned char* bytes)
     if ((type == 2 || type == 4) && count != 2)
         return "extended address record without 2 data bytes";
     return nullptr;
+}
+
+// Copies a record's data as DecodeRecord stored them, word by word: a wider read across
+// two of its words would wait for them to reach the cache.
+static void CopyData(unsigned char* to, const unsigned char* data, int count)
+{
+    int k = 0;
+    for (; k + 8 <= count; k += 8) {
+        uint64_t word;
+        std::memcpy(&word, data + k, 8);
+        std::memcpy(to + k, &word, 8);
+    }
+    for (; k < count; ++k)
+        to[k] = data[k];
 }
 
 // How much of the text after the signature to keep. The window decodes it as
@@ -90,17 +121,27 @@ int HexLoader::FillBuffer(int empty)
     buffer_index = 0;
     if (memory) {
         const size_t left = memory_size - memory_used;
-        const size_t n = left < sizeof read_buffer ? left : sizeof read_buffer;
+        const size_t n = left < size_t(FIRMWARE_BUFFER_SIZE) ? left : size_t(FIRMWARE_BUFFER_SIZE);
         slice = memory + memory_used;
         memory_used += n;
         buffer_count = int64_t(n);
         return int(n);
     }
-    // Whole slices, so that the first one is all a raw binary image can use.
-    slice = read_buffer;
+    // Whole slices, so that the first one is all a raw binary image can use. The buffer
+    // grows to a slice only as the file fills it: a small file needs a small one.
+    if (!read_buffer) {
+        read_buffer.reset(new unsigned char[kFirstBuffer]);
+        read_buffer_size = kFirstBuffer;
+    }
     size_t total = 0;
-    while (file.IsOpened() && total < sizeof read_buffer) {
-        const long long n = file.Read(read_buffer + total, sizeof read_buffer - total);
+    while (file.IsOpened() && total < size_t(FIRMWARE_BUFFER_SIZE)) {
+        if (total == read_buffer_size) {
+            std::unique_ptr<unsigned char[]> larger(new unsigned char[2 * read_buffer_size]);
+            std::memcpy(larger.get(), read_buffer.get(), total);
+            read_buffer = std::move(larger);
+            read_buffer_size *= 2;
+        }
+        const long long n = file.Read(read_buffer.get() + total, read_buffer_size - total);
         if (n < 0) {
             // The data ends here; the load is refused for it afterwards.
             read_failed = true;
@@ -110,6 +151,7 @@ int HexLoader::FillBuffer(int empty)
             break;
         total += size_t(n);
     }
+    slice = read_buffer.get();
     buffer_count = int64_t(total);
     return int(total);
 }
@@ -239,7 +281,7 @@ LoadResult HexLoader::LoadData(const unsigned char* data, size_t size)
     memory_used = 0;
     const bool ok = Load();
     memory = nullptr;
-    slice = read_buffer;
+    slice = nullptr;
     FillBuffer(1);
     return Finish(ok);
 }
@@ -249,15 +291,12 @@ bool HexLoader::Load()
     console_left_out = 0;
     overwrites_said = 0;
     overwrites_left_out = 0;
-    if (written_high >= written_low)
-        std::fill(written_by.begin() + written_low, written_by.begin() + written_high + 1, 0);
-    written_low = FIRMWARE_LAST + 1;
-    written_high = -1;
+    // Both grow again, zeroed, as far as this load stores.
+    written_by.clear();
+    window.clear();
     FillBuffer(1);
-    std::fill(image.begin(), image.end(), 0);
     description.clear();
-    length = 0;
-    start_address = 0;
+    binary_size = 0;
     read_failed = false;
 
     // The first slice is all the raw binary reader takes, and what tells text from an image.
@@ -323,20 +362,20 @@ bool HexLoader::Load()
 
     // The first line read lies inside the first slice, which is still there.
     result.is_hex = false;
-    if (!LoadBinaryData(head, head_size)) {
+    if (!LoadBinaryData(head_size)) {
         PrintRefusal("Can't load file.");
         result.refusal.code = LoadError::LOAD_CANT_OPEN;
         return false;
     }
     // Text that holds Intel HEX records after a first line of something else (another
     // device's signature, a heading) would otherwise go out as raw bytes.
-    if (const int record_line = HexRecordInBinary()) {
+    if (const int record_line = HexRecordInBinary(head)) {
         return RefuseRecord(record_line, "an Intel HEX record in a file that does not begin like Intel HEX");
     }
     // A web page saved under the firmware's name, say.
     if (IsPlainText(head, head_size))
         return RefuseText("Text, not Intel HEX: line 1 does not begin with ':' and two hex digits");
-    if (!BinarySendRange())
+    if (!BinarySendRange(head))
         return false;
     return Derive(0, 0);
 }
@@ -347,10 +386,12 @@ bool HexLoader::ReadRecords(char* line, int len, int line_number)
     int stored = 0;
     // Set by the extended address records, added to every data address after them.
     int64_t base = 0;
-    unsigned char bytes[(LONGEST_LINE + 1) / 2];
+    // Whole words: 4 before the first pair, pairs up to the longest line's, the last word.
+    alignas(8) unsigned char record[4 + (LONGEST_LINE - 1) / 2 + 8];
+    const unsigned char* const bytes = record + 4;
     for (;;) {
         ++records;
-        if (const char* fault = DecodeRecord(line, len, bytes))
+        if (const char* fault = DecodeRecord(line, len, record))
             return RefuseRecord(line_number, fault);
 
         const int count = bytes[0];
@@ -382,7 +423,8 @@ bool HexLoader::ReadRecords(char* line, int len, int line_number)
             const bool inside = first >= FIRMWARE_START && first + count - 1 <= FIRMWARE_LAST;
             if (inside && count > 0) {
                 // The usual record: wholly inside the window.
-                std::memcpy(image.data() + first, bytes + 4, size_t(count));
+                Reach(first + count - 1);
+                CopyData(window.data() + (first - FIRMWARE_START), bytes + 4, count);
                 if (first + count - 1 > result.highest_address)
                     result.highest_address = int32_t(first + count - 1);
                 if (first < result.lowest_address)
@@ -399,7 +441,8 @@ bool HexLoader::ReadRecords(char* line, int len, int line_number)
                     }
                     if (a < FIRMWARE_START)
                         return RefuseAddress(line_number, a);
-                    image[a] = bytes[4 + i];
+                    Reach(a);
+                    window[size_t(a - FIRMWARE_START)] = bytes[4 + i];
                     if (a > result.highest_address)
                         result.highest_address = int32_t(a);
                     if (a < result.lowest_address)
@@ -441,10 +484,45 @@ static std::string HexAddress(int64_t address)
     return text;
 }
 
+void HexLoader::Reach(int64_t last)
+{
+    const size_t size = size_t(last - FIRMWARE_START + 1);
+    if (window.size() < size)
+        window.resize(size);
+}
+
 void HexLoader::NoteOverwrites(int line, int64_t first, const unsigned char* bytes, int count)
 {
-    if (written_by.empty())
-        written_by.assign(FIRMWARE_LAST + 1, 0);
+    // Only the bytes that land in the window can have been written before.
+    const int64_t low = std::max<int64_t>(first, FIRMWARE_START);
+    const int64_t high = std::min<int64_t>(first + count - 1, FIRMWARE_LAST);
+    if (low > high)
+        return;
+    const size_t end = size_t(high - FIRMWARE_START + 1);
+    if (written_by.size() < end)
+        written_by.resize(end);
+    // The record stores these bytes next, or is refused: the window may reach them now.
+    Reach(high);
+    int32_t* const by = written_by.data() + (low - FIRMWARE_START);
+    const unsigned char* const old = window.data() + (low - FIRMWARE_START);
+    const unsigned char* const values = bytes + (low - first);
+    const int n = int(high - low + 1);
+    // Mostly none of them was; in a file that rewrites its image, the first byte tells.
+    int i = 0;
+    while (i < n && (by[i] == 0 || old[i] == values[i]))
+        ++i;
+    if (i < n)
+        WarnOfOverwrites(line, low, values, n);
+    std::fill(by, by + n, line);
+}
+
+void HexLoader::WarnOfOverwrites(int line, int64_t first, const unsigned char* bytes, int count)
+{
+    if (overwrites_said >= kOverwriteWarnings) {
+        ++overwrites_left_out;
+        last_overwrite_line = line;
+        return;
+    }
     // The earlier records this one changes, in the order of their first byte changed.
     struct Earlier
     {
@@ -453,31 +531,16 @@ void HexLoader::NoteOverwrites(int line, int64_t first, const unsigned char* byt
         int count;
     } earlier[255];
     int earlier_count = 0;
+    const int32_t* const by = written_by.data() + (first - FIRMWARE_START);
     for (int i = 0; i < count; ++i) {
-        const int64_t a = first + i;
-        if (a < FIRMWARE_START || a > FIRMWARE_LAST)
+        if (by[i] == 0 || window[size_t(first - FIRMWARE_START + i)] == bytes[i])
             continue;
-        int32_t& by = written_by[size_t(a)];
-        if (by != 0 && image[a] != bytes[i]) {
-            int k = 0;
-            while (k < earlier_count && earlier[k].line != by)
-                ++k;
-            if (k == earlier_count)
-                earlier[earlier_count++] = {by, a, 0};
-            ++earlier[k].count;
-        }
-        by = line;
-        if (a < written_low)
-            written_low = a;
-        if (a > written_high)
-            written_high = a;
-    }
-    if (earlier_count == 0)
-        return;
-    if (overwrites_said >= kOverwriteWarnings) {
-        ++overwrites_left_out;
-        last_overwrite_line = line;
-        return;
+        int k = 0;
+        while (k < earlier_count && earlier[k].line != by[i])
+            ++k;
+        if (k == earlier_count)
+            earlier[earlier_count++] = {by[i], first + i, 0};
+        ++earlier[k].count;
     }
     ++overwrites_said;
     for (int k = 0; k < earlier_count; ++k) {

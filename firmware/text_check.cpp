@@ -116,6 +116,10 @@ static bool UnmarkedText(const unsigned char* data, size_t size, size_t width, b
 
 const char* UnmarkedUnicodeText(const unsigned char* data, size_t size)
 {
+    // Such text has a line end, and a line end in UTF-16 or UTF-32 holds a zero byte: text
+    // of one byte a character, Intel HEX above all, is not read four more times here.
+    if (!std::memchr(data, 0, size))
+        return nullptr;
     // UTF-32 first: its text read as UTF-16 has a NUL in every other unit, which fails anyway.
     if (UnmarkedText(data, size, 4, false) || UnmarkedText(data, size, 4, true))
         return "UTF-32 text without a byte order mark: save the file as ASCII";
