@@ -292,7 +292,7 @@ bool HexLoader::Load()
     overwrites_said = 0;
     overwrites_left_out = 0;
     // Both grow again, zeroed, as far as this load stores.
-    written_by.clear();
+    written_size = 0;
     window.clear();
     FillBuffer(1);
     description.clear();
@@ -491,6 +491,22 @@ void HexLoader::Reach(int64_t last)
         window.resize(size);
 }
 
+void HexLoader::ReachWritten(size_t size)
+{
+    if (size <= written_size)
+        return;
+    if (size > written_room) {
+        const size_t room = std::min(std::max(size, 2 * written_room), size_t(FIRMWARE_MAX_LENGTH));
+        std::unique_ptr<int32_t[]> larger(new int32_t[room]);
+        if (written_size > 0)
+            std::memcpy(larger.get(), written_by.get(), written_size * sizeof(int32_t));
+        written_by = std::move(larger);
+        written_room = room;
+    }
+    std::memset(written_by.get() + written_size, 0, (size - written_size) * sizeof(int32_t));
+    written_size = size;
+}
+
 void HexLoader::NoteOverwrites(int line, int64_t first, const unsigned char* bytes, int count)
 {
     // Only the bytes that land in the window can have been written before.
@@ -499,11 +515,10 @@ void HexLoader::NoteOverwrites(int line, int64_t first, const unsigned char* byt
     if (low > high)
         return;
     const size_t end = size_t(high - FIRMWARE_START + 1);
-    if (written_by.size() < end)
-        written_by.resize(end);
+    ReachWritten(end);
     // The record stores these bytes next, or is refused: the window may reach them now.
     Reach(high);
-    int32_t* const by = written_by.data() + (low - FIRMWARE_START);
+    int32_t* const by = written_by.get() + (low - FIRMWARE_START);
     const unsigned char* const old = window.data() + (low - FIRMWARE_START);
     const unsigned char* const values = bytes + (low - first);
     const int n = int(high - low + 1);
@@ -531,7 +546,7 @@ void HexLoader::WarnOfOverwrites(int line, int64_t first, const unsigned char* b
         int count;
     } earlier[255];
     int earlier_count = 0;
-    const int32_t* const by = written_by.data() + (first - FIRMWARE_START);
+    const int32_t* const by = written_by.get() + (first - FIRMWARE_START);
     for (int i = 0; i < count; ++i) {
         if (by[i] == 0 || window[size_t(first - FIRMWARE_START + i)] == bytes[i])
             continue;

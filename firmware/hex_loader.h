@@ -136,8 +136,11 @@ private:
     static constexpr size_t kConsoleHold = 1 << 20;
 
     // The line of the record that last wrote each address of the window in this load, 0
-    // for none; as far as the highest address written, like window.
-    std::vector<int32_t> written_by;
+    // for none; the first written_size entries, as far as the highest address written.
+    // Grown and zeroed by hand: a vector would clear it element by element.
+    std::unique_ptr<int32_t[]> written_by;
+    size_t written_size = 0;
+    size_t written_room = 0;
     // Records beyond the first few that overwrite other values get one summary warning.
     static constexpr int kOverwriteWarnings = 10;
     int overwrites_said = 0;
@@ -165,6 +168,8 @@ private:
     void WarnOfOverwrites(int line, int64_t first, const unsigned char* bytes, int count);
     // Makes the window reach address last, new bytes 0.
     void Reach(int64_t last);
+    // Makes written_by hold size entries, new ones 0.
+    void ReachWritten(size_t size);
     // Reads the rest of the file after the end-of-file record on `end_line` and warns of
     // any line there that is not blank.
     void NoteLinesAfterEnd(int end_line);
