@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "firmware/hex_loader.h"
@@ -59,10 +60,13 @@ static HexLoader* const file_loader = new HexLoader();
 
 static void CheckFilePathAgrees(const uint8_t* data, size_t size, const LoadResult& load)
 {
-    FILE* f = std::fopen(input_path.c_str(), "wb");
-    CHECK(f != nullptr);
-    CHECK(size == 0 || std::fwrite(data, 1, size, f) == size);
-    CHECK(std::fclose(f) == 0);
+    // A new file each time: a file system like ext4 writes a file out to the disk when it
+    // is closed after it was truncated, and that cost more than all the rest of a run.
+    unlink(input_path.c_str());
+    const int fd = open(input_path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    CHECK(fd >= 0);
+    CHECK(size == 0 || write(fd, data, size) == ssize_t(size));
+    CHECK(close(fd) == 0);
 
     const LoadResult from_file = file_loader->LoadFile(input_path.c_str());
     CHECK(from_file.loaded() == load.loaded());

@@ -72,7 +72,8 @@ static bool MarkedText(const uint8_t* data, size_t size)
             continue;
         if ((size - m.width) % m.width)
             return false;
-        std::vector<uint32_t> units;
+        static std::vector<uint32_t> units;
+        units.clear();
         for (size_t at = m.width; at < size; at += m.width) {
             uint32_t u = 0;
             for (size_t k = 0; k < m.width; ++k)
@@ -104,7 +105,9 @@ static bool UnmarkedText(const uint8_t* data, size_t size)
         for (bool big : {false, true}) {
             if (size == 0 || size % width)
                 continue;
-            std::vector<uint32_t> chars;
+            // Kept from input to input, like the other buffers here.
+            static std::vector<uint32_t> chars;
+            chars.clear();
             bool ok = true;
             for (size_t at = 0; at < size && ok; at += width) {
                 uint32_t u = 0;
