@@ -233,8 +233,11 @@ int HexLoader::NextLine(char* line, int& line_number)
 
 bool HexLoader::RefuseRecord(int line_number, const char* reason)
 {
-    return Refuse(LoadError::LOAD_BAD_RECORD, "Bad record on line " + std::to_string(line_number) + ": " + reason,
-                  line_number);
+    // Most fuzzed inputs end here: no temporary strings.
+    char text[160];
+    const int n = std::snprintf(text, sizeof text, "Bad record on line %d: %s", line_number, reason);
+    const size_t size = n < 0 ? 0 : std::min(size_t(n), sizeof text - 1);
+    return Refuse(LoadError::LOAD_BAD_RECORD, std::string_view(text, size), line_number);
 }
 
 bool HexLoader::RefuseText(const char* reason)
@@ -578,26 +581,38 @@ static bool IsFiller(unsigned char c)
 
 void HexLoader::NoteLinesAfterEnd(int end_line)
 {
+    static const struct Fillers
+    {
+        bool of[256] = {};
+        Fillers()
+        {
+            for (int c = 0; c < 256; ++c)
+                of[c] = IsFiller((unsigned char)c);
+        }
+    } fillers;
     int line = end_line + 1;
     int first = 0, last = 0, count = 0;
     bool content = false;
+    // Line by line, and within a line only until its first character that is not filler.
     while (buffer_count > 0 || FillBuffer(0) > 0) {
-        const unsigned char* const at = slice + buffer_index;
-        const size_t n = size_t(buffer_count);
-        for (size_t i = 0; i < n; ++i) {
-            const unsigned char c = at[i];
-            if (c == '\n') {
-                if (content) {
-                    first = count++ ? first : line;
-                    last = line;
-                    content = false;
-                }
-                ++line;
-            } else if (!content && !IsFiller(c)) {
-                content = true;
+        const unsigned char* at = slice + buffer_index;
+        const unsigned char* const end = at + buffer_count;
+        while (at < end) {
+            const auto* const lf = static_cast<const unsigned char*>(std::memchr(at, '\n', size_t(end - at)));
+            const unsigned char* const stop = lf ? lf : end;
+            for (; at < stop && !content; ++at)
+                content = !fillers.of[*at];
+            if (!lf)
+                break;
+            if (content) {
+                first = count++ ? first : line;
+                last = line;
+                content = false;
             }
+            ++line;
+            at = lf + 1;
         }
-        buffer_index += int32_t(n);
+        buffer_index += int32_t(buffer_count);
         buffer_count = 0;
     }
     if (content) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -158,8 +159,8 @@ private:
     // text followed by a number in decimal, then after
     void Print(const char* text, int64_t number, const char* after = "");
     // A console line that says why the load is refused; it is kept in the refusal too.
-    void PrintRefusal(const std::string& text);
-    bool Refuse(LoadError code, const std::string& text, int line = 0);
+    void PrintRefusal(std::string_view text);
+    bool Refuse(LoadError code, std::string_view text, int line = 0);
     void Warn(LoadWarning warning);
     // Notes, for the record on `line` storing count bytes at first, which earlier records'
     // bytes it changes; called before the bytes are stored.

@@ -11,7 +11,9 @@ LoadResult HexLoader::Finish(bool ok)
     if (!ok) {
         // What was read before the refusal describes an image that is not there.
         result.image.reset();
-        result.console = result.refusal.reason.empty() ? std::string() : result.refusal.reason + "\n";
+        result.console.assign(result.refusal.reason);
+        if (!result.console.empty())
+            result.console += '\n';
         result.warnings.clear();
     }
     LoadResult done = std::move(result);
@@ -66,7 +68,7 @@ void HexLoader::Print(const char* text, int64_t number, const char* after)
     result.console.append(digits, size_t(end - digits));
     Print(after);
 }
-void HexLoader::PrintRefusal(const std::string& text)
+void HexLoader::PrintRefusal(std::string_view text)
 {
     PrintText(text.data(), text.size());
     std::string& reason = result.refusal.reason;
@@ -75,7 +77,7 @@ void HexLoader::PrintRefusal(const std::string& text)
     reason += text;
 }
 
-bool HexLoader::Refuse(LoadError code, const std::string& text, int line)
+bool HexLoader::Refuse(LoadError code, std::string_view text, int line)
 {
     PrintRefusal(text);
     result.refusal.code = code;
