@@ -87,15 +87,30 @@ static const char* DecodeRecord(const char* line, int len, unsigned char* record
 }
 
 // Copies a record's data as DecodeRecord stored them, word by word: a wider read across
-// two of its words would wait for them to reach the cache.
+// two of its words would wait for them to reach the cache. The usual 16 or 32 bytes are
+// spelt out, as a compiler makes a loop of them a block copy that costs more here.
+static void CopyWord(unsigned char* to, const unsigned char* from)
+{
+    uint64_t word;
+    std::memcpy(&word, from, 8);
+    std::memcpy(to, &word, 8);
+}
+
 static void CopyData(unsigned char* to, const unsigned char* data, int count)
 {
     int k = 0;
-    for (; k + 8 <= count; k += 8) {
-        uint64_t word;
-        std::memcpy(&word, data + k, 8);
-        std::memcpy(to + k, &word, 8);
+    if (count >= 16) {
+        CopyWord(to, data);
+        CopyWord(to + 8, data + 8);
+        k = 16;
     }
+    if (count >= 32) {
+        CopyWord(to + 16, data + 16);
+        CopyWord(to + 24, data + 24);
+        k = 32;
+    }
+    for (; k + 8 <= count; k += 8)
+        CopyWord(to + k, data + k);
     for (; k < count; ++k)
         to[k] = data[k];
 }
@@ -168,6 +183,27 @@ int HexLoader::GetCh(char* c)
     return 1;
 }
 
+// Where the first CR or LF lies in the n bytes at p; n when there is none. A word at a
+// time: each line is searched once, and lines are short.
+static size_t FirstBreak(const unsigned char* p, size_t n)
+{
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + k, 8);
+        const uint64_t lf = word ^ (ones * '\n'), cr = word ^ (ones * '\r');
+        // The lowest byte flagged is the first that is zero, in either.
+        const uint64_t found = ((lf - ones) & ~lf & highs) | ((cr - ones) & ~cr & highs);
+        if (found)
+            return k + size_t(__builtin_ctzll(found) / 8);
+    }
+    for (; k < n; ++k)
+        if (p[k] == '\n' || p[k] == '\r')
+            return k;
+    return n;
+}
+
 int HexLoader::ReadLine(char* buffer, int max)
 {
     if (buffer_count == 0)
@@ -176,10 +212,11 @@ int HexLoader::ReadLine(char* buffer, int max)
     // take it in one piece.
     const unsigned char* at = slice + buffer_index;
     const size_t look = size_t(buffer_count) < size_t(max) + 1 ? size_t(buffer_count) : size_t(max) + 1;
-    if (const void* lf = std::memchr(at, '\n', look)) {
-        const size_t taken = size_t(static_cast<const unsigned char*>(lf) - at);
-        const size_t len = taken > 0 && at[taken - 1] == '\r' ? taken - 1 : taken;
-        if (len < size_t(max) && !std::memchr(at, '\r', len)) {
+    const size_t end = FirstBreak(at, look);
+    if (end < look && (at[end] == '\n' || (end + 1 < look && at[end + 1] == '\n'))) {
+        const size_t len = end;
+        const size_t taken = at[end] == '\n' ? end : end + 1;
+        if (len < size_t(max)) {
             std::memcpy(buffer, at, len);
             buffer_index += int32_t(taken + 1);
             buffer_count -= int64_t(taken + 1);
