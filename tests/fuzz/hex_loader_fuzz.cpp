@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "firmware/hex_loader.h"
@@ -29,6 +28,7 @@
 #include "tests/fuzz/hex_reading.h"
 
 static std::string input_path;
+static int input_fd = -1; // open for the whole run
 
 static void RemoveInput()
 {
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         std::perror("mkstemp");
         std::abort();
     }
-    close(fd);
+    input_fd = fd;
     input_path = name.data();
     std::atexit(RemoveInput);
     return 0;
@@ -60,13 +60,10 @@ static HexLoader* const file_loader = new HexLoader();
 
 static void CheckFilePathAgrees(const uint8_t* data, size_t size, const LoadResult& load)
 {
-    // A new file each time: a file system like ext4 writes a file out to the disk when it
-    // is closed after it was truncated, and that cost more than all the rest of a run.
-    unlink(input_path.c_str());
-    const int fd = open(input_path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-    CHECK(fd >= 0);
-    CHECK(size == 0 || write(fd, data, size) == ssize_t(size));
-    CHECK(close(fd) == 0);
+    // Rewritten in place and cut to size, never emptied and closed: a file system like ext4
+    // writes such a file out to the disk, which cost more than all the rest of a run.
+    CHECK(size == 0 || pwrite(input_fd, data, size, 0) == ssize_t(size));
+    CHECK(ftruncate(input_fd, off_t(size)) == 0);
 
     const LoadResult from_file = file_loader->LoadFile(input_path.c_str());
     CHECK(from_file.loaded() == load.loaded());

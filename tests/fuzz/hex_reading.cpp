@@ -201,7 +201,8 @@ void Expect(const uint8_t* data, size_t size, Outcome& out)
     static std::string text;
     static std::vector<std::string_view> lines;
     static std::vector<size_t> starts;
-    text.clear();
+    text.resize(size); // room for all, cut to what is kept
+    size_t kept = 0;
     starts.assign(1, 0);
     for (size_t i = 0; i < size; ++i) {
         char c = char(data[i]);
@@ -211,9 +212,10 @@ void Expect(const uint8_t* data, size_t size, Outcome& out)
             c = char(data[i]);
         }
         if (c == '\n')
-            starts.push_back(text.size() + 1);
-        text += c;
+            starts.push_back(kept + 1);
+        text[kept++] = c;
     }
+    text.resize(kept);
     starts.push_back(text.size() + 1);
     lines.clear();
     for (size_t k = 0; k + 1 < starts.size(); ++k)
