@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The loader against objcopy: bench/loader_bench.sh [--short] [build folder]   (build by default)
 # Builds loader_bench, makes a real-sized and a 50 MB Intel HEX file in a temp folder
-# (removed afterwards) and prints the tables. --short runs everything fewer times (about
-# 15 s instead of about a minute), for CI. Use a Release or RelWithDebInfo build.
+# (removed afterwards) and prints the tables. --short runs everything fewer times, for a
+# CI log (a few seconds either way on a build whose loader is as fast as it should be).
+# Use a Release or RelWithDebInfo build.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 quick=()
