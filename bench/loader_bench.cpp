@@ -157,8 +157,7 @@ struct Memory
     size_t peak;      // the most it held at once, the image it returns included
 };
 
-template <typename Load>
-static Memory MemoryOf(Load load)
+template <typename Load> static Memory MemoryOf(Load load)
 {
     const size_t allocated_before = allocated;
     peak = live;
@@ -181,8 +180,7 @@ static std::string TinyFile()
 }
 
 // Seconds a load of bytes from memory takes, the median of batches.
-template <typename Load>
-static double SecondsPerLoad(Load load, int batches, int per_batch, bool& ok)
+template <typename Load> static double SecondsPerLoad(Load load, int batches, int per_batch, bool& ok)
 {
     std::vector<double> each;
     for (int b = 0; b < batches; ++b) {
@@ -319,8 +317,7 @@ static std::string Describe(const LoadResult& r)
     if (const Firmware* f = r.image ? &*r.image : nullptr)
         line << " start=" << f->start_address << " length=" << f->length << " hdr=" << f->hdr_byte_1 << ","
              << f->hdr_byte_2 << " checksum=" << f->checksum << " bytes=" << std::hex
-             << Hash(f->bytes.data(), f->bytes.size()) << " description=" << Hash(f->description)
-             << std::dec;
+             << Hash(f->bytes.data(), f->bytes.size()) << " description=" << Hash(f->description) << std::dec;
     return line.str();
 }
 
@@ -359,6 +356,7 @@ int main(int argc, char** argv)
         self[n] = '\0';
         return Run(self, argv[2], quick);
     }
-    std::cerr << "usage: loader_bench run FOLDER [--short] | loader_bench load FILE | loader_bench results FILE...\n";
+    std::cerr << "usage: loader_bench run FOLDER [--short] | loader_bench load FILE | loader_bench results "
+                 "FILE...\n";
     return 2;
 }

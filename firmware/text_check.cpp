@@ -120,8 +120,9 @@ const char* UnmarkedUnicodeText(const unsigned char* data, size_t size)
     // character takes at most four bytes: fewer zero bytes than one in 32 rule it out, and
     // text of one byte a character, Intel HEX above all, is not read four more times here.
     size_t zeros = 0;
-    for (const unsigned char* p = data; (zeros == 0 || zeros * 32 < size) &&
-                                        (p = static_cast<const unsigned char*>(std::memchr(p, 0, size_t(data + size - p))));
+    for (const unsigned char* p = data;
+         (zeros == 0 || zeros * 32 < size) &&
+         (p = static_cast<const unsigned char*>(std::memchr(p, 0, size_t(data + size - p))));
          ++p)
         ++zeros;
     if (zeros == 0 || zeros * 32 < size)

@@ -306,12 +306,15 @@ TEST_F(HexLoading, NothingOfALoadShowsInTheNext)
     } cases[] = {
         {"a wider image, then a narrower one",
          Lines({Record(0, 0x1000, ByteList(64, 0xAA)), Record(0, 0xFC00, {0xAA}), kEndOfFile}),
-         Lines({":02100000EEEE12", ":02100800EEEE0A"}), ByteList{0xEE, 0xEE, 0, 0, 0, 0x0A, 0, 0, 0xEE, 0xEE}},
+         Lines({":02100000EEEE12", ":02100800EEEE0A"}),
+         ByteList{0xEE, 0xEE, 0, 0, 0, 0x0A, 0, 0, 0xEE, 0xEE}},
         {"a raw binary image, then HEX with a gap", BinaryOf(0x2000),
-         Lines({":02100000EEEE12", ":02100800EEEE0A"}), ByteList{0xEE, 0xEE, 0, 0, 0, 0x0A, 0, 0, 0xEE, 0xEE}},
+         Lines({":02100000EEEE12", ":02100800EEEE0A"}),
+         ByteList{0xEE, 0xEE, 0, 0, 0, 0x0A, 0, 0, 0xEE, 0xEE}},
         {"a load refused after storing, then a gap and other values at its addresses",
          Lines({Record(0, 0x1000, ByteList(16, 0xAA)), ":010FFF0042AF"}),
-         Lines({":02100000EEEE12", ":02100800EEEE0A"}), ByteList{0xEE, 0xEE, 0, 0, 0, 0x0A, 0, 0, 0xEE, 0xEE}},
+         Lines({":02100000EEEE12", ":02100800EEEE0A"}),
+         ByteList{0xEE, 0xEE, 0, 0, 0, 0x0A, 0, 0, 0xEE, 0xEE}},
         {"the same addresses with other values", Lines({kExample, kEndOfFile}),
          Lines({Record(0, 0x1000, {9, 9, 9, 9, 9, 9, 9, 9})}), ByteList{9, 9, 9, 9, 0, 8, 9, 9}},
     };
