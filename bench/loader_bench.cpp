@@ -1,11 +1,16 @@
-// The loader's speed against objcopy, both timed as whole processes in one run, and
-// the in-process time of a real-sized file. Prints figures; passes or fails nothing.
-//   loader_bench run FOLDER   makes the files in FOLDER and prints the table
+// The loader's speed against objcopy, both timed as whole processes in one run; the
+// in-process time of a real-sized and of a small file; the memory of one load. Prints
+// figures beside their goals; passes or fails nothing.
+//   loader_bench run FOLDER [--short]  makes the files in FOLDER and prints the tables;
+//                             --short runs each fewer times, for a CI log
 //   loader_bench load FILE    loads FILE as the updater does and exits (0: loaded)
+//   loader_bench results FILE...  one line a file of what its load returns, for holding
+//                             one build's loader against another's (diff their output)
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -116,7 +121,79 @@ static off_t FileSize(const std::string& path)
     return stat(path.c_str(), &info) == 0 ? info.st_size : 0;
 }
 
-static int Run(const std::string& self, const std::string& folder)
+// What the process allocates, for the memory of one load.
+static size_t allocated = 0, live = 0, peak = 0;
+
+void* operator new(size_t size)
+{
+    // The size rides in front of the block, so that delete can take it off live.
+    void* block = std::malloc(size + 16);
+    if (!block)
+        throw std::bad_alloc();
+    *static_cast<size_t*>(block) = size;
+    allocated += size;
+    live += size;
+    peak = std::max(peak, live);
+    return static_cast<char*>(block) + 16;
+}
+
+void operator delete(void* p) noexcept
+{
+    if (!p)
+        return;
+    void* block = static_cast<char*>(p) - 16;
+    live -= *static_cast<size_t*>(block);
+    std::free(block);
+}
+
+void operator delete(void* p, size_t) noexcept
+{
+    operator delete(p);
+}
+
+struct Memory
+{
+    size_t allocated; // all a load allocated
+    size_t peak;      // the most it held at once, the image it returns included
+};
+
+template <typename Load> static Memory MemoryOf(Load load)
+{
+    const size_t allocated_before = allocated;
+    peak = live;
+    const size_t live_before = live;
+    load();
+    return {allocated - allocated_before, peak - live_before};
+}
+
+// A small file: a few data records and the end-of-file record.
+static std::string TinyFile()
+{
+    std::string text;
+    unsigned char data[16];
+    for (int a = 0x1000; a < 0x1040; a += 16) {
+        for (int i = 0; i < 16; ++i)
+            data[i] = (unsigned char)(a + i);
+        text += Record(0, a, data, 16);
+    }
+    return text + Record(1, 0, nullptr, 0);
+}
+
+// Seconds a load of bytes from memory takes, the median of batches.
+template <typename Load> static double SecondsPerLoad(Load load, int batches, int per_batch, bool& ok)
+{
+    std::vector<double> each;
+    for (int b = 0; b < batches; ++b) {
+        const auto start = Clock::now();
+        for (int i = 0; i < per_batch; ++i)
+            ok = load().loaded() && ok;
+        each.push_back(std::chrono::duration<double>(Clock::now() - start).count() / per_batch);
+    }
+    return Median(each);
+}
+
+// quick: fewer runs of everything, for a CI log; the same rows.
+static int Run(const std::string& self, const std::string& folder, bool quick)
 {
     const std::string real = folder + "/real.hex", big = folder + "/big.hex", out = folder + "/out.bin";
     std::cout << "Making the files..." << std::endl;
@@ -127,7 +204,8 @@ static int Run(const std::string& self, const std::string& folder)
 
     std::printf(
         "\nWhole processes, median of the runs, alternating (objcopy -I ihex -O binary FILE out.bin;\n"
-        "loader_bench load FILE with its console to /dev/null):\n\n");
+        "loader_bench load FILE with its console to /dev/null). Goal: the 50 MB file at least\n"
+        "5 times as fast as objcopy.\n\n");
     std::printf(
         "| file | size | runs | objcopy | objcopy MB/s | loader | loader MB/s | loader / objcopy |\n");
     std::printf("|---|---|---|---|---|---|---|---|\n");
@@ -136,7 +214,7 @@ static int Run(const std::string& self, const std::string& folder)
         const char* name;
         std::string path;
         int runs;
-    } files[] = {{"real-sized", real, 41}, {"50 MB, window rewritten", big, 7}};
+    } files[] = {{"real-sized", real, quick ? 11 : 41}, {"50 MB, window rewritten", big, quick ? 3 : 7}};
     for (const auto& f : files) {
         std::vector<double> objcopy, loader;
         for (int i = 0; i < f.runs; ++i) {
@@ -154,51 +232,131 @@ static int Run(const std::string& self, const std::string& folder)
                     o * 1e3, mb / o, l * 1e3, mb / l, (mb / l) / (mb / o));
     }
 
-    // Inside the process, as the window loads it: the file, and the same bytes from memory.
+    // Inside the process, as the window loads it: the file, and the same bytes from memory;
+    // and a small file, whose load is all fixed costs. Goal: the small file in memory in
+    // under 10 us.
     const auto loader = std::make_unique<HexLoader>();
-    int32_t length = 0;
     std::ifstream in(real, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<double> from_file, from_memory;
+    const auto* const real_data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::string tiny = TinyFile();
+    const auto* const tiny_data = reinterpret_cast<const unsigned char*>(tiny.data());
     bool ok = true;
-    for (int i = 0; i < 201; ++i) {
-        auto start = Clock::now();
-        const LoadResult from_path = loader->LoadFile(real.c_str());
-        ok = from_path.loaded() && ok;
-        from_file.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-        start = Clock::now();
-        const LoadResult in_memory =
-            loader->LoadData(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-        ok = in_memory.loaded() && ok;
-        length = in_memory.loaded() ? in_memory.image->length : 0;
-        from_memory.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    const int real_loads = quick ? 51 : 201;
+    const int batches = quick ? 11 : 41, per_batch = 2000;
+    const struct
+    {
+        const char* reader;
+        const char* input;
+        double seconds;
+    } rows[] = {
+        {"HexLoader::LoadFile", "real-sized",
+         SecondsPerLoad([&] { return loader->LoadFile(real.c_str()); }, real_loads, 1, ok)},
+        {"HexLoader::LoadData", "real-sized",
+         SecondsPerLoad([&] { return loader->LoadData(real_data, bytes.size()); }, real_loads, 1, ok)},
+        {"HexLoader::LoadData", "small",
+         SecondsPerLoad([&] { return loader->LoadData(tiny_data, tiny.size()); }, batches, per_batch, ok)},
+        {"LoadHexData (a loader each load)", "small",
+         SecondsPerLoad([&] { return LoadHexData(tiny_data, tiny.size()); }, batches, per_batch, ok)},
+    };
+    std::printf("\nIn the process, median of the loads (the small ones timed %d at a time): real-sized file "
+                "%.0f KB, small file %zu bytes (4 records of 16 bytes and the end):\n\n",
+                per_batch, bytes.size() / 1e3, tiny.size());
+    std::printf("| reader | file | per load | loads a second |\n|---|---|---|---|\n");
+    for (const auto& r : rows)
+        std::printf("| %s | %s | %.2f us | %.0f |\n", r.reader, r.input, r.seconds * 1e6, 1 / r.seconds);
+
+    // What one load allocates, against what it reads: a loader of its own each time, as the
+    // command line and the window's start-up load.
+    const struct
+    {
+        const char* input;
+        std::string path;
+    } loads[] = {{"small", folder + "/small.hex"}, {"real-sized", real}, {"50 MB", big}};
+    if (!WriteFile(loads[0].path, tiny))
+        return 2;
+    std::printf("\nMemory of one load from its file by LoadHexFile. Goal: in proportion to the "
+                "input (the image it returns included):\n\n");
+    std::printf("| file | size | allocated | most held at once |\n|---|---|---|---|\n");
+    for (const auto& l : loads) {
+        const Memory m = MemoryOf([&] { ok = LoadHexFile(l.path.c_str()).loaded() && ok; });
+        std::printf("| %s | %lld bytes | %zu bytes | %zu bytes |\n", l.input, (long long)FileSize(l.path),
+                    m.allocated, m.peak);
     }
-    std::printf("\nIn the process, real-sized file (%.0f KB, %d bytes to send), 201 loads:\n",
-                bytes.size() / 1e3, int(length));
-    std::printf("| reader | median | min |\n|---|---|---|\n");
-    std::printf("| LoadHexFile | %.3f ms | %.3f ms |\n", Median(from_file) * 1e3,
-                *std::min_element(from_file.begin(), from_file.end()) * 1e3);
-    std::printf("| LoadHexData | %.3f ms | %.3f ms |\n", Median(from_memory) * 1e3,
-                *std::min_element(from_memory.begin(), from_memory.end()) * 1e3);
     return ok ? 0 : 1;
+}
+
+// FNV-1a: enough to tell two outcomes apart.
+static uint64_t Hash(const void* data, size_t size, uint64_t h = 14695981039346656037ull)
+{
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i)
+        h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+static uint64_t Hash(const std::string& s, uint64_t h = 14695981039346656037ull)
+{
+    return Hash(s.data(), s.size(), h);
+}
+
+// Everything a load returns, in one line.
+static std::string Describe(const LoadResult& r)
+{
+    std::ostringstream line;
+    line << "loaded=" << r.loaded() << " code=" << int(r.refusal.code) << " line=" << r.refusal.line
+         << " reason=" << std::hex << Hash(r.refusal.reason) << std::dec << " opened=" << r.opened
+         << " hex=" << r.is_hex << " end=" << r.end_record_seen << " low=" << r.lowest_address
+         << " high=" << r.highest_address << " console=" << std::hex << Hash(r.console) << std::dec;
+    uint64_t warnings = Hash("");
+    for (const LoadWarning& w : r.warnings) {
+        const int64_t fields[] = {w.kind, w.line, w.other_line, w.address, w.count};
+        warnings = Hash(w.text, Hash(fields, sizeof fields, warnings));
+    }
+    line << " warnings=" << r.warnings.size() << ":" << std::hex << warnings << std::dec;
+    if (const Firmware* f = r.image ? &*r.image : nullptr)
+        line << " start=" << f->start_address << " length=" << f->length << " hdr=" << f->hdr_byte_1 << ","
+             << f->hdr_byte_2 << " checksum=" << f->checksum << " bytes=" << std::hex
+             << Hash(f->bytes.data(), f->bytes.size()) << " description=" << Hash(f->description) << std::dec;
+    return line.str();
+}
+
+// Each file loaded from memory and from its path by one loader, in the order given, so
+// that what a load leaves behind shows in the next one too.
+static int Results(int count, char** paths)
+{
+    const auto loader = std::make_unique<HexLoader>();
+    for (int i = 0; i < count; ++i) {
+        std::ifstream in(paths[i], std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string memory =
+            Describe(loader->LoadData(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+        const std::string file = Describe(loader->LoadFile(paths[i]));
+        std::cout << paths[i] << " " << memory << (file == memory ? " file=same" : " file: " + file) << "\n";
+    }
+    return 0;
 }
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::strcmp(argv[1], "results") == 0)
+        return Results(argc - 2, argv + 2);
     if (argc == 3 && std::strcmp(argv[1], "load") == 0) {
         // Printed as the window prints it.
         const LoadResult load = LoadHexFile(argv[2]);
         std::fwrite(load.console.data(), 1, load.console.size(), stdout);
         return load.loaded() ? 0 : 1;
     }
-    if (argc == 3 && std::strcmp(argv[1], "run") == 0) {
+    const bool quick = argc == 4 && std::strcmp(argv[3], "--short") == 0;
+    if ((argc == 3 || quick) && std::strcmp(argv[1], "run") == 0) {
         char self[4096];
         const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
         if (n <= 0)
             return 2;
         self[n] = '\0';
-        return Run(self, argv[2]);
+        return Run(self, argv[2], quick);
     }
-    std::cerr << "usage: loader_bench run FOLDER | loader_bench load FILE\n";
+    std::cerr << "usage: loader_bench run FOLDER [--short] | loader_bench load FILE | loader_bench results "
+                 "FILE...\n";
     return 2;
 }

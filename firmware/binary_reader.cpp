@@ -4,23 +4,23 @@
 
 #include <cstring>
 
-bool HexLoader::LoadBinaryData(const unsigned char* data, size_t size)
+// The raw image is read where it lies, in the first slice: only its send range is copied.
+
+bool HexLoader::LoadBinaryData(size_t size)
 {
-    // Byte k goes to address k; anything past the image is cut off, and such a file
+    // Byte k goes to address k; anything past the first slice is cut off, and such a file
     // reaches far beyond the window anyway.
-    const size_t total = size < image.size() ? size : image.size();
+    const size_t total = size < size_t(FIRMWARE_BUFFER_SIZE) ? size : size_t(FIRMWARE_BUFFER_SIZE);
     if (total == 0)
         return false;
-    std::memcpy(image.data(), data, total);
-    length = int32_t(total);
-    start_address = 0;
-    Print(("Loaded " + std::to_string(length) + " bytes.").c_str());
+    binary_size = int32_t(total);
+    Print("Loaded ", binary_size, " bytes.");
     return true;
 }
 
-bool HexLoader::BinarySendRange()
+bool HexLoader::BinarySendRange(const unsigned char* data)
 {
-    const int32_t last = length - 1;
+    const int32_t last = binary_size - 1;
     if (last > FIRMWARE_LAST) {
         PrintRefusal("Address out of range > 0xFCFE");
         PrintRefusal("Binary file reaches address " + std::to_string(last));
@@ -34,25 +34,26 @@ bool HexLoader::BinarySendRange()
         return false;
     }
     result.highest_address = last;
+    window.assign(data + FIRMWARE_START, data + binary_size);
     return true;
 }
 
-int HexLoader::HexRecordInBinary() const
+int HexLoader::HexRecordInBinary(const unsigned char* data) const
 {
     int line = 1;
     int32_t at = 0;
-    while (at < length) {
-        if (image[at] == ':' && at + 9 <= length) {
+    while (at < binary_size) {
+        if (data[at] == ':' && at + 9 <= binary_size) {
             bool digits = true;
             for (int i = 1; i < 9 && digits; ++i)
-                digits = ishexdigit(image[at + i]);
+                digits = ishexdigit(data[at + i]);
             if (digits)
                 return line;
         }
-        const void* lf = std::memchr(image.data() + at, '\n', size_t(length - at));
+        const void* lf = std::memchr(data + at, '\n', size_t(binary_size - at));
         if (!lf)
             break;
-        at = int32_t(static_cast<const unsigned char*>(lf) - image.data()) + 1;
+        at = int32_t(static_cast<const unsigned char*>(lf) - data) + 1;
         ++line;
     }
     return 0;

@@ -5,6 +5,7 @@
 #include "firmware/text_check.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -30,9 +31,16 @@ struct HexValues
 };
 static const HexValues hex_values;
 
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "DecodeRecord packs bytes into words in little-endian order"
+#endif
+
 // Decodes a record line into its bytes (count, address high and low, type, data,
-// checksum); returns why it cannot be stored, or nullptr when it is sound.
-static const char* DecodeRecord(const char* line, int len, unsigned char* bytes)
+// checksum), byte i at record[4 + i], so that the data begin on a word's boundary at 8;
+// returns why it cannot be stored, or nullptr when it is sound. The bytes go out a word
+// at a time, as the data are read back at once: a word read over single byte stores
+// would wait for them to reach the cache.
+static const char* DecodeRecord(const char* line, int len, unsigned char* record)
 {
     if (line[0] != ':')
         return "the line does not begin with ':'";
@@ -42,14 +50,23 @@ static const char* DecodeRecord(const char* line, int len, unsigned char* bytes)
     const int pairs = (len - 1) / 2;
     unsigned bad = 0;
     unsigned sum = 0;
+    uint64_t word = 0;
     for (int i = 0; i < pairs; ++i) {
         const unsigned high = hex_values.of[digits[2 * i]];
         const unsigned low = hex_values.of[digits[2 * i + 1]];
         bad |= high | low;
-        const unsigned char value = (unsigned char)(high << 4 | low);
-        bytes[i] = value;
+        const unsigned value = (high << 4 | low) & 0xFF;
         sum += value;
+        const int at = 4 + i;
+        word |= uint64_t(value) << (8 * (at & 7));
+        if ((at & 7) == 7) {
+            std::memcpy(record + at - 7, &word, 8);
+            word = 0;
+        }
     }
+    if ((4 + pairs) & 7)
+        std::memcpy(record + ((4 + pairs) & ~7), &word, 8);
+    unsigned char* const bytes = record + 4;
     if ((len - 1) % 2)
         bad |= hex_values.of[digits[len - 2]];
     if (bad & 0x10)
@@ -67,6 +84,35 @@ static const char* DecodeRecord(const char* line, int len, unsigned char* bytes)
     if ((type == 2 || type == 4) && count != 2)
         return "extended address record without 2 data bytes";
     return nullptr;
+}
+
+// Copies a record's data as DecodeRecord stored them, word by word: a wider read across
+// two of its words would wait for them to reach the cache. The usual 16 or 32 bytes are
+// spelt out, as a compiler makes a loop of them a block copy that costs more here.
+static void CopyWord(unsigned char* to, const unsigned char* from)
+{
+    uint64_t word;
+    std::memcpy(&word, from, 8);
+    std::memcpy(to, &word, 8);
+}
+
+static void CopyData(unsigned char* to, const unsigned char* data, int count)
+{
+    int k = 0;
+    if (count >= 16) {
+        CopyWord(to, data);
+        CopyWord(to + 8, data + 8);
+        k = 16;
+    }
+    if (count >= 32) {
+        CopyWord(to + 16, data + 16);
+        CopyWord(to + 24, data + 24);
+        k = 32;
+    }
+    for (; k + 8 <= count; k += 8)
+        CopyWord(to + k, data + k);
+    for (; k < count; ++k)
+        to[k] = data[k];
 }
 
 // How much of the text after the signature to keep. The window decodes it as
@@ -90,17 +136,27 @@ int HexLoader::FillBuffer(int empty)
     buffer_index = 0;
     if (memory) {
         const size_t left = memory_size - memory_used;
-        const size_t n = left < sizeof read_buffer ? left : sizeof read_buffer;
+        const size_t n = left < size_t(FIRMWARE_BUFFER_SIZE) ? left : size_t(FIRMWARE_BUFFER_SIZE);
         slice = memory + memory_used;
         memory_used += n;
         buffer_count = int64_t(n);
         return int(n);
     }
-    // Whole slices, so that the first one is all a raw binary image can use.
-    slice = read_buffer;
+    // Whole slices, so that the first one is all a raw binary image can use. The buffer
+    // grows to a slice only as the file fills it: a small file needs a small one.
+    if (!read_buffer) {
+        read_buffer.reset(new unsigned char[kFirstBuffer]);
+        read_buffer_size = kFirstBuffer;
+    }
     size_t total = 0;
-    while (file.IsOpened() && total < sizeof read_buffer) {
-        const long long n = file.Read(read_buffer + total, sizeof read_buffer - total);
+    while (file.IsOpened() && total < size_t(FIRMWARE_BUFFER_SIZE)) {
+        if (total == read_buffer_size) {
+            std::unique_ptr<unsigned char[]> larger(new unsigned char[2 * read_buffer_size]);
+            std::memcpy(larger.get(), read_buffer.get(), total);
+            read_buffer = std::move(larger);
+            read_buffer_size *= 2;
+        }
+        const long long n = file.Read(read_buffer.get() + total, read_buffer_size - total);
         if (n < 0) {
             // The data ends here; the load is refused for it afterwards.
             read_failed = true;
@@ -110,6 +166,7 @@ int HexLoader::FillBuffer(int empty)
             break;
         total += size_t(n);
     }
+    slice = read_buffer.get();
     buffer_count = int64_t(total);
     return int(total);
 }
@@ -126,6 +183,27 @@ int HexLoader::GetCh(char* c)
     return 1;
 }
 
+// Where the first CR or LF lies in the n bytes at p; n when there is none. A word at a
+// time: each line is searched once, and lines are short.
+static size_t FirstBreak(const unsigned char* p, size_t n)
+{
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + k, 8);
+        const uint64_t lf = word ^ (ones * '\n'), cr = word ^ (ones * '\r');
+        // The lowest byte flagged is the first that is zero, in either.
+        const uint64_t found = ((lf - ones) & ~lf & highs) | ((cr - ones) & ~cr & highs);
+        if (found)
+            return k + size_t(__builtin_ctzll(found) / 8);
+    }
+    for (; k < n; ++k)
+        if (p[k] == '\n' || p[k] == '\r')
+            return k;
+    return n;
+}
+
 int HexLoader::ReadLine(char* buffer, int max)
 {
     if (buffer_count == 0)
@@ -134,10 +212,11 @@ int HexLoader::ReadLine(char* buffer, int max)
     // take it in one piece.
     const unsigned char* at = slice + buffer_index;
     const size_t look = size_t(buffer_count) < size_t(max) + 1 ? size_t(buffer_count) : size_t(max) + 1;
-    if (const void* lf = std::memchr(at, '\n', look)) {
-        const size_t taken = size_t(static_cast<const unsigned char*>(lf) - at);
-        const size_t len = taken > 0 && at[taken - 1] == '\r' ? taken - 1 : taken;
-        if (len < size_t(max) && !std::memchr(at, '\r', len)) {
+    const size_t end = FirstBreak(at, look);
+    if (end < look && (at[end] == '\n' || (end + 1 < look && at[end + 1] == '\n'))) {
+        const size_t len = end;
+        const size_t taken = at[end] == '\n' ? end : end + 1;
+        if (len < size_t(max)) {
             std::memcpy(buffer, at, len);
             buffer_index += int32_t(taken + 1);
             buffer_count -= int64_t(taken + 1);
@@ -191,8 +270,11 @@ int HexLoader::NextLine(char* line, int& line_number)
 
 bool HexLoader::RefuseRecord(int line_number, const char* reason)
 {
-    return Refuse(LoadError::LOAD_BAD_RECORD, "Bad record on line " + std::to_string(line_number) + ": " + reason,
-                  line_number);
+    // Most fuzzed inputs end here: no temporary strings.
+    char text[160];
+    const int n = std::snprintf(text, sizeof text, "Bad record on line %d: %s", line_number, reason);
+    const size_t size = n < 0 ? 0 : std::min(size_t(n), sizeof text - 1);
+    return Refuse(LoadError::LOAD_BAD_RECORD, std::string_view(text, size), line_number);
 }
 
 bool HexLoader::RefuseText(const char* reason)
@@ -239,7 +321,7 @@ LoadResult HexLoader::LoadData(const unsigned char* data, size_t size)
     memory_used = 0;
     const bool ok = Load();
     memory = nullptr;
-    slice = read_buffer;
+    slice = nullptr;
     FillBuffer(1);
     return Finish(ok);
 }
@@ -249,15 +331,12 @@ bool HexLoader::Load()
     console_left_out = 0;
     overwrites_said = 0;
     overwrites_left_out = 0;
-    if (written_high >= written_low)
-        std::fill(written_by.begin() + written_low, written_by.begin() + written_high + 1, 0);
-    written_low = FIRMWARE_LAST + 1;
-    written_high = -1;
+    // Both grow again, zeroed, as far as this load stores.
+    written_size = 0;
+    window.clear();
     FillBuffer(1);
-    std::fill(image.begin(), image.end(), 0);
     description.clear();
-    length = 0;
-    start_address = 0;
+    binary_size = 0;
     read_failed = false;
 
     // The first slice is all the raw binary reader takes, and what tells text from an image.
@@ -323,20 +402,20 @@ bool HexLoader::Load()
 
     // The first line read lies inside the first slice, which is still there.
     result.is_hex = false;
-    if (!LoadBinaryData(head, head_size)) {
+    if (!LoadBinaryData(head_size)) {
         PrintRefusal("Can't load file.");
         result.refusal.code = LoadError::LOAD_CANT_OPEN;
         return false;
     }
     // Text that holds Intel HEX records after a first line of something else (another
     // device's signature, a heading) would otherwise go out as raw bytes.
-    if (const int record_line = HexRecordInBinary()) {
+    if (const int record_line = HexRecordInBinary(head)) {
         return RefuseRecord(record_line, "an Intel HEX record in a file that does not begin like Intel HEX");
     }
     // A web page saved under the firmware's name, say.
     if (IsPlainText(head, head_size))
         return RefuseText("Text, not Intel HEX: line 1 does not begin with ':' and two hex digits");
-    if (!BinarySendRange())
+    if (!BinarySendRange(head))
         return false;
     return Derive(0, 0);
 }
@@ -347,10 +426,12 @@ bool HexLoader::ReadRecords(char* line, int len, int line_number)
     int stored = 0;
     // Set by the extended address records, added to every data address after them.
     int64_t base = 0;
-    unsigned char bytes[(LONGEST_LINE + 1) / 2];
+    // Whole words: 4 before the first pair, pairs up to the longest line's, the last word.
+    alignas(8) unsigned char record[4 + (LONGEST_LINE - 1) / 2 + 8];
+    const unsigned char* const bytes = record + 4;
     for (;;) {
         ++records;
-        if (const char* fault = DecodeRecord(line, len, bytes))
+        if (const char* fault = DecodeRecord(line, len, record))
             return RefuseRecord(line_number, fault);
 
         const int count = bytes[0];
@@ -382,7 +463,8 @@ bool HexLoader::ReadRecords(char* line, int len, int line_number)
             const bool inside = first >= FIRMWARE_START && first + count - 1 <= FIRMWARE_LAST;
             if (inside && count > 0) {
                 // The usual record: wholly inside the window.
-                std::memcpy(image.data() + first, bytes + 4, size_t(count));
+                Reach(first + count - 1);
+                CopyData(window.data() + (first - FIRMWARE_START), bytes + 4, count);
                 if (first + count - 1 > result.highest_address)
                     result.highest_address = int32_t(first + count - 1);
                 if (first < result.lowest_address)
@@ -399,7 +481,8 @@ bool HexLoader::ReadRecords(char* line, int len, int line_number)
                     }
                     if (a < FIRMWARE_START)
                         return RefuseAddress(line_number, a);
-                    image[a] = bytes[4 + i];
+                    Reach(a);
+                    window[size_t(a - FIRMWARE_START)] = bytes[4 + i];
                     if (a > result.highest_address)
                         result.highest_address = int32_t(a);
                     if (a < result.lowest_address)
@@ -441,10 +524,60 @@ static std::string HexAddress(int64_t address)
     return text;
 }
 
+void HexLoader::Reach(int64_t last)
+{
+    const size_t size = size_t(last - FIRMWARE_START + 1);
+    if (window.size() < size)
+        window.resize(size);
+}
+
+void HexLoader::ReachWritten(size_t size)
+{
+    if (size <= written_size)
+        return;
+    if (size > written_room) {
+        const size_t room = std::min(std::max(size, 2 * written_room), size_t(FIRMWARE_MAX_LENGTH));
+        std::unique_ptr<int32_t[]> larger(new int32_t[room]);
+        if (written_size > 0)
+            std::memcpy(larger.get(), written_by.get(), written_size * sizeof(int32_t));
+        written_by = std::move(larger);
+        written_room = room;
+    }
+    std::memset(written_by.get() + written_size, 0, (size - written_size) * sizeof(int32_t));
+    written_size = size;
+}
+
 void HexLoader::NoteOverwrites(int line, int64_t first, const unsigned char* bytes, int count)
 {
-    if (written_by.empty())
-        written_by.assign(FIRMWARE_LAST + 1, 0);
+    // Only the bytes that land in the window can have been written before.
+    const int64_t low = std::max<int64_t>(first, FIRMWARE_START);
+    const int64_t high = std::min<int64_t>(first + count - 1, FIRMWARE_LAST);
+    if (low > high)
+        return;
+    const size_t end = size_t(high - FIRMWARE_START + 1);
+    ReachWritten(end);
+    // The record stores these bytes next, or is refused: the window may reach them now.
+    Reach(high);
+    int32_t* const by = written_by.get() + (low - FIRMWARE_START);
+    const unsigned char* const old = window.data() + (low - FIRMWARE_START);
+    const unsigned char* const values = bytes + (low - first);
+    const int n = int(high - low + 1);
+    // Mostly none of them was; in a file that rewrites its image, the first byte tells.
+    int i = 0;
+    while (i < n && (by[i] == 0 || old[i] == values[i]))
+        ++i;
+    if (i < n)
+        WarnOfOverwrites(line, low, values, n);
+    std::fill(by, by + n, line);
+}
+
+void HexLoader::WarnOfOverwrites(int line, int64_t first, const unsigned char* bytes, int count)
+{
+    if (overwrites_said >= kOverwriteWarnings) {
+        ++overwrites_left_out;
+        last_overwrite_line = line;
+        return;
+    }
     // The earlier records this one changes, in the order of their first byte changed.
     struct Earlier
     {
@@ -453,31 +586,16 @@ void HexLoader::NoteOverwrites(int line, int64_t first, const unsigned char* byt
         int count;
     } earlier[255];
     int earlier_count = 0;
+    const int32_t* const by = written_by.get() + (first - FIRMWARE_START);
     for (int i = 0; i < count; ++i) {
-        const int64_t a = first + i;
-        if (a < FIRMWARE_START || a > FIRMWARE_LAST)
+        if (by[i] == 0 || window[size_t(first - FIRMWARE_START + i)] == bytes[i])
             continue;
-        int32_t& by = written_by[size_t(a)];
-        if (by != 0 && image[a] != bytes[i]) {
-            int k = 0;
-            while (k < earlier_count && earlier[k].line != by)
-                ++k;
-            if (k == earlier_count)
-                earlier[earlier_count++] = {by, a, 0};
-            ++earlier[k].count;
-        }
-        by = line;
-        if (a < written_low)
-            written_low = a;
-        if (a > written_high)
-            written_high = a;
-    }
-    if (earlier_count == 0)
-        return;
-    if (overwrites_said >= kOverwriteWarnings) {
-        ++overwrites_left_out;
-        last_overwrite_line = line;
-        return;
+        int k = 0;
+        while (k < earlier_count && earlier[k].line != by[i])
+            ++k;
+        if (k == earlier_count)
+            earlier[earlier_count++] = {by[i], first + i, 0};
+        ++earlier[k].count;
     }
     ++overwrites_said;
     for (int k = 0; k < earlier_count; ++k) {
@@ -500,26 +618,38 @@ static bool IsFiller(unsigned char c)
 
 void HexLoader::NoteLinesAfterEnd(int end_line)
 {
+    static const struct Fillers
+    {
+        bool of[256] = {};
+        Fillers()
+        {
+            for (int c = 0; c < 256; ++c)
+                of[c] = IsFiller((unsigned char)c);
+        }
+    } fillers;
     int line = end_line + 1;
     int first = 0, last = 0, count = 0;
     bool content = false;
+    // Line by line, and within a line only until its first character that is not filler.
     while (buffer_count > 0 || FillBuffer(0) > 0) {
-        const unsigned char* const at = slice + buffer_index;
-        const size_t n = size_t(buffer_count);
-        for (size_t i = 0; i < n; ++i) {
-            const unsigned char c = at[i];
-            if (c == '\n') {
-                if (content) {
-                    first = count++ ? first : line;
-                    last = line;
-                    content = false;
-                }
-                ++line;
-            } else if (!content && !IsFiller(c)) {
-                content = true;
+        const unsigned char* at = slice + buffer_index;
+        const unsigned char* const end = at + buffer_count;
+        while (at < end) {
+            const auto* const lf = static_cast<const unsigned char*>(std::memchr(at, '\n', size_t(end - at)));
+            const unsigned char* const stop = lf ? lf : end;
+            for (; at < stop && !content; ++at)
+                content = !fillers.of[*at];
+            if (!lf)
+                break;
+            if (content) {
+                first = count++ ? first : line;
+                last = line;
+                content = false;
             }
+            ++line;
+            at = lf + 1;
         }
-        buffer_index += int32_t(n);
+        buffer_index += int32_t(buffer_count);
         buffer_count = 0;
     }
     if (content) {

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -65,7 +67,8 @@ struct LoadResult
 
 // Reads Intel HEX (or, failing the format test, a raw binary image) into a Firmware.
 // One loader may load any number of files, one at a time; it keeps its buffers between
-// loads and nothing of their outcome; it is large, so keep it on the heap or as a member.
+// loads and nothing of their outcome. A load's own work and memory follow the bytes it
+// reads and the image it builds, never the whole address space.
 // Nothing here prints or throws (apart from std::bad_alloc).
 class HexLoader
 {
@@ -108,18 +111,23 @@ private:
     ReadOnlyFile file;
     int32_t buffer_index = 0;
     int64_t buffer_count = 0;
-    unsigned char read_buffer[FIRMWARE_BUFFER_SIZE];
+    // Made on the first read of a file, small, and doubled up to FIRMWARE_BUFFER_SIZE as
+    // files fill it; loads from memory never need it.
+    std::unique_ptr<unsigned char[]> read_buffer;
+    size_t read_buffer_size = 0;
+    static constexpr size_t kFirstBuffer = 4096;
     // The slice GetCh reads from: read_buffer, or a part of the memory given to LoadData.
-    const unsigned char* slice = read_buffer;
+    const unsigned char* slice = nullptr;
     const unsigned char* memory = nullptr;
     size_t memory_size = 0;
     size_t memory_used = 0;
     bool read_failed = false;
 
-    // The image as the records build it, every address of the file's range.
-    std::vector<unsigned char> image;
-    int32_t length = 0;
-    int32_t start_address = 0;
+    // The send range as the records build it, byte a - FIRMWARE_START for address a, up to
+    // the highest address stored so far; it becomes the loaded image's bytes.
+    std::vector<unsigned char> window;
+    // A raw binary image's size, its last address + 1.
+    int32_t binary_size = 0;
     std::string description;
     // The outcome of the load in progress.
     LoadResult result;
@@ -128,11 +136,12 @@ private:
     int64_t console_left_out = 0;
     static constexpr size_t kConsoleHold = 1 << 20;
 
-    // The line of the record that last wrote each address in this load, 0 for none;
-    // only [written_low, written_high] can be non-zero.
-    std::vector<int32_t> written_by;
-    int64_t written_low = 0;
-    int64_t written_high = -1;
+    // The line of the record that last wrote each address of the window in this load, 0
+    // for none; the first written_size entries, as far as the highest address written.
+    // Grown and zeroed by hand: a vector would clear it element by element.
+    std::unique_ptr<int32_t[]> written_by;
+    size_t written_size = 0;
+    size_t written_room = 0;
     // Records beyond the first few that overwrite other values get one summary warning.
     static constexpr int kOverwriteWarnings = 10;
     int overwrites_said = 0;
@@ -147,15 +156,21 @@ private:
     LoadResult Finish(bool ok);
     void PrintText(const char* text, size_t size);
     void Print(const char* text) { PrintText(text, std::char_traits<char>::length(text)); }
-    // text followed by a number in decimal
-    void Print(const char* text, int64_t number);
+    // text followed by a number in decimal, then after
+    void Print(const char* text, int64_t number, const char* after = "");
     // A console line that says why the load is refused; it is kept in the refusal too.
-    void PrintRefusal(const std::string& text);
-    bool Refuse(LoadError code, const std::string& text, int line = 0);
+    void PrintRefusal(std::string_view text);
+    bool Refuse(LoadError code, std::string_view text, int line = 0);
     void Warn(LoadWarning warning);
     // Notes, for the record on `line` storing count bytes at first, which earlier records'
     // bytes it changes; called before the bytes are stored.
     void NoteOverwrites(int line, int64_t first, const unsigned char* bytes, int count);
+    // The warning of the record on `line` that gives count bytes at first other values.
+    void WarnOfOverwrites(int line, int64_t first, const unsigned char* bytes, int count);
+    // Makes the window reach address last, new bytes 0.
+    void Reach(int64_t last);
+    // Makes written_by hold size entries, new ones 0.
+    void ReachWritten(size_t size);
     // Reads the rest of the file after the end-of-file record on `end_line` and warns of
     // any line there that is not blank.
     void NoteLinesAfterEnd(int end_line);
@@ -168,13 +183,14 @@ private:
     bool RefuseRecord(int line_number, const char* reason);
     bool RefuseText(const char* reason);
     bool RefuseAddress(int line_number, int64_t address);
-    // The raw binary reader: byte k goes to address k, up to the image's size.
-    bool LoadBinaryData(const unsigned char* data, size_t size);
-    // Send range of a raw binary image: 0x1000 to the file's last byte.
-    bool BinarySendRange();
-    // Line number of the first line of the raw image that reads like an Intel HEX
-    // record, or 0.
-    int HexRecordInBinary() const;
+    // The raw binary reader: byte k goes to address k, up to the first slice's size.
+    bool LoadBinaryData(size_t size);
+    // Takes the send range of the raw binary image at data, 0x1000 to its last byte, into
+    // the window; false when there is none.
+    bool BinarySendRange(const unsigned char* data);
+    // Line number of the first line of the raw binary image at data that reads like an
+    // Intel HEX record, or 0.
+    int HexRecordInBinary(const unsigned char* data) const;
     // Fixes the send range, header bytes, length bytes and checksum after a load.
     bool Derive(int lines_read, int bytes_written);
 };

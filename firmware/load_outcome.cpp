@@ -4,16 +4,16 @@
 #include <charconv>
 #include <memory>
 
-HexLoader::HexLoader() : image(FIRMWARE_BUFFER_SIZE)
-{
-}
+HexLoader::HexLoader() = default;
 
 LoadResult HexLoader::Finish(bool ok)
 {
     if (!ok) {
         // What was read before the refusal describes an image that is not there.
         result.image.reset();
-        result.console = result.refusal.reason.empty() ? std::string() : result.refusal.reason + "\n";
+        result.console.assign(result.refusal.reason);
+        if (!result.console.empty())
+            result.console += '\n';
         result.warnings.clear();
     }
     LoadResult done = std::move(result);
@@ -23,18 +23,27 @@ LoadResult HexLoader::Finish(bool ok)
 
 bool HexLoader::Derive(int lines_read, int bytes_written)
 {
-    // Callers only get here with highest_address inside 0x1000..0xFCFD.
-    start_address = FIRMWARE_START;
-    length = result.highest_address - start_address + 1;
+    // Callers only get here with highest_address inside 0x1000..0xFCFD, and the window
+    // holding the bytes up to it.
+    const int32_t length = result.highest_address - FIRMWARE_START + 1;
+    window.resize(size_t(length));
     Firmware firmware;
-    firmware.start_address = start_address;
+    firmware.start_address = FIRMWARE_START;
     firmware.length = length;
-    // The header carries the file's own bytes, so read them before the length replaces 0x1004/5.
-    firmware.hdr_byte_1 = image[0x1002];
-    firmware.hdr_byte_2 = image[0x1003];
-    image[0x1004] = (length >> 8) & 0xFF;
-    image[0x1005] = length & 0xFF;
-    firmware.bytes.assign(image.begin() + start_address, image.begin() + start_address + length);
+    // The header carries the file's own bytes, so read them before the length replaces
+    // 0x1004/5; past the send range they and the length bytes are never sent.
+    const auto at = [this](int32_t address) {
+        const size_t k = size_t(address - FIRMWARE_START);
+        return k < window.size() ? window[k] : 0;
+    };
+    firmware.hdr_byte_1 = at(0x1002);
+    firmware.hdr_byte_2 = at(0x1003);
+    if (window.size() > 4)
+        window[4] = (length >> 8) & 0xFF;
+    if (window.size() > 5)
+        window[5] = length & 0xFF;
+    firmware.bytes = std::move(window);
+    window.clear();
 
     uint32_t checksum = 0;
     for (unsigned char b : firmware.bytes)
@@ -42,25 +51,24 @@ bool HexLoader::Derive(int lines_read, int bytes_written)
     firmware.checksum = ~checksum;
     firmware.description = description;
 
-    // Few lines a load: plain strings are fine here.
-    Print(("Read  " + std::to_string(lines_read) + " lines.").c_str());
-    Print(("Wrote  " + std::to_string(bytes_written) + " bytes.").c_str());
-    Print(("Loaded " + std::to_string(length) + " bytes.").c_str());
-    Print(("Checksum " + std::to_string(firmware.checksum & 0xFFFF) + " bytes.").c_str());
+    Print("Read  ", lines_read, " lines.");
+    Print("Wrote  ", bytes_written, " bytes.");
+    Print("Loaded ", length, " bytes.");
+    Print("Checksum ", firmware.checksum & 0xFFFF, " bytes.");
 
     result.image = std::move(firmware);
     return true;
 }
 
-void HexLoader::Print(const char* text, int64_t number)
+void HexLoader::Print(const char* text, int64_t number, const char* after)
 {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
     result.console += text;
-    PrintText(digits, size_t(end - digits));
+    result.console.append(digits, size_t(end - digits));
+    Print(after);
 }
-
-void HexLoader::PrintRefusal(const std::string& text)
+void HexLoader::PrintRefusal(std::string_view text)
 {
     PrintText(text.data(), text.size());
     std::string& reason = result.refusal.reason;
@@ -69,7 +77,7 @@ void HexLoader::PrintRefusal(const std::string& text)
     reason += text;
 }
 
-bool HexLoader::Refuse(LoadError code, const std::string& text, int line)
+bool HexLoader::Refuse(LoadError code, std::string_view text, int line)
 {
     PrintRefusal(text);
     result.refusal.code = code;

@@ -116,6 +116,17 @@ static bool UnmarkedText(const unsigned char* data, size_t size, size_t width, b
 
 const char* UnmarkedUnicodeText(const unsigned char* data, size_t size)
 {
+    // Such text is one character in eight ASCII, each with a zero byte in its unit, and a
+    // character takes at most four bytes: fewer zero bytes than one in 32 rule it out, and
+    // text of one byte a character, Intel HEX above all, is not read four more times here.
+    size_t zeros = 0;
+    for (const unsigned char* p = data;
+         (zeros == 0 || zeros * 32 < size) &&
+         (p = static_cast<const unsigned char*>(std::memchr(p, 0, size_t(data + size - p))));
+         ++p)
+        ++zeros;
+    if (zeros == 0 || zeros * 32 < size)
+        return nullptr;
     // UTF-32 first: its text read as UTF-16 has a NUL in every other unit, which fails anyway.
     if (UnmarkedText(data, size, 4, false) || UnmarkedText(data, size, 4, true))
         return "UTF-32 text without a byte order mark: save the file as ASCII";

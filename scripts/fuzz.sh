@@ -56,4 +56,5 @@ if [ "$status" -ne 0 ]; then
   echo "fuzz.sh: finding (exit $status); inputs in $findings, logs in $logs" >&2
   exit 1
 fi
-echo "fuzz.sh: no finding in $seconds s: $executions executions by $workers workers (logs in $logs)"
+echo "fuzz.sh: no finding in $seconds s: $executions executions by $workers workers," \
+  "$((executions / seconds)) a second (goal: 100000 a second with 2 workers; logs in $logs)"

@@ -293,6 +293,40 @@ struct ExtendedCase
     const char* console;
 };
 
+// One loader keeps its buffers from load to load, but nothing of what a load stored: no
+// byte of an earlier image, and no record of it that a later one could overwrite.
+TEST_F(HexLoading, NothingOfALoadShowsInTheNext)
+{
+    const struct
+    {
+        const char* name;
+        std::string first; // loaded or refused, whichever
+        std::string then;
+        ByteList sent;
+    } cases[] = {
+        {"a wider image, then a narrower one",
+         Lines({Record(0, 0x1000, ByteList(64, 0xAA)), Record(0, 0xFC00, {0xAA}), kEndOfFile}),
+         Lines({":02100000EEEE12", ":02100800EEEE0A"}),
+         ByteList{0xEE, 0xEE, 0, 0, 0, 0x0A, 0, 0, 0xEE, 0xEE}},
+        {"a raw binary image, then HEX with a gap", BinaryOf(0x2000),
+         Lines({":02100000EEEE12", ":02100800EEEE0A"}),
+         ByteList{0xEE, 0xEE, 0, 0, 0, 0x0A, 0, 0, 0xEE, 0xEE}},
+        {"a load refused after storing, then a gap and other values at its addresses",
+         Lines({Record(0, 0x1000, ByteList(16, 0xAA)), ":010FFF0042AF"}),
+         Lines({":02100000EEEE12", ":02100800EEEE0A"}),
+         ByteList{0xEE, 0xEE, 0, 0, 0, 0x0A, 0, 0, 0xEE, 0xEE}},
+        {"the same addresses with other values", Lines({kExample, kEndOfFile}),
+         Lines({Record(0, 0x1000, {9, 9, 9, 9, 9, 9, 9, 9})}), ByteList{9, 9, 9, 9, 0, 8, 9, 9}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(c.first);
+        ASSERT_TRUE(Load(c.then)) << console;
+        EXPECT_EQ(Sent(), c.sent);
+        EXPECT_EQ(WarningFields(load), std::vector<std::string>());
+    }
+}
+
 TEST_F(HexLoading, ExtendedAddressRecordsMoveTheData)
 {
     const char* data_at_0 = ":020000001122CB\n"; // 11 22 at offset 0

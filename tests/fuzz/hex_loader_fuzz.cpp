@@ -28,6 +28,7 @@
 #include "tests/fuzz/hex_reading.h"
 
 static std::string input_path;
+static int input_fd = -1; // open for the whole run
 
 static void RemoveInput()
 {
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         std::perror("mkstemp");
         std::abort();
     }
-    close(fd);
+    input_fd = fd;
     input_path = name.data();
     std::atexit(RemoveInput);
     return 0;
@@ -59,10 +60,10 @@ static HexLoader* const file_loader = new HexLoader();
 
 static void CheckFilePathAgrees(const uint8_t* data, size_t size, const LoadResult& load)
 {
-    FILE* f = std::fopen(input_path.c_str(), "wb");
-    CHECK(f != nullptr);
-    CHECK(size == 0 || std::fwrite(data, 1, size, f) == size);
-    CHECK(std::fclose(f) == 0);
+    // Rewritten in place and cut to size, never emptied and closed: a file system like ext4
+    // writes such a file out to the disk, which cost more than all the rest of a run.
+    CHECK(size == 0 || pwrite(input_fd, data, size, 0) == ssize_t(size));
+    CHECK(ftruncate(input_fd, off_t(size)) == 0);
 
     const LoadResult from_file = file_loader->LoadFile(input_path.c_str());
     CHECK(from_file.loaded() == load.loaded());

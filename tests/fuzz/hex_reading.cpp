@@ -72,7 +72,8 @@ static bool MarkedText(const uint8_t* data, size_t size)
             continue;
         if ((size - m.width) % m.width)
             return false;
-        std::vector<uint32_t> units;
+        static std::vector<uint32_t> units;
+        units.clear();
         for (size_t at = m.width; at < size; at += m.width) {
             uint32_t u = 0;
             for (size_t k = 0; k < m.width; ++k)
@@ -104,7 +105,9 @@ static bool UnmarkedText(const uint8_t* data, size_t size)
         for (bool big : {false, true}) {
             if (size == 0 || size % width)
                 continue;
-            std::vector<uint32_t> chars;
+            // Kept from input to input, like the other buffers here.
+            static std::vector<uint32_t> chars;
+            chars.clear();
             bool ok = true;
             for (size_t at = 0; at < size && ok; at += width) {
                 uint32_t u = 0;
@@ -198,7 +201,8 @@ void Expect(const uint8_t* data, size_t size, Outcome& out)
     static std::string text;
     static std::vector<std::string_view> lines;
     static std::vector<size_t> starts;
-    text.clear();
+    text.resize(size); // room for all, cut to what is kept
+    size_t kept = 0;
     starts.assign(1, 0);
     for (size_t i = 0; i < size; ++i) {
         char c = char(data[i]);
@@ -208,9 +212,10 @@ void Expect(const uint8_t* data, size_t size, Outcome& out)
             c = char(data[i]);
         }
         if (c == '\n')
-            starts.push_back(text.size() + 1);
-        text += c;
+            starts.push_back(kept + 1);
+        text[kept++] = c;
     }
+    text.resize(kept);
     starts.push_back(text.size() + 1);
     lines.clear();
     for (size_t k = 0; k + 1 < starts.size(); ++k)
