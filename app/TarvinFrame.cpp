@@ -22,6 +22,7 @@ wxBEGIN_EVENT_TABLE(TarvinFrame, wxFrame)
     EVT_MENU_RANGE(ID_INTERVAL_FIRST, ID_INTERVAL_LAST, TarvinFrame::OnTiming)
     EVT_TIMER(ID_COMPLETION_PAUSE, TarvinFrame::OnCompletionPause)
     EVT_TIMER(ID_TRANSFER_TIMER, TarvinFrame::OnTimer)
+    EVT_TIMER(ID_LISTING_TIMER, TarvinFrame::OnListingSlow)
     // The frame has no close box, yet a window manager can still ask it to close.
     EVT_CLOSE(TarvinFrame::OnClose)
 wxEND_EVENT_TABLE()
@@ -36,6 +37,7 @@ wxEND_EVENT_TABLE()
     engine.packets.console = &std::cout;
     timer = new wxTimer(this, ID_TRANSFER_TIMER);
     pause_timer = new wxTimer(this, ID_COMPLETION_PAUSE);
+    listing_timer_ = new wxTimer(this, ID_LISTING_TIMER);
     firmware = std::make_unique<Firmware>();
 
 #ifdef __WXMSW__
@@ -70,6 +72,8 @@ TarvinFrame::~TarvinFrame()
     timer = nullptr;
     delete pause_timer;
     pause_timer = nullptr;
+    delete listing_timer_;
+    listing_timer_ = nullptr;
     if (wxTheApp)
         wxTheApp->ExitMainLoop();
 }

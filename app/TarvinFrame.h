@@ -119,6 +119,9 @@ private:
     // made and its ports listed on a thread of their own while the window shows.
     void ListDevices();
     void ListedDevices();
+    // The service has not answered the listing in its time: the window says so and an update
+    // that waited for it waits no more. A late answer is still taken.
+    void OnListingSlow(wxTimerEvent& event);
     // Gives a listing under way a moment to end, then lets it go; what it made and nobody
     // took goes with it.
     void StopListing();
@@ -189,6 +192,10 @@ private:
     // The listing, from ListDevices until the window takes what it found or lets it go: a
     // stopped JACK server keeps it waiting in its client's open for good.
     std::unique_ptr<BoundedWork<Listing>> lister_;
+    wxTimer* listing_timer_ = nullptr;
+    // Lists the ports through `output`, made first when there is none; the output comes back
+    // in what it found. Runs on a listing's thread and touches nothing of the window's.
+    static Listing ListPortsThrough(std::unique_ptr<MidiOutput> output);
     bool ports_listed_ = false;
     // The user picked the chosen port in the Device menu.
     bool device_by_hand_ = false;

@@ -18,28 +18,48 @@ static const size_t max_ports = ID_DEVICE_LAST - ID_DEVICE_FIRST + 1;
 // server lists in tens of milliseconds; a stopped one never answers.
 static constexpr std::chrono::milliseconds kListingGraceAtQuit{500};
 
+TarvinFrame::Listing TarvinFrame::ListPortsThrough(std::unique_ptr<MidiOutput> output)
+{
+    Listing found;
+    try {
+        if (!output)
+            output = std::make_unique<MidiOutput>(kMidiClientName);
+        found.midi = std::move(output);
+        found.midi->ListPorts(found.names);
+    } catch (TransferError& error) {
+        found.failure = error.what();
+    }
+    return found;
+}
+
 void TarvinFrame::ListDevices()
 {
     lister_ = std::make_unique<BoundedWork<Listing>>(
-        [] {
-            Listing found;
-            try {
-                found.midi = std::make_unique<MidiOutput>(kMidiClientName);
-                found.midi->ListPorts(found.names);
-            } catch (TransferError& error) {
-                found.failure = error.what();
-            }
-            return found;
-        },
+        [] { return ListPortsThrough(nullptr); },
         // Queued for the window's thread, unless the frame let the listing go first; its
         // queued calls go with it.
         [this] { CallAfter(&TarvinFrame::ListedDevices); });
+    listing_timer_->StartOnce(int(kServiceAnswerBound.count()));
+}
+
+void TarvinFrame::OnListingSlow(wxTimerEvent&)
+{
+    if (ports_listed_ || gone_)
+        return;
+    const wxString text = wxString::FromUTF8(kServiceNotRespondingText);
+    device_label->SetLabelText(wxString::Format(_("Device: %s"), text));
+    if (update_waiting_) {
+        update_waiting_ = false;
+        SetStatus(status_before_wait_);
+        wxMessageBox(text, "Could not enumerate MIDI devices", wxICON_ERROR);
+    }
 }
 
 void TarvinFrame::ListedDevices()
 {
     if (ports_listed_ || !lister_ || !lister_->Finished())
         return;
+    listing_timer_->Stop();
     Listing found = lister_->Take();
     lister_.reset();
     midi = std::move(found.midi);
@@ -124,17 +144,26 @@ void TarvinFrame::OnRescanPorts(wxCommandEvent&)
         SetStatus("Ports cannot be rescanned during an update.");
         return;
     }
-    std::vector<std::string> names;
-    try {
-        if (!midi)
-            midi = std::make_unique<MidiOutput>(kMidiClientName);
-        midi->ListPorts(names);
-    } catch (TransferError& error) {
+    // The output goes with the listing: one that never returns keeps it, and the next
+    // rescan makes another.
+    auto output = std::make_shared<std::unique_ptr<MidiOutput>>(std::move(midi));
+    BoundedWork<Listing> rescan([output] { return ListPortsThrough(std::move(*output)); });
+    if (!rescan.WaitUntil(std::chrono::steady_clock::now() + kServiceAnswerBound)) {
+        rescan.Abandon();
+        const wxString text = wxString::FromUTF8(kServiceNotRespondingText);
+        SetStatus(text);
+        wxMessageBox(text, "Could not enumerate MIDI devices", wxICON_ERROR);
+        return;
+    }
+    Listing listed = rescan.Take();
+    midi = std::move(listed.midi);
+    if (!listed.failure.empty()) {
         // The menu stays as it was: a list cut short would lose ports that are there.
-        wxMessageBox(wxString::FromUTF8(ValidUtf8(error.what())), "Could not enumerate MIDI devices",
+        wxMessageBox(wxString::FromUTF8(ValidUtf8(listed.failure)), "Could not enumerate MIDI devices",
                      wxICON_ERROR);
         return;
     }
+    const std::vector<std::string>& names = listed.names;
 
     const std::string chosen =
         device_index >= 0 && size_t(device_index) < device_names.size() ? device_names[device_index] : "";

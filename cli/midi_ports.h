@@ -21,13 +21,6 @@ std::vector<std::string> ListOutputPorts(MidiOutput* output = nullptr);
 // it has no port.
 std::string NoPortText(MidiOutput& output);
 
-// How long tarvin-send waits for the MIDI service to take its clients and list its ports.
-// A JACK server that has stopped (SIGSTOP, a debugger) keeps a client's open waiting for as
-// long as it stays so. A running one answers list in about 40 ms and send in about 200 ms
-// (the library's client waits for a few of the server's cycles to be activated), a few times
-// that on a loaded machine, in a sanitizer build or with long periods; three seconds is far
-// past that, and still short for a user at a terminal or a script that may try again.
-inline constexpr std::chrono::milliseconds kServiceAnswerBound{3000};
 
 // What `work` (making outputs, listing ports) returns, once the MIDI service answered it
 // within kServiceAnswerBound. Throws CommandError (EXIT_NOT_RESPONDING) when it did not: the

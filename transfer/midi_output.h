@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,14 @@ class RtMidiOut;
 extern const char kNoMidiServiceText[];
 // What the user is told when the MIDI service does not answer: on JACK, a stopped server.
 extern const char kServiceNotRespondingText[];
+
+// How long a front end waits for the MIDI service to take its clients and list its ports.
+// A JACK server that has stopped (SIGSTOP, a debugger) keeps a client's open waiting for as
+// long as it stays so. A running one answers a listing in about 40 ms and makes a sending
+// output in about 200 ms (the library's client waits for a few of the server's cycles to be
+// activated), a few times that on a loaded machine, in a sanitizer build or with long periods;
+// three seconds is far past that, and still short for a user who waits.
+inline constexpr std::chrono::milliseconds kServiceAnswerBound{3000};
 
 // What an output is made for. One that only lists opens no port, so it needs no watch of a
 // destination: on JACK it spares the guard's client, which costs as much again to make, and

@@ -4,6 +4,7 @@
 
 #include "app/ids.h"
 #include "transfer/bounded_work.h"
+#include "transfer/midi_output.h"
 #include "transfer/transfer.h"
 
 #include <wx/tooltip.h>
@@ -121,4 +122,42 @@ TEST_F(StartupTest, NoPortLeavesNoTooltip)
     StartApp();
     EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: (No devices found)");
     EXPECT_EQ(Frame().DeviceLabel()->GetToolTip(), nullptr);
+}
+
+// A stopped server answers nothing: after its time the device line says so, an update that
+// waited for the listing waits no more (and starts nothing when the answer comes late), and a
+// rescan comes back to the user in the same time.
+TEST_F(StartupTest, SilentServiceIsSaidAfterItsTimeAndNothingWaitsForIt)
+{
+    const wxString silent = "The JACK server is not responding.";
+    MidiCapture& port = AddPort("Instrument");
+    jack.Pause();
+    StartApp();
+    Load(HexFile("image.hex", 0x1000, std::vector<unsigned char>(300, 0x5A)));
+    const wxString before = Status();
+    PressUpdate();
+    EXPECT_EQ(Status(), wxString::FromUTF8("Waiting for the MIDI ports\u2026"));
+    ASSERT_TRUE(RunUntil([&] { return !boxes.empty(); }, kServiceAnswerBound + std::chrono::seconds(5)));
+    EXPECT_EQ(boxes[0].message, silent);
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: " + silent);
+    EXPECT_EQ(Status(), before);
+    EXPECT_FALSE(Frame().PortsListed());
+
+    ASSERT_TRUE(jack.Resume());
+    ASSERT_TRUE(RunUntil([&] { return Frame().PortsListed(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: Instrument");
+    EXPECT_FALSE(Frame().Busy());
+
+    // The output made at start-up reads the ports from the server's shared memory; one made
+    // anew would wait in its client's open. Either way the rescan comes back in its time.
+    jack.Pause();
+    const auto asked = std::chrono::steady_clock::now();
+    Menu(ID_RESCAN_PORTS);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, kServiceAnswerBound + std::chrono::seconds(2));
+
+    ASSERT_TRUE(jack.Resume());
+    Menu(ID_RESCAN_PORTS);
+    EXPECT_EQ(Status(), "Found 1 MIDI port.");
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: Instrument");
+    EXPECT_TRUE(Received(port).empty());
 }
