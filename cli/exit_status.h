@@ -12,6 +12,7 @@ enum ExitStatus
     EXIT_PORT = 3,        // port not found or not openable
     EXIT_SENDING = 4,     // failure while sending
     EXIT_FELL_BEHIND = 5, // delivered, but the MIDI service fell behind near a message
+    EXIT_DOUBTFUL_FILE = 6, // the file may be incomplete or malformed; nothing sent
     EXIT_CANCELLED = 130,
 };
 
