@@ -40,6 +40,12 @@ void TarvinFrame::OnUpdateFirmware(wxCommandEvent&)
         wxMessageBox("No MIDI output is available.", open_caption, wxICON_ERROR);
         return;
     }
+    // Asked at the last moment, as the press is taken: a file that may be incomplete
+    // goes out only on an explicit yes.
+    if (!SendDoubtfulImage()) {
+        SetStatus(_("Nothing was sent."));
+        return;
+    }
     const std::string name = device_index >= 0 && size_t(device_index) < device_names.size()
                                  ? device_names[device_index]
                                  : std::string();

@@ -300,7 +300,8 @@ TEST_F(CliFiles, HelpListsTheCommandsAndExitStatuses)
              {"tarvin-send list", "tarvin-send check FILE", "tarvin-send export FILE -o OUT",
               "tarvin-send send FILE --port P", "  0    delivered", "  1    usage error",
               "  2    file refused", "  3    port not found or not openable", "  4    failure while sending",
-              "  5    delivered, but the MIDI service fell behind", "  130  cancelled", "--verbose",
+              "  5    delivered, but the MIDI service fell behind", "  6    file doubtful", "  130  cancelled",
+              "--send-anyway", "--verbose",
               "TARVIN_MIDI_VERBOSE"})
             EXPECT_TRUE(Contains(r.out, line)) << line;
     }
