@@ -7,7 +7,10 @@
 #include "firmware/load_doubts.h"
 #include "firmware/load_status.h"
 
+#include <algorithm>
 #include <iostream>
+
+#include <wx/dcclient.h>
 
 // A path as the user reads it: bytes the file-name conversion cannot take show as U+FFFD.
 static wxString ShownPath(const std::string& path)
@@ -55,14 +58,15 @@ void TarvinFrame::ShowLoaded(const std::string& path, const LoadResult& load)
 
     const wxString full = ShownPath(path);
     const wxString name = full.AfterLast(wxFILE_SEP_PATH);
-    wxString line;
+    // The head gives way when the line is too long for the window: the length and the
+    // checksum at its end stay in view.
+    wxString head, tail;
     if (load.loaded()) {
         const wxString signature = wxString::FromUTF8(firmware->description);
-        line = signature.empty()
-                   ? wxString::Format(_("File: %s, %d bytes, checksum 0x%04X"), name, int(firmware->length),
-                                      unsigned(firmware->checksum & 0xFFFF))
-                   : wxString::Format(_("File: %s \"%s\", %d bytes, checksum 0x%04X"), name, signature,
-                                      int(firmware->length), unsigned(firmware->checksum & 0xFFFF));
+        head = signature.empty() ? wxString::Format(_("File: %s"), name)
+                                 : wxString::Format(_("File: %s \"%s\""), name, signature);
+        tail = wxString::Format(_(", %d bytes, checksum 0x%04X"), int(firmware->length),
+                                unsigned(firmware->checksum & 0xFFFF));
     } else {
         // The loader's own reason where it gave one, else the status text of the refusal.
         wxString why = Translated(load.refusal.reason.substr(0, load.refusal.reason.find('\n')));
@@ -70,10 +74,15 @@ void TarvinFrame::ShowLoaded(const std::string& path, const LoadResult& load)
             const char* text = LoadErrorText(load.refusal.code);
             why = text ? wxGetTranslation(text) : wxString();
         }
-        line = wxString::Format(_("No firmware loaded: %s (%s)"), name, why);
+        head = wxString::Format(_("No firmware loaded: %s (%s)"), name, why);
     }
-    file_line->SetLabel(line);
-    file_line->SetToolTip(full);
+    const wxString line = head + tail;
+    wxClientDC dc(file_line);
+    dc.SetFont(file_line->GetFont());
+    const int room = GetClientSize().x - 20 - dc.GetTextExtent(tail).x;
+    const wxString shown = wxControl::Ellipsize(head, dc, wxELLIPSIZE_END, std::max(room, 0)) + tail;
+    file_line->SetLabel(shown);
+    file_line->SetToolTip(shown == line ? full : full + "\n" + line);
     file_line->SetName(line + "\n" + full);
 
     wxString list;
@@ -87,12 +96,15 @@ void TarvinFrame::ShowLoaded(const std::string& path, const LoadResult& load)
     } else {
         const wxString first = Translated(load_notes_[0]);
         const wxString more = load_notes_.size() > 1
-                                  ? wxString::Format(_(" (and %d more: File > Load Warnings)"),
+                                  ? wxString::Format(_(" (%d more)"),
                                                      int(load_notes_.size() - 1))
                                   : wxString();
-        file_note->SetLabel((load_doubts_.empty() ? _("Warning: ") : _("Doubtful file: ")) + first + more);
+        const wxString note = (load_doubts_.empty() ? _("Warning: ") : _("Doubtful file: ")) + first;
+        // Where the rest is said stays in view.
+        const int note_room = GetClientSize().x - 20 - dc.GetTextExtent(more).x;
+        file_note->SetLabel(wxControl::Ellipsize(note, dc, wxELLIPSIZE_END, std::max(note_room, 0)) + more);
         file_note->SetToolTip(list);
-        file_note->SetName(file_note->GetLabel() + "\n" + list);
+        file_note->SetName(note + more + "\n" + list);
         GetSizer()->Show(file_note);
     }
     file_menu->Enable(ID_LOAD_NOTES, !load_notes_.empty());

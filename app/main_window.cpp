@@ -45,7 +45,7 @@ void TarvinFrame::BuildMainWindow()
 
     // Where it goes and what is loaded, then the note while there is one: one block of lines.
     sizer->Add(device_label, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
-    file_line = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_MIDDLE);
+    file_line = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_END);
     file_note = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_END);
     sizer->Add(file_line, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
     sizer->Add(file_note, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);

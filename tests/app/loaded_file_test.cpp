@@ -62,16 +62,22 @@ TEST_F(LoadedFileTest, LineNamesWhatIsLoadedOrWhyNothingIs)
         SCOPED_TRACE(c.name);
         const std::string path = c.text.empty() ? dir.File(c.name) : TextFile(c.name, c.text);
         Load(path);
-        EXPECT_EQ(FileLine(), wxString::FromUTF8(c.line));
+        // Whole in the tooltip and the accessible name, after the full path.
         wxToolTip* tip = Frame().FileLine()->GetToolTip();
         ASSERT_NE(tip, nullptr);
-        EXPECT_EQ(tip->GetTip(), wxString::FromUTF8(path));
+        EXPECT_TRUE(tip->GetTip().StartsWith(wxString::FromUTF8(path))) << tip->GetTip();
+        EXPECT_TRUE(Frame().FileLine()->GetName().StartsWith(wxString::FromUTF8(c.line)));
+        if (FileLine() != wxString::FromUTF8(c.line))
+            EXPECT_EQ(tip->GetTip(), wxString::FromUTF8(path) + "\n" + wxString::FromUTF8(c.line));
         EXPECT_FALSE(NoteShown());
         EXPECT_FALSE(Frame().FileMenu()->IsEnabled(ID_LOAD_NOTES));
     }
-    // The line fits the fixed window: it is cut, never widened past it.
-    Load(TextFile(std::string(120, 'n') + ".hex", kFourBytes));
-    EXPECT_LE(Frame().FileLine()->GetRect().GetRight(), Frame().GetClientSize().x);
+    // A long name gives way in the fixed window; the length and the checksum stay in view.
+    const std::string long_name = std::string(120, 'n') + ".hex";
+    Load(TextFile(long_name, "ORVANE-TARVIN-01 " + std::string(100, 's') + "\n" + kFourBytes));
+    EXPECT_TRUE(FileLine().StartsWith("File: nnn")) << FileLine();
+    EXPECT_TRUE(FileLine().EndsWith("..., 4 bytes, checksum 0xFFF5")) << FileLine();
+    EXPECT_LE(Frame().FileLine()->GetTextExtent(FileLine()).x, Frame().FileLine()->GetSize().x);
 }
 
 // A file read and refused, or one that cannot be opened at all, leaves nothing to send:
@@ -122,7 +128,7 @@ TEST_F(LoadedFileTest, CutShortFileShowsItsDoubtAndGoesOutOnlyOnYes)
     Load(TextFile("cut.hex", ":0410000001020304E2\n:02100400AABB85\n"));
     EXPECT_EQ(Status(), "File loaded: (6)");
     ASSERT_TRUE(NoteShown());
-    EXPECT_EQ(Note(), "Doubtful file: " + doubt);
+    EXPECT_TRUE(Note().StartsWith("Doubtful file: the file has no end-of-file record")) << Note();
     EXPECT_EQ(NoteTip(), doubt);
     EXPECT_TRUE(Frame().FileNote()->GetName().Contains(doubt));
     EXPECT_TRUE(Frame().FileMenu()->IsEnabled(ID_LOAD_NOTES));
@@ -168,7 +174,10 @@ TEST_F(LoadedFileTest, EveryWarningIsInTheWindowBeforeUpdate)
         "are kept";
     const wxString after = "line 4 follows the end-of-file record on line 3 and is ignored";
     ASSERT_TRUE(NoteShown());
-    EXPECT_EQ(Note(), "Warning: " + overwrite + " (and 1 more: File > Load Warnings)");
+    // Cut to fit, but where the rest is stays in view.
+    EXPECT_TRUE(Note().StartsWith("Warning: line 2 writes")) << Note();
+    EXPECT_TRUE(Note().EndsWith(" (1 more)")) << Note();
+    EXPECT_TRUE(Frame().FileNote()->GetName().StartsWith("Warning: " + overwrite + " (1 more)"));
     EXPECT_EQ(NoteTip(), overwrite + "\n" + after);
     EXPECT_TRUE(Frame().FileNote()->GetName().Contains(after));
 
