@@ -92,9 +92,11 @@ TEST_F(LoadedFileTest, FailedOpenAfterAGoodLoadLeavesNothingToSend)
         const char* name;
         std::string path;
         const char* status;
+        bool dropped = false; // on the window, not through File > Open
     } cases[] = {
         {"missing", dir.File("missing.hex"), "Error: Can't open file."},
         {"a folder", dir.Path(), "Error: Can't open file."},
+        {"a folder, dropped", dir.Path(), "Error: Can't open file.", true},
         {"line longer than any record", TextFile("long.hex", ":" + std::string(600, '0') + "\n"),
          "Error: File contains a bad record."},
     };
@@ -102,7 +104,10 @@ TEST_F(LoadedFileTest, FailedOpenAfterAGoodLoadLeavesNothingToSend)
         SCOPED_TRACE(c.name);
         Load(good);
         ASSERT_FALSE(Frame().firmware->empty());
-        Load(c.path);
+        if (c.dropped)
+            EXPECT_TRUE(Frame().OpenDroppedFiles(wxArrayString(1, wxString::FromUTF8(c.path))));
+        else
+            Load(c.path);
         EXPECT_EQ(Status(), c.status);
         EXPECT_TRUE(Frame().firmware->empty());
         EXPECT_TRUE(FileLine().StartsWith("No firmware loaded: ")) << FileLine();
