@@ -72,6 +72,8 @@ public:
     void OnTimer(wxTimerEvent& event);
     void OnCompletionPause(wxTimerEvent& event);
     void OnRescanPorts(wxCommandEvent& event);
+    // File > Load Warnings: the loaded file's doubts and warnings in a box.
+    void OnLoadNotes(wxCommandEvent& event);
     // The window manager's close.
     void OnClose(wxCloseEvent& event);
 
@@ -82,7 +84,8 @@ public:
     // as a drop is.
     bool OpenNamedFiles(const wxArrayString& files);
 
-    // Loads path into the image and reports the outcome in the status line.
+    // Loads path into the image and reports the outcome in the status line and the
+    // loaded-file line.
     void LoadFirmwareFile(const wxString& path);
     // The same with the path in the file system's own bytes.
     void LoadFirmwareBytes(const std::string& path);
@@ -96,6 +99,13 @@ public:
     wxStaticText* DeviceLabel() const { return device_label; }
     wxStaticText* SettingsLabel() const { return settings_label; }
     wxStaticText* WireNote() const { return wire_note; }
+    // What is loaded (or that nothing is, and why); the full path is its tooltip.
+    wxStaticText* FileLine() const { return file_line; }
+    // Under FileLine, shown while the loaded file has doubts or warnings: the first, and
+    // the whole list as its tooltip and its accessible name.
+    wxStaticText* FileNote() const { return file_note; }
+    // The loaded file's doubts and then its warnings, as the core says them.
+    const std::vector<std::string>& LoadNotes() const { return load_notes_; }
     wxButton* UpdateButton() const { return update_button; }
     wxButton* ExitButton() const { return exit_button; }
     wxGauge* ProgressGauge() const { return progress_gauge; }
@@ -133,8 +143,12 @@ private:
     void InsertNoDevicesItem();
     void RemoveDevices();
     void LoadDefaultFirmware();
-    // Prints the load's console lines and keeps its image, or no image and why; true when loaded.
-    bool KeepLoad(LoadResult load);
+    // Prints the load's console lines and keeps its image, or no image and why, and shows
+    // which in the loaded-file line; true when loaded. path: the file system's own bytes.
+    bool KeepLoad(const std::string& path, LoadResult load);
+    void ShowLoaded(const std::string& path, const LoadResult& load);
+    // Asks whether to send an image whose file has doubts; true to send. No is the default.
+    bool SendDoubtfulImage();
     void SetStatus(const wxString& text);
     // What a step of the engine means for the window; caption heads a failure's box.
     void ShowStep(const TransferStep& step, const char* caption);
@@ -170,6 +184,12 @@ private:
     wxMenu* timing_menu = nullptr;
     // Under settings_label, shown only while the settings outrun a 5-pin MIDI cable.
     wxStaticText* wire_note = nullptr;
+    wxStaticText* file_line = nullptr;
+    wxStaticText* file_note = nullptr;
+    // Of the image loaded now: why its file may be incomplete or malformed, and every text to
+    // read before sending it (the doubts first). Empty when nothing is loaded.
+    std::vector<std::string> load_doubts_;
+    std::vector<std::string> load_notes_;
 
     // Set once the native window is gone: nothing is shown any more.
     bool gone_ = false;

@@ -25,6 +25,8 @@ enum
 
     ID_HELP_LINE_BASE = 900,
 
+    ID_LOAD_NOTES = 950, // File > Load Warnings
+
     ID_COMPLETION_PAUSE = 1000, // the timer that runs out the completion pause
     ID_TRANSFER_TIMER = 1001,   // the one-shot timer that paces the transfer's steps
     ID_LISTING_TIMER = 1002,    // runs out the MIDI service's time to answer the first listing

@@ -43,7 +43,13 @@ void TarvinFrame::BuildMainWindow()
     exit_button = new wxButton(this, ID_EXIT_BUTTON, "E&xit", wxDefaultPosition, wxDefaultSize, 0);
     progress_gauge = new wxGauge(this, wxID_ANY, 32768, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL);
 
-    sizer->Add(device_label, 0, wxEXPAND | wxALL, 10);
+    // Where it goes and what is loaded, then the note while there is one: one block of lines.
+    sizer->Add(device_label, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
+    file_line = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_END);
+    file_note = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_END);
+    sizer->Add(file_line, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
+    sizer->Add(file_note, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
+    sizer->Hide(file_note);
     sizer->Add(settings_label, 0, wxEXPAND | wxALL, 10);
     // Hidden unless the settings outrun a MIDI cable; then it sits right under them.
     wire_note = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0);
@@ -75,6 +81,8 @@ void TarvinFrame::BuildMenus()
 
     file_menu = new wxMenu();
     file_menu->Append(ID_OPEN, "&Open...\tCtrl+O", "", wxITEM_NORMAL);
+    file_menu->Append(ID_LOAD_NOTES, _("Load &Warnings..."), "", wxITEM_NORMAL);
+    file_menu->Enable(ID_LOAD_NOTES, false);
     file_menu->AppendSeparator();
     file_menu->Append(ID_UPDATE_FIRMWARE, "&Update Firmware\tCtrl+U", "", wxITEM_NORMAL);
     file_menu->AppendSeparator();
@@ -120,5 +128,6 @@ void TarvinFrame::LoadDefaultFirmware()
 {
     // Start-up shows nothing of the outcome; Update Firmware reports a failed load.
     // The path goes to the loader in the system's own form, never through a wxString.
-    KeepLoad(LoadHexFile(FilePathText(StartUpFirmwareFile()).c_str()));
+    const std::string path = FilePathText(StartUpFirmwareFile());
+    KeepLoad(path, LoadHexFile(path.c_str()));
 }

@@ -27,7 +27,7 @@ void TarvinFrame::LoadFirmwareFile(const wxString& path)
 
 void TarvinFrame::LoadFirmwareBytes(const std::string& path)
 {
-    const bool loaded = KeepLoad(LoadHexFile(path.c_str()));
+    const bool loaded = KeepLoad(path, LoadHexFile(path.c_str()));
     ShowEstimate();
     if (!loaded) {
         if (const char* text = LoadErrorText(load_error))
@@ -38,18 +38,3 @@ void TarvinFrame::LoadFirmwareBytes(const std::string& path)
               wxString::Format("(%d)", int(firmware->length)));
 }
 
-bool TarvinFrame::KeepLoad(LoadResult load)
-{
-    if (!load.console.empty()) {
-        std::cout.write(load.console.data(), std::streamsize(load.console.size()));
-        std::cout.flush();
-    }
-    load_error = load.refusal.code;
-    // A file read and refused leaves no image: the one before it is not the file the user
-    // chose. One that could not be opened changes nothing.
-    if (load.image)
-        *firmware = std::move(*load.image);
-    else if (load.opened)
-        *firmware = Firmware();
-    return load.loaded();
-}

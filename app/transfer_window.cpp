@@ -49,6 +49,12 @@ void TarvinFrame::OnUpdateFirmware(wxCommandEvent&)
                      _("Choose the instrument's port"), wxICON_INFORMATION);
         return;
     }
+    // Asked at the last moment, as the press is taken: a file that may be incomplete
+    // goes out only on an explicit yes.
+    if (!SendDoubtfulImage()) {
+        SetStatus(_("Nothing was sent."));
+        return;
+    }
     const std::string name = device_index >= 0 && size_t(device_index) < device_names.size()
                                  ? device_names[device_index]
                                  : std::string();

@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "cli/commands.h"
+#include "cli/exit_status.h"
 #include "cli/image_file.h"
 #include "cli/json_lines.h"
 #include "cli/options.h"
@@ -60,7 +61,8 @@ static JsonObject CheckObject(const std::string& file, const LoadResult& load)
         check.Text("signature_text", fw.description);
     check.Number("completion_pause_ms", shipped_completion_pause_seconds * 1000LL)
         .Objects("estimates", estimates)
-        .Texts("warnings", WarningTexts(load));
+        .Texts("warnings", WarningTexts(load))
+        .Texts("doubts", DoubtTexts(load));
     return check;
 }
 
@@ -105,5 +107,8 @@ int CheckCommand(const Options& options, JsonLines* json)
         std::cout << "* USB only: too fast for a 5-pin MIDI cable.\n";
     std::cout << std::flush;
     PrintImageWarnings(load);
+    if (!DoubtTexts(load).empty())
+        std::cerr << "tarvin-send: send refuses this file (status " << EXIT_DOUBTFUL_FILE
+                  << ") unless given --send-anyway" << std::endl;
     return 0;
 }

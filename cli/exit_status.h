@@ -13,6 +13,7 @@ enum ExitStatus
     EXIT_SENDING = 4,        // failure while sending
     EXIT_FELL_BEHIND = 5,    // delivered, but the MIDI service fell behind near a message
     EXIT_NOT_RESPONDING = 6, // the MIDI service did not answer before anything was sent
+    EXIT_DOUBTFUL_FILE = 7,  // the file may be incomplete or malformed; nothing sent
     EXIT_CANCELLED = 130,
 };
 

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli/exit_status.h"
+#include "firmware/load_doubts.h"
 #include "firmware/load_status.h"
 #include "transfer/terminal_text.h"
 
@@ -18,36 +19,36 @@ LoadResult LoadImage(const std::string& path)
     throw CommandError(EXIT_FILE_REFUSED, text);
 }
 
-std::string MissingEndRecordWarning(const LoadResult& load)
+std::vector<std::string> DoubtTexts(const LoadResult& load)
 {
-    if (!load.is_hex || load.end_record_seen)
-        return "";
-    return "warning: the file has no end-of-file record; a download cut off at the end of a line "
-           "looks exactly like this, so make sure the file is complete";
-}
-
-std::vector<std::string> ImageWarnings(const LoadResult& load)
-{
-    std::vector<std::string> lines;
-    if (std::string missing = MissingEndRecordWarning(load); !missing.empty())
-        lines.push_back(std::move(missing));
-    for (const LoadWarning& warning : load.warnings)
-        lines.push_back("warning: " + warning.text);
-    return lines;
+    std::vector<std::string> texts;
+    for (const LoadDoubt& doubt : LoadDoubts(load))
+        texts.push_back(doubt.text);
+    return texts;
 }
 
 std::vector<std::string> WarningTexts(const LoadResult& load)
 {
-    std::vector<std::string> texts = ImageWarnings(load);
-    for (std::string& text : texts)
-        if (text.rfind("warning: ", 0) == 0)
-            text.erase(0, 9);
-    return texts;
+    return LoadNoteTexts(load);
 }
 
 void PrintImageWarnings(const LoadResult& load)
 {
-    for (const std::string& line : ImageWarnings(load))
-        std::cerr << "tarvin-send: " << line << "\n";
+    const size_t doubts = LoadDoubts(load).size();
+    const std::vector<std::string> texts = LoadNoteTexts(load);
+    for (size_t i = 0; i < texts.size(); ++i)
+        std::cerr << "tarvin-send: " << (i < doubts ? "doubt: " : "warning: ") << texts[i] << "\n";
     std::cerr << std::flush;
+}
+
+void RefuseDoubtfulImage(const std::string& path, const LoadResult& load)
+{
+    const std::vector<std::string> doubts = DoubtTexts(load);
+    if (doubts.empty())
+        return;
+    std::string text = path + ": " + kDoubtfulFileText;
+    for (const std::string& doubt : doubts)
+        text += "\n  " + doubt;
+    text += "\nNothing was sent. To send it all the same, give --send-anyway.";
+    throw CommandError(EXIT_DOUBTFUL_FILE, text);
 }

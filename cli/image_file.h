@@ -10,13 +10,12 @@
 // so what it returns always holds an image.
 LoadResult LoadImage(const std::string& path);
 
-// The warning for a HEX file without an end-of-file record; empty when there is none to give.
-std::string MissingEndRecordWarning(const LoadResult& load);
-
-// Every warning about a loaded image, each "warning: ..." as a line is to read: the missing
-// end-of-file record, then the loader's own (overwritten bytes, lines after the end).
-std::vector<std::string> ImageWarnings(const LoadResult& load);
-// The same, each without its "warning: ".
+// The doubts about a loaded image: why the file may be incomplete or malformed.
+std::vector<std::string> DoubtTexts(const LoadResult& load);
+// Everything to warn of about a loaded image, the doubts first, then the loader's own
+// warnings (overwritten bytes, lines after the end).
 std::vector<std::string> WarningTexts(const LoadResult& load);
-// Writes them to standard error, each after "tarvin-send: ".
+// Writes them to standard error, each after "tarvin-send: doubt: " or "tarvin-send: warning: ".
 void PrintImageWarnings(const LoadResult& load);
+// Throws CommandError (EXIT_DOUBTFUL_FILE) naming every doubt when there is any.
+void RefuseDoubtfulImage(const std::string& path, const LoadResult& load);

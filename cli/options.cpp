@@ -15,9 +15,11 @@ const char kUsageText[] =
     "      writes the System Exclusive messages of a transfer to OUT (.syx), a new or\n"
     "      regular file (through a symbolic link too), or to standard output with -o -\n"
     "  tarvin-send send FILE --port P [--port P2 ...] [--packet 64|128|256]\n"
-    "                   [--interval 150|250|500]\n"
+    "                   [--interval 150|250|500] [--send-anyway]\n"
     "      sends FILE to each port at once (defaults: 256 bytes, 250 ms); P is a port's\n"
-    "      name, its index from list, or a part of exactly one name (any case)\n"
+    "      name, its index from list, or a part of exactly one name (any case). A file\n"
+    "      that may be incomplete or malformed (see check's doubts) is refused (status 7)\n"
+    "      unless --send-anyway is given\n"
     "  tarvin-send --help\n"
     "\n"
     "--json, with any command: standard output carries one JSON object per line, for\n"
@@ -27,7 +29,8 @@ const char kUsageText[] =
     "  list      backend, count, note (only when there is no port); then one a port:\n"
     "  port      index, name, backend\n"
     "  check     file, format, length, start_address, end_address, header_bytes,\n"
-    "            checksum, signature_text, completion_pause_ms, warnings, estimates:\n"
+    "            checksum, signature_text, completion_pause_ms, warnings, doubts,\n"
+    "            estimates:\n"
     "            [{packet_size, interval_ms, data_messages, messages, sending_ms,\n"
     "            midi_cable_ok}]\n"
     "  export    file, output, packet_size, length, messages, bytes, warnings\n"
@@ -62,6 +65,8 @@ const char kUsageText[] =
     "       have been lost (the instrument refuses a damaged image)\n"
     "  6    the MIDI service is not responding (a stopped JACK server): list or\n"
     "       send gave up after 3 s, before anything was sent\n"
+    "  7    file doubtful (it may be incomplete or malformed): nothing sent; give\n"
+    "       --send-anyway to send it all the same\n"
     "  130  cancelled before the trailer\n";
 
 static int Choice(const std::string& option, const std::string& value,
@@ -114,6 +119,10 @@ Options ParseOptions(int argc, char** argv)
             options.json = true;
             continue;
         }
+        if (arg == "--send-anyway") {
+            options.send_anyway = true;
+            continue;
+        }
         std::string value;
         bool inline_value = false;
         if (const size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
@@ -163,6 +172,8 @@ Options ParseOptions(int argc, char** argv)
         throw CommandError(EXIT_USAGE, "-o is for export only");
     if (!port_allowed && !options.ports.empty())
         throw CommandError(EXIT_USAGE, "--port is for send only");
+    if (!port_allowed && options.send_anyway)
+        throw CommandError(EXIT_USAGE, "--send-anyway is for send only");
     if (options.json && options.output == "-")
         throw CommandError(EXIT_USAGE, "--json and -o - both want standard output; give export a file");
     return options;

@@ -18,6 +18,8 @@ struct Options
     bool verbose = false;
     // Standard output carries JSON lines alone; the human text goes to standard error.
     bool json = false;
+    // send: a file that may be incomplete or malformed goes out all the same.
+    bool send_anyway = false;
     // For tests only: a shorter completion pause than the bootloader needs.
     int completion_pause_seconds = -1; // -1: the shipped pause
 };

@@ -169,6 +169,8 @@ private:
 int SendCommand(const Options& options, JsonLines* json)
 {
     const LoadResult load = LoadImage(options.file);
+    if (!options.send_anyway)
+        RefuseDoubtfulImage(options.file, load);
     PrintImageWarnings(load);
     const Firmware& image = *load.image;
     std::vector<std::string> warnings = WarningTexts(load);

@@ -22,7 +22,7 @@ bool HexLoader::BinarySendRange(const unsigned char* data)
 {
     const int32_t last = binary_size - 1;
     if (last > FIRMWARE_LAST) {
-        PrintRefusal("Address out of range > 0xFCFE");
+        PrintRefusal("Address out of range > 0xFCFD");
         PrintRefusal("Binary file reaches address " + std::to_string(last));
         result.refusal.code = LoadError::LOAD_HIGH_ADDRESS;
         return false;

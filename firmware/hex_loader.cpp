@@ -287,7 +287,7 @@ bool HexLoader::RefuseAddress(int line_number, int64_t address)
     if (address < FIRMWARE_START)
         Refuse(LoadError::LOAD_LOW_ADDRESS, "Address out of range < 0x1000", line_number);
     else
-        Refuse(LoadError::LOAD_HIGH_ADDRESS, "Address out of range > 0xFCFE", line_number);
+        Refuse(LoadError::LOAD_HIGH_ADDRESS, "Address out of range > 0xFCFD", line_number);
     PrintRefusal("Record on line " + std::to_string(line_number) + " stores address " +
                  std::to_string(address));
     return false;
@@ -359,6 +359,8 @@ bool HexLoader::Load()
     char line[LONGEST_LINE + 1];
     int line_number = 1;
     int len = ReadLine(line, sizeof line);
+    if (len == 0 && line_end == LINE_TOO_LONG)
+        return RefuseFirstLine(head, head_size);
     if (len == 0) {
         PrintRefusal("Can't read from file");
         result.refusal.code = LoadError::LOAD_CANT_OPEN;
@@ -448,6 +450,11 @@ bool HexLoader::ReadRecords(char* line, int len, int line_number)
             } else {
                 console_left_out += 5;
             }
+            if (type > 5 && count > 0) {
+                if (result.undefined_records.size() < LoadResult::kUndefinedRecordsKept)
+                    result.undefined_records.push_back({line_number, type, count});
+                ++result.undefined_record_count;
+            }
             if (type == 1) {
                 result.end_record_seen = true;
                 NoteLinesAfterEnd(line_number);
@@ -499,6 +506,11 @@ bool HexLoader::ReadRecords(char* line, int len, int line_number)
             return RefuseRecord(line_number, "the line is longer than any record");
     }
 
+    result.lines_read = line_number;
+    for (size_t i = 0; i < 2; ++i) {
+        const size_t at = size_t(0x1002 - FIRMWARE_START) + i;
+        result.header_byte_written[i] = at < written_size && written_by[at] != 0;
+    }
     if (overwrites_left_out > 0)
         Warn({LoadWarning::OVERWRITTEN, last_overwrite_line, 0, -1, overwrites_left_out,
               std::to_string(overwrites_left_out) + " more " +

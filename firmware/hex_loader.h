@@ -61,6 +61,23 @@ struct LoadResult
     // The lowest and highest data address a HEX file stored; a raw image's last address.
     int32_t lowest_address = 0xFFFF;
     int32_t highest_address = 0;
+    // Lines of a HEX file read up to where the records ended, the signature line and
+    // blank lines included: the last line read of a file without an end-of-file record.
+    int lines_read = 0;
+    // Records of a type Intel HEX does not define (above 05) that carry data: their bytes
+    // are left out of the image. The first kUndefinedRecordsKept of them, and how many.
+    struct UndefinedRecord
+    {
+        int line;
+        int type;
+        int count; // data bytes
+    };
+    static constexpr size_t kUndefinedRecordsKept = 10;
+    std::vector<UndefinedRecord> undefined_records;
+    int undefined_record_count = 0;
+    // Whether a record of a HEX file wrote the header bytes at 0x1002 and 0x1003; a raw
+    // image's are always the file's own.
+    bool header_byte_written[2] = {true, true};
 
     bool loaded() const { return image.has_value(); }
 };
@@ -183,6 +200,8 @@ private:
     bool RefuseRecord(int line_number, const char* reason);
     bool RefuseText(const char* reason);
     bool RefuseAddress(int line_number, int64_t address);
+    // The first line is none the reader can take: too long, or its lines end in CR alone.
+    bool RefuseFirstLine(const unsigned char* head, size_t head_size);
     // The raw binary reader: byte k goes to address k, up to the first slice's size.
     bool LoadBinaryData(size_t size);
     // Takes the send range of the raw binary image at data, 0x1000 to its last byte, into

@@ -1,7 +1,9 @@
 // What a load comes to: the image it derives, its console lines, refusal and warnings.
 #include "firmware/hex_loader.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <memory>
 
 HexLoader::HexLoader() = default;
@@ -105,4 +107,16 @@ LoadResult LoadHexFile(const char* path)
 LoadResult LoadHexData(const unsigned char* data, size_t size)
 {
     return std::make_unique<HexLoader>()->LoadData(data, size);
+}
+
+bool HexLoader::RefuseFirstLine(const unsigned char* head, size_t head_size)
+{
+    // The reader takes CR alone as no line end: such a file reads as one long line.
+    const size_t look = std::min(head_size, size_t(LONGEST_LINE) + 2);
+    const void* cr = std::memchr(head, '\r', look);
+    const bool cr_alone = cr && !std::memchr(head, '\n', look) &&
+                          static_cast<const unsigned char*>(cr) + 1 < head + look;
+    return RefuseRecord(1, cr_alone ? "the lines end in CR alone, which Intel HEX does not use: "
+                                      "save the file with LF or CR LF line ends"
+                                    : "the line is longer than any record");
 }

@@ -61,6 +61,8 @@ TEST_F(MenusTest, FileMenu)
     wxMenu* file = Frame().GetMenuBar()->GetMenu(0);
     ExpectMenu(file, {
                          {5000, "&Open...\tCtrl+O", wxITEM_NORMAL, true, false},
+                         // Enabled while the loaded file has warnings or doubts to show.
+                         {950, "Load &Warnings...", wxITEM_NORMAL, false, false},
                          separator,
                          {5003, "&Update Firmware\tCtrl+U", wxITEM_NORMAL, true, false},
                          separator,

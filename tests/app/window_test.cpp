@@ -67,7 +67,9 @@ TEST_F(WindowTest, ControlsInSizerOrder)
         int flags;
     };
     const Row rows[] = {
-        {frame.DeviceLabel(), wxEXPAND | wxALL},
+        {frame.DeviceLabel(), wxEXPAND | wxLEFT | wxRIGHT | wxTOP},
+        {frame.FileLine(), wxEXPAND | wxLEFT | wxRIGHT},
+        {frame.FileNote(), wxEXPAND | wxLEFT | wxRIGHT}, // shown only with warnings or doubts
         {frame.SettingsLabel(), wxEXPAND | wxALL},
         {frame.WireNote(), wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM}, // shown only when a cable cannot keep up
         {frame.UpdateButton(), wxALIGN_CENTER | wxALL},
@@ -84,7 +86,7 @@ TEST_F(WindowTest, ControlsInSizerOrder)
         EXPECT_EQ(item->GetFlag(), rows[i].flags);
         EXPECT_EQ(item->GetBorder(), 10);
         EXPECT_EQ(rows[i].control->GetParent(), &frame);
-        EXPECT_EQ(item->IsShown(), rows[i].control != frame.WireNote());
+        EXPECT_EQ(item->IsShown(), rows[i].control != frame.WireNote() && rows[i].control != frame.FileNote());
         ++i;
     }
 

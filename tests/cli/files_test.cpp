@@ -69,14 +69,36 @@ TEST_F(CliFiles, CheckOfTheWorkedExample)
     EXPECT_FALSE(Contains(r.out, "Loaded 8 bytes.")) << r.out;
 }
 
-TEST_F(CliFiles, FileWithoutEndRecordLoadsWithAWarning)
+// A file that may be incomplete or malformed loads, and check says each doubt and what
+// send will do with it.
+TEST_F(CliFiles, CheckListsTheDoubtsOfAFile)
 {
-    const CliResult r = RunCli({"check", Write("cut.hex", ":081000000102030405060708C4\n")});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(Contains(r.out, "Length:        8 bytes\n")) << r.out;
-    EXPECT_EQ(r.err,
-              "tarvin-send: warning: the file has no end-of-file record; a download cut off at the end "
-              "of a line looks exactly like this, so make sure the file is complete\n");
+    const struct
+    {
+        const char* name;
+        std::string text;
+        std::string doubts; // standard error's doubt lines
+    } cases[] = {
+        {"cut short", ":081000000102030405060708C4\n",
+         "tarvin-send: doubt: the file has no end-of-file record, so it may have been cut short: 1 line was "
+         "read\n"},
+        {"undefined record type", ":081000000102030405060708C4\n:02101006AABB73\n:00000001FF\n",
+         "tarvin-send: doubt: line 2 holds a record of type 0x06, which Intel HEX does not define; its 2 data "
+         "bytes are left out\n"},
+        {"data from 0x8000", ":0380000001020377\n:00000001FF\n",
+         "tarvin-send: doubt: no record writes the header bytes at 0x1002 and 0x1003 (the data begins at "
+         "0x8000): the header carries 0x00 in their place\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliResult r = RunCli({"check", Write("doubtful.hex", c.text)});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(Contains(r.out, "Format:        Intel HEX\n")) << r.out;
+        EXPECT_EQ(r.err, c.doubts + "tarvin-send: send refuses this file (status 7) unless given --send-anyway\n");
+    }
+    const CliResult r = RunCli({"check", Write("doubtful.hex", ":0410000001020304E2\n"), "--send-anyway"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "tarvin-send: --send-anyway is for send only\n")) << r.err;
 }
 
 // Bytes given other values by a later record, and records after the end-of-file record:
@@ -316,7 +338,8 @@ TEST_F(CliFiles, HelpListsTheCommandsAndExitStatuses)
               "  5    delivered, but the MIDI service fell behind",
               "  6    the MIDI service is not responding (a stopped JACK server): list or\n"
               "       send gave up after 3 s",
-              "  130  cancelled", "--verbose", "TARVIN_MIDI_VERBOSE"})
+              "  7    file doubtful", "  130  cancelled", "--send-anyway", "--verbose",
+              "TARVIN_MIDI_VERBOSE"})
             EXPECT_TRUE(Contains(r.out, line)) << line;
     }
     // The manual and the README give the same statuses.

@@ -82,6 +82,9 @@ TEST_F(CliJson, EachCommandWritesItsObjectsAndEveryErrorOneErrorObject)
     const std::string signed_file = Write("signed.hex", signed_text);
     const std::string syx = dir_.File("out.syx");
     const std::string missing = dir_.File("missing.hex");
+    // The signature line and 38 records.
+    const std::string kCutShort =
+        "the file has no end-of-file record, so it may have been cut short: 39 lines were read";
 
     const struct
     {
@@ -110,9 +113,16 @@ TEST_F(CliJson, EachCommandWritesItsObjectsAndEveryErrorOneErrorObject)
          {{"type", "check"},
           {"length", 600},
           {"signature_text", "Tarvin 1.2"},
-          {"warnings", Json::array({"the file has no end-of-file record; a download cut off at the end of a "
-                                    "line looks exactly like "
-                                    "this, so make sure the file is complete"})}}},
+          {"warnings", Json::array({kCutShort})},
+          {"doubts", Json::array({kCutShort})}}},
+        {"check of a sound file: no doubts", {"check", "--json", example}, 0, {{"doubts", Json::array()}}},
+        {"send of a doubtful file: refused before any port is looked for",
+         {"send", signed_file, "--port", "no such port", "--json"},
+         7,
+         {{"type", "error"},
+          {"status", 7},
+          {"message", signed_file + ": This file may be incomplete or malformed:\n  " + kCutShort +
+                          "\nNothing was sent. To send it all the same, give --send-anyway."}}},
         {"export",
          {"export", example, "-o", syx, "--packet", "64", "--json"},
          0,

@@ -742,3 +742,30 @@ TEST_F(CliSend, JsonVerdictOfACancelledSend)
     EXPECT_TRUE(Contains(send.ErrorOutput(), "cancelled\n")) << send.ErrorOutput();
     EXPECT_EQ(instrument.WaitExit(seconds(10)), 1) << instrument.Output();
 }
+
+// A download cut short goes out only when the user says to send it anyway.
+TEST_F(CliSend, DoubtfulFileIsRefusedUnlessSentAnyway)
+{
+    InstrumentProcess instrument;
+    ASSERT_TRUE(instrument.Start());
+    std::string text = HexFileText("", std::vector<unsigned char>(100, 0x5A));
+    text.erase(text.rfind(":00000001FF"));
+    const std::string file = dir_.File("cut.hex");
+    ASSERT_TRUE(WriteFileBytes(file, std::vector<unsigned char>(text.begin(), text.end())));
+    const std::string doubt = "the file has no end-of-file record, so it may have been cut short: 7 lines were read";
+
+    const CliResult refused = RunCli({"send", file, "--port", "Tarvin", "--interval", "150", "--completion-pause", "0"});
+    EXPECT_EQ(refused.status, 7) << refused.err;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_TRUE(Contains(refused.err, "tarvin-send: " + file + ": This file may be incomplete or malformed:\n  " +
+                                          doubt + "\nNothing was sent. To send it all the same, give --send-anyway.\n"))
+        << refused.err;
+
+    const CliResult sent = RunCli(
+        {"send", file, "--port", "Tarvin", "--interval", "150", "--completion-pause", "0", "--send-anyway"});
+    EXPECT_TRUE(Delivered(sent.status, jack_.Log())) << sent.status << sent.err;
+    EXPECT_TRUE(Contains(sent.err, "tarvin-send: doubt: " + doubt + "\n")) << sent.err;
+    // The one transfer the instrument saw is the one sent anyway.
+    EXPECT_EQ(instrument.WaitExit(seconds(10)), 0) << instrument.Output();
+    EXPECT_EQ(instrument.Verdicts().size(), 1u) << instrument.Output();
+}

@@ -155,7 +155,7 @@ TEST_F(HexLoading, AddressWindowIs0x1000To0xFCFD)
         {"byte at 0xFCFD", ":01FCFD00AA5C\n", 0, 60670, "Checksum 64875 bytes."},
         {"byte at 0xFCFE", ":01FCFE00AA5B\n", 3, 0, "Record on line 1 stores address 64766"},
         {"byte at 0xFCFF after data", ":01100000AA45\n:01FCFF00AA5A\n", 0, 1, "Wrote  1 bytes."},
-        {"byte at 0xFD00", ":01FD0000AA58\n", 3, 0, "Address out of range > 0xFCFE"},
+        {"byte at 0xFD00", ":01FD0000AA58\n", 3, 0, "Address out of range > 0xFCFD"},
         {"16 bytes at 0xFCF0", ":10FCF000A0A1A2A3A4A5A6A7A8A9AAABACADAEAF8C\n", 3, 0,
          "Record on line 1 stores address 64766"},
     };
@@ -174,7 +174,7 @@ TEST_F(HexLoading, RecordCrossingTheTopIsRefusedAtItsFirstByteOutside)
 {
     EXPECT_FALSE(Load(":10FCF000A0A1A2A3A4A5A6A7A8A9AAABACADAEAF8C\n"));
     EXPECT_EQ(load.refusal.code, LoadError::LOAD_HIGH_ADDRESS);
-    EXPECT_EQ(console, "Address out of range > 0xFCFE\nRecord on line 1 stores address 64766\n");
+    EXPECT_EQ(console, "Address out of range > 0xFCFD\nRecord on line 1 stores address 64766\n");
 }
 
 TEST_F(HexLoading, LengthBytesAreNotSentPastAShortRange)

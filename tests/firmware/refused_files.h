@@ -137,10 +137,21 @@ inline std::vector<RefusedCase> RefusedFileCases()
         {"byte order mark, blanks and a final ^Z", "\xEF\xBB\xBF\r\n\r\n\x1A", 5, "No firmware data in file"},
         {"empty first line", "\n" + example, 1, "Can't read from file"},
         {"lone CR first line", "\r\n" + example, 1, "Can't read from file"},
-        {"first line longer than any record", ":" + Repeat('0', 521) + "\n", 1, "Can't read from file"},
+        // Read, and refused for what was read: not as a file that cannot be opened.
+        {"first line longer than any record", ":" + Repeat('0', 521) + "\n", 4,
+         "Bad record on line 1: the line is longer than any record"},
+        {"CR-only line ends", [] {
+             std::string text;
+             for (int i = 0; i < 40; ++i)
+                 text += ":081000000102030405060708C4\r";
+             return text;
+         }(),
+         4,
+         "Bad record on line 1: the lines end in CR alone, which Intel HEX does not use: save the file with "
+         "LF or CR LF line ends"},
         {"binary starting with a line end", "\n" + BinaryOf(0x2000), 1, "Can't read from file"},
-        {"binary without a line end in its first 522 bytes", Repeat('\x7F', 0x2000), 1,
-         "Can't read from file"},
+        {"binary without a line end in its first 522 bytes", Repeat('\x7F', 0x2000), 4,
+         "Bad record on line 1: the line is longer than any record"},
         // Intel HEX behind a first line that is not ours must not go out as raw bytes.
         {"another device's signature before records",
          "ORVANE-TARVIN-02 other model\n" +
@@ -184,7 +195,7 @@ inline std::vector<RefusedCase> RefusedFileCases()
         {"exported update messages", Container("\xF0\x04\x05\x01"), 6,
          "firmware update messages (.syx), not a firmware image: open the Intel HEX file they were made from"},
         // Raw binary past the window.
-        {"binary reaching 0xFCFE", BinaryOf(0xFCFF), 3, "Address out of range > 0xFCFE"},
+        {"binary reaching 0xFCFE", BinaryOf(0xFCFF), 3, "Address out of range > 0xFCFD"},
         {"binary longer than the image", BinaryOf(131073), 3, "Binary file reaches address 131071"},
     };
 }

@@ -223,8 +223,13 @@ void Expect(const uint8_t* data, size_t size, Outcome& out)
     if (!lines.empty() && lines.back().empty())
         lines.pop_back(); // after the last LF: the end, not a line
 
-    if (lines.empty() || lines[0].empty() || lines[0].size() > 521) {
+    if (lines.empty() || lines[0].empty()) {
         out.code = 1;
+        return;
+    }
+    // Read, and too long for any record: a bad record, not a file that cannot be read.
+    if (lines[0].size() > 521) {
+        out.code = 4;
         return;
     }
     if (lines[0].compare(0, 3, "\xEF\xBB\xBF") == 0)

@@ -1,0 +1,200 @@
+// The loaded-file line, the note of a file's doubts and warnings, and the question
+// before a doubtful file goes out.
+#include "tests/app/updater_fixture.h"
+
+#include "app/ids.h"
+#include "transfer/transfer.h"
+
+#include <wx/tooltip.h>
+
+class LoadedFileTest : public UpdaterTest
+{
+protected:
+    std::string TextFile(const std::string& name, const std::string& text)
+    {
+        const std::string path = dir.File(name);
+        EXPECT_TRUE(WriteFileBytes(path, Bytes(text.begin(), text.end())));
+        return path;
+    }
+    wxString FileLine() { return Frame().FileLine()->GetLabel(); }
+    bool NoteShown() { return Frame().FileNote()->IsShown(); }
+    wxString Note() { return Frame().FileNote()->GetLabel(); }
+    wxString NoteTip()
+    {
+        wxToolTip* tip = Frame().FileNote()->GetToolTip();
+        return tip ? tip->GetTip() : wxString();
+    }
+    bool WaitIdle()
+    {
+        return RunUntil([&] { return Frame().transfer_state == TransferState::STATE_IDLE && !Frame().Busy(); },
+                        std::chrono::seconds(5));
+    }
+};
+
+// Four bytes at 0x1000 (sum 10, checksum 0xFFF5), then the end-of-file record.
+static const std::string kFourBytes = ":0410000001020304E2\n:00000001FF\n";
+
+TEST_F(LoadedFileTest, LineNamesWhatIsLoadedOrWhyNothingIs)
+{
+    StartApp();
+    const struct
+    {
+        const char* name;
+        std::string text; // empty: no such file
+        const char* line;
+    } cases[] = {
+        {"plain.hex", kFourBytes, "File: plain.hex, 4 bytes, checksum 0xFFF5"},
+        {"signed.hex", "ORVANE-TARVIN-01 Tarvin OS 2.1\n" + kFourBytes,
+         "File: signed.hex \"Tarvin OS 2.1\", 4 bytes, checksum 0xFFF5"},
+        {"missing.hex", "", "No firmware loaded: missing.hex (Error: Can't open file.)"},
+        {"low.hex", ":010FFF0042AF\n", "No firmware loaded: low.hex (Address out of range < 0x1000)"},
+        {"cr-only.hex",
+         [] {
+             std::string text;
+             for (int i = 0; i < 40; ++i)
+                 text += ":0410000001020304E2\r";
+             return text;
+         }(),
+         "No firmware loaded: cr-only.hex (Bad record on line 1: the lines end in CR alone, which Intel HEX "
+         "does not use: save the file with LF or CR LF line ends)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.text.empty() ? dir.File(c.name) : TextFile(c.name, c.text);
+        Load(path);
+        // Whole in the tooltip and the accessible name, after the full path.
+        wxToolTip* tip = Frame().FileLine()->GetToolTip();
+        ASSERT_NE(tip, nullptr);
+        EXPECT_TRUE(tip->GetTip().StartsWith(wxString::FromUTF8(path))) << tip->GetTip();
+        EXPECT_TRUE(Frame().FileLine()->GetName().StartsWith(wxString::FromUTF8(c.line)));
+        if (FileLine() != wxString::FromUTF8(c.line))
+            EXPECT_EQ(tip->GetTip(), wxString::FromUTF8(path) + "\n" + wxString::FromUTF8(c.line));
+        EXPECT_FALSE(NoteShown());
+        EXPECT_FALSE(Frame().FileMenu()->IsEnabled(ID_LOAD_NOTES));
+    }
+    // A long name gives way in the fixed window; the length and the checksum stay in view.
+    const std::string long_name = std::string(120, 'n') + ".hex";
+    Load(TextFile(long_name, "ORVANE-TARVIN-01 " + std::string(100, 's') + "\n" + kFourBytes));
+    EXPECT_TRUE(FileLine().StartsWith("File: nnn")) << FileLine();
+    EXPECT_TRUE(FileLine().EndsWith("..., 4 bytes, checksum 0xFFF5")) << FileLine();
+    EXPECT_LE(Frame().FileLine()->GetTextExtent(FileLine()).x, Frame().FileLine()->GetSize().x);
+}
+
+// A file read and refused, or one that cannot be opened at all, leaves nothing to send:
+// Update Firmware says the error again, the line that nothing is loaded, and sends nothing.
+TEST_F(LoadedFileTest, FailedOpenAfterAGoodLoadLeavesNothingToSend)
+{
+    MidiCapture& port = AddPort("Instrument");
+    StartApp();
+    const std::string good = TextFile("good.hex", kFourBytes);
+    const struct
+    {
+        const char* name;
+        std::string path;
+        const char* status;
+        bool dropped = false; // on the window, not through File > Open
+    } cases[] = {
+        {"missing", dir.File("missing.hex"), "Error: Can't open file."},
+        {"a folder", dir.Path(), "Error: Can't open file."},
+        {"a folder, dropped", dir.Path(), "Error: Can't open file.", true},
+        {"line longer than any record", TextFile("long.hex", ":" + std::string(600, '0') + "\n"),
+         "Error: File contains a bad record."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(good);
+        ASSERT_FALSE(Frame().firmware->empty());
+        if (c.dropped)
+            EXPECT_TRUE(Frame().OpenDroppedFiles(wxArrayString(1, wxString::FromUTF8(c.path))));
+        else
+            Load(c.path);
+        EXPECT_EQ(Status(), c.status);
+        EXPECT_TRUE(Frame().firmware->empty());
+        EXPECT_TRUE(FileLine().StartsWith("No firmware loaded: ")) << FileLine();
+
+        Frame().SetStatusText("Ready", 0);
+        PressUpdate();
+        EXPECT_EQ(Status(), c.status);
+        EXPECT_EQ(Frame().GetStatusBar()->GetStatusText(1), "No firmware loaded");
+        EXPECT_EQ(Frame().transfer_state, TransferState::STATE_IDLE);
+    }
+    RunFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(port.Count(), 0u);
+    EXPECT_TRUE(boxes.empty());
+}
+
+// A download cut short at a line end: the window says so at once, and Update asks first.
+TEST_F(LoadedFileTest, CutShortFileShowsItsDoubtAndGoesOutOnlyOnYes)
+{
+    MidiCapture& port = AddPort("Instrument");
+    StartApp();
+    const std::string doubt =
+        "the file has no end-of-file record, so it may have been cut short: 2 lines were read";
+    Load(TextFile("cut.hex", ":0410000001020304E2\n:02100400AABB85\n"));
+    EXPECT_EQ(Status(), "File loaded: (6)");
+    ASSERT_TRUE(NoteShown());
+    EXPECT_TRUE(Note().StartsWith("Doubtful file: the file has no end-of-file record")) << Note();
+    EXPECT_EQ(NoteTip(), doubt);
+    EXPECT_TRUE(Frame().FileNote()->GetName().Contains(doubt));
+    EXPECT_TRUE(Frame().FileMenu()->IsEnabled(ID_LOAD_NOTES));
+
+    // No, and the default: nothing goes out.
+    box_answers = {wxID_NO};
+    PressUpdate();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Send anyway?");
+    EXPECT_TRUE(boxes[0].message.Contains(doubt)) << boxes[0].message;
+    EXPECT_EQ(boxes[0].style & (wxYES_NO | wxNO_DEFAULT), wxYES_NO | wxNO_DEFAULT);
+    EXPECT_EQ(Status(), "Nothing was sent.");
+    EXPECT_EQ(Frame().transfer_state, TransferState::STATE_IDLE);
+    RunFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(port.Count(), 0u);
+
+    // Yes: the image goes out as loaded.
+    box_answers = {wxID_YES};
+    PressUpdate();
+    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(Status(), "Downloading...");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Status(), "Download complete, sent 6 bytes");
+    EXPECT_TRUE(port.WaitFor(3, std::chrono::seconds(2)));
+
+    // A sound file next asks nothing and shows no note.
+    Load(TextFile("whole.hex", kFourBytes));
+    EXPECT_FALSE(NoteShown());
+    EXPECT_FALSE(Frame().FileMenu()->IsEnabled(ID_LOAD_NOTES));
+}
+
+// Warnings that are no doubts show at load too, and the whole list is a keystroke away;
+// they ask nothing before sending.
+TEST_F(LoadedFileTest, EveryWarningIsInTheWindowBeforeUpdate)
+{
+    StartApp();
+    Load(TextFile("doubled.hex", ":0410000001020304E2\n"
+                                 ":02100200AABB87\n"
+                                 ":00000001FF\n"
+                                 ":0410000001020304E2\n"));
+    const wxString overwrite =
+        "line 2 writes other values over 2 bytes of line 1, the first at address 0x1002; the later values "
+        "are kept";
+    const wxString after = "line 4 follows the end-of-file record on line 3 and is ignored";
+    ASSERT_TRUE(NoteShown());
+    // Cut to fit, but where the rest is stays in view.
+    EXPECT_TRUE(Note().StartsWith("Warning: line 2 writes")) << Note();
+    EXPECT_TRUE(Note().EndsWith(" (1 more)")) << Note();
+    EXPECT_TRUE(Frame().FileNote()->GetName().StartsWith("Warning: " + overwrite + " (1 more)"));
+    EXPECT_EQ(NoteTip(), overwrite + "\n" + after);
+    EXPECT_TRUE(Frame().FileNote()->GetName().Contains(after));
+
+    Choose(ID_LOAD_NOTES);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Load warnings");
+    EXPECT_EQ(boxes[0].message, overwrite + "\n\n" + after);
+
+    // With the note of a setting too fast for a cable as well, everything stays inside the
+    // fixed window.
+    Choose(ID_INTERVAL_FIRST); // 150 ms, with 256-byte packets
+    ASSERT_TRUE(Frame().WireNote()->IsShown());
+    Frame().Layout();
+    EXPECT_LE(Frame().ProgressGauge()->GetRect().GetBottom(), Frame().GetClientSize().y);
+}
