@@ -17,6 +17,8 @@
 #include "tests/instrument/wire_text.h"
 #include "tests/support/files.h"
 #include "tests/support/hex_text.h"
+#include "tests/support/scoped_env.h"
+#include "product_version.h"
 
 using std::chrono::seconds;
 
@@ -269,6 +271,27 @@ TEST(CliChoices, UsageAndManualPageOfferTheChoicesAndDefaultsOfTheTable)
     EXPECT_TRUE(Contains(manual, ".RB [ \\-\\-interval \" " + intervals + "]\""));
 }
 
+// The three programs say the build's one version (the About box shows it too), on standard
+// output with success, and the updater without a display, as a packager's script asks it.
+TEST(ProgramVersions, EachSaysTheBuildsVersionAndCopyright)
+{
+    const ScopedEnv no_display("DISPLAY", "");
+    const struct
+    {
+        const char* name;
+        const char* path;
+    } programs[] = {{"tarvin-send", TARVIN_SEND}, {"tarvin-updater", TARVIN_UPDATER}, {"tarvin-instrument", TARVIN_INSTRUMENT}};
+    for (const auto& program : programs) {
+        SCOPED_TRACE(program.name);
+        ChildProcess child;
+        ASSERT_TRUE(child.Start(program.path, {"--version"}, true));
+        EXPECT_EQ(child.WaitExit(seconds(10)), 0);
+        EXPECT_EQ(child.Output().rfind(std::string(program.name) + " " TARVIN_VERSION "\n" TARVIN_COPYRIGHT "\n", 0), 0u)
+            << child.Output();
+        EXPECT_EQ(child.ErrorOutput(), "");
+    }
+}
+
 TEST_F(CliFiles, HelpListsTheCommandsAndExitStatuses)
 {
     for (const char* option : {"--help", "-h"}) {
@@ -279,7 +302,7 @@ TEST_F(CliFiles, HelpListsTheCommandsAndExitStatuses)
               "tarvin-send send FILE --port P", "  0    delivered", "  1    usage error",
               "  2    file refused", "  3    port not found or not openable", "  4    failure while sending",
               "  5    delivered, but the MIDI service fell behind", "  130  cancelled", "--verbose",
-              "TARVIN_MIDI_VERBOSE"})
+              "TARVIN_MIDI_VERBOSE", "tarvin-send --version"})
             EXPECT_TRUE(Contains(r.out, line)) << line;
     }
 }
