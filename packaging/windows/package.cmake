@@ -12,6 +12,18 @@ set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "Tarvin Firmware Updater")
 set(CPACK_PACKAGE_EXECUTABLES tarvin-updater "Tarvin Firmware Updater")
 set(CPACK_STRIP_FILES ON)
 
+# The licence, shown by the installer's licence page and installed beside bin\ with the
+# notices of the libraries compiled in; with Windows' line ends, for Notepad and NSIS.
+foreach(source_name "LICENSE;LICENSE.txt" "packaging/third-party-notices.txt;THIRD-PARTY-NOTICES.txt")
+  list(GET source_name 0 source)
+  list(GET source_name 1 name)
+  file(READ "${PROJECT_SOURCE_DIR}/${source}" text)
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE "${PROJECT_BINARY_DIR}/windows/${name}" "${text}")
+  install(FILES "${PROJECT_BINARY_DIR}/windows/${name}" DESTINATION .)
+endforeach()
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_BINARY_DIR}/windows/LICENSE.txt")
+
 set(CPACK_NSIS_PACKAGE_NAME "Tarvin Firmware Updater")
 set(CPACK_NSIS_DISPLAY_NAME "Tarvin Firmware Updater")
 # A 64-bit program: the 64-bit installer, into the 64-bit Program Files.
