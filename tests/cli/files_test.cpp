@@ -262,7 +262,8 @@ TEST(CliChoices, UsageAndManualPageOfferTheChoicesAndDefaultsOfTheTable)
     std::ifstream file(std::string(TARVIN_SOURCE_DIR) + "/packaging/tarvin-send.1");
     const std::string manual((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(manual.empty());
-    EXPECT_TRUE(Contains(manual, ".BI \\-\\-packet \" " + packets + "\"\nFirmware bytes per data message (default " +
+    EXPECT_TRUE(Contains(manual, ".BI \\-\\-packet \" " + packets +
+                                     "\"\nFirmware bytes per data message (default " +
                                      std::to_string(kDefaultPacketSize) + ")."));
     EXPECT_TRUE(Contains(manual, ".BI \\-\\-interval \" " + intervals +
                                      "\"\nMilliseconds from one message to the next (default " +
@@ -280,13 +281,17 @@ TEST(ProgramVersions, EachSaysTheBuildsVersionAndCopyright)
     {
         const char* name;
         const char* path;
-    } programs[] = {{"tarvin-send", TARVIN_SEND}, {"tarvin-updater", TARVIN_UPDATER}, {"tarvin-instrument", TARVIN_INSTRUMENT}};
+    } programs[] = {{"tarvin-send", TARVIN_SEND},
+                    {"tarvin-updater", TARVIN_UPDATER},
+                    {"tarvin-instrument", TARVIN_INSTRUMENT}};
     for (const auto& program : programs) {
         SCOPED_TRACE(program.name);
         ChildProcess child;
         ASSERT_TRUE(child.Start(program.path, {"--version"}, true));
         EXPECT_EQ(child.WaitExit(seconds(10)), 0);
-        EXPECT_EQ(child.Output().rfind(std::string(program.name) + " " TARVIN_VERSION "\n" TARVIN_COPYRIGHT "\n", 0), 0u)
+        EXPECT_EQ(child.Output().rfind(
+                      std::string(program.name) + " " TARVIN_VERSION "\n" TARVIN_COPYRIGHT "\n", 0),
+                  0u)
             << child.Output();
         EXPECT_EQ(child.ErrorOutput(), "");
     }

@@ -69,7 +69,9 @@ TEST(JsonLines, OneObjectALineAndTheSchemaVersionOnTheFirstOnly)
     EXPECT_FALSE(objects[1].contains("version"));
 }
 
-class CliJson : public CliFileTest {};
+class CliJson : public CliFileTest
+{
+};
 
 TEST_F(CliJson, EachCommandWritesItsObjectsAndEveryErrorOneErrorObject)
 {

@@ -83,6 +83,7 @@ TEST(CliMidiService, NoServiceIsOneLineOfOursAndVerboseShowsTheLibraries)
     EXPECT_EQ(refusal[0],
               (Json{{"type", "error"},
                     {"schema", 1},
+                    {"version", TARVIN_VERSION},
                     {"status", 3},
                     {"message", "no MIDI service is running: start JACK or connect a MIDI interface."}}));
 }
