@@ -31,9 +31,9 @@ fail() {
 }
 
 # The distribution's flags, as a Debian package build passes them (dh folds CPPFLAGS into
-# the compiler's flags for CMake). Not the file-path map: it names this clone's folder, and
+# the compiler's flags for CMake). Not the path maps: they name this clone's folder, and
 # would key the compiler cache on it.
-export DEB_BUILD_MAINT_OPTIONS="hardening=+all reproducible=-fixfilepath"
+export DEB_BUILD_MAINT_OPTIONS="hardening=+all reproducible=-fixfilepath,-fixdebugpath"
 eval "$(dpkg-buildflags --export=sh)"
 export CFLAGS="$CFLAGS $CPPFLAGS" CXXFLAGS="$CXXFLAGS $CPPFLAGS"
 if [ -f "$build/CMakeCache.txt" ] && ! grep -qF -- "$CXXFLAGS" "$build/CMakeCache.txt"; then
