@@ -1,6 +1,7 @@
 #include "app/TarvinLoader.h"
 
 #include "app/command_line.h"
+#include "product_version.h"
 
 #include <iostream>
 
@@ -10,6 +11,11 @@ bool TarvinLoader::OnInit()
     const CommandLine line = ReadCommandLine(ProcessArguments(), ToolkitArguments());
     if (line.kind == CommandLine::HELP) {
         std::cout << UsageText() << std::flush;
+        EndAtStartUp(0);
+        return false;
+    }
+    if (line.kind == CommandLine::VERSION) {
+        std::cout << VersionText("tarvin-updater") << std::flush;
         EndAtStartUp(0);
         return false;
     }

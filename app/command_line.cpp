@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 #include "app/toolkit_paths.h"
+#include "product_version.h"
 
 #include <iostream>
 
@@ -45,6 +46,11 @@ static bool IsOption(const std::string& arg)
 static bool IsHelp(const std::string& arg)
 {
     return arg == "--help" || arg == "-h";
+}
+
+static bool IsVersion(const std::string& arg)
+{
+    return arg == "--version";
 }
 
 // Which of `raw` the toolkit took as its own: those missing, in order, from what it left.
@@ -95,9 +101,9 @@ CommandLine ReadCommandLine(const std::vector<std::string>& raw_in, const std::v
             continue;
         if (!options_end && arg == "--") {
             options_end = true;
-        } else if (!options_end && IsHelp(arg)) {
-            if (line.kind != CommandLine::REFUSED)
-                line.kind = CommandLine::HELP;
+        } else if (!options_end && (IsHelp(arg) || IsVersion(arg))) {
+            if (line.kind != CommandLine::REFUSED && line.kind != CommandLine::HELP)
+                line.kind = IsHelp(arg) ? CommandLine::HELP : CommandLine::VERSION;
         } else if (!options_end && IsOption(arg)) {
             if (line.kind != CommandLine::REFUSED) {
                 line.kind = CommandLine::REFUSED;
@@ -126,19 +132,29 @@ std::string UsageText()
            "Firmware/Tarvin.hex beside the program's folder.\n"
            "  --          what follows is the file, even when its name begins with \"-\"\n"
            "  -h, --help  prints this and ends\n"
+           "  --version   prints the version and ends\n"
            "The toolkit's own options (such as --display=DISPLAY) are taken as well.\n";
 }
 
 bool KeepProcessArguments(int& argc, char** argv, int& status)
 {
     kept_arguments.assign(argv + 1, argv + argc);
-    // --help needs no display, so it is answered before the toolkit starts; the toolkit
-    // reads no option of its own as --help.
+    // --help and --version need no display, so they are answered before the toolkit starts;
+    // the toolkit reads no option of its own as either. Help wins where both are given.
     for (const std::string& arg : kept_arguments) {
         if (arg == "--")
             break;
         if (IsHelp(arg)) {
             std::cout << UsageText() << std::flush;
+            status = 0;
+            return false;
+        }
+    }
+    for (const std::string& arg : kept_arguments) {
+        if (arg == "--")
+            break;
+        if (IsVersion(arg)) {
+            std::cout << VersionText("tarvin-updater") << std::flush;
             status = 0;
             return false;
         }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "product_version.h"
+
 // The length of the well-formed UTF-8 sequence at text[i], or 0 when there is none: no
 // overlong forms, no surrogates, nothing above U+10FFFF.
 static size_t Utf8SequenceLength(const std::string& text, size_t i)
@@ -150,7 +152,8 @@ JsonObject& JsonObject::Objects(const std::string& key, const std::vector<JsonOb
 void JsonLines::Write(JsonObject object)
 {
     if (first_) {
-        const std::string version = "\"schema\":" + std::to_string(kJsonSchemaVersion);
+        const std::string version =
+            "\"schema\":" + std::to_string(kJsonSchemaVersion) + ",\"version\":" + JsonString(TARVIN_VERSION);
         if (object.type_end_ > 0)
             object.members_.insert(object.type_end_, "," + version);
         else

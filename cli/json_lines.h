@@ -40,7 +40,8 @@ private:
 };
 
 // Writes objects to `out`, one a line, each flushed as it is written so that a reader sees
-// a send's progress as it happens. The first line of a run says the schema version.
+// a send's progress as it happens. The first line of a run says the schema version and the
+// program's.
 class JsonLines
 {
 public:

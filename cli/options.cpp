@@ -21,11 +21,13 @@ const char kUsageText[] =
     "      that may be incomplete or malformed (see check's doubts) is refused (status 7)\n"
     "      unless --send-anyway is given\n"
     "  tarvin-send --help\n"
+    "  tarvin-send --version\n"
     "\n"
     "--json, with any command: standard output carries one JSON object per line, for\n"
     "scripts; the human text goes to standard error, the exit status is the same. Each\n"
-    "object has a \"type\", the first line also \"schema\": 1. Times are whole\n"
-    "milliseconds (members ending in _ms). By type (see man tarvin-send), in order:\n"
+    "object has a \"type\", the first line also \"schema\": 1 and the program's \"version\".\n"
+    "Times are whole milliseconds (members ending in _ms). By type (see man tarvin-send),\n"
+    "in order:\n"
     "  list      backend, count, note (only when there is no port); then one a port:\n"
     "  port      index, name, backend\n"
     "  check     file, format, length, start_address, end_address, header_bytes,\n"
@@ -109,6 +111,10 @@ Options ParseOptions(int argc, char** argv)
         }
         if (arg == "-h" || arg == "--help") {
             options.command = "help";
+            return options;
+        }
+        if (arg == "--version") {
+            options.command = "version";
             return options;
         }
         if (arg == "--verbose") {

@@ -8,7 +8,7 @@
 // What the command line asked for.
 struct Options
 {
-    std::string command; // "list", "check", "export", "send", or "help"
+    std::string command; // "list", "check", "export", "send", "help" or "version"
     std::string file;
     std::string output;             // export's -o
     std::vector<std::string> ports; // send's --port, in order

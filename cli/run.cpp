@@ -6,6 +6,7 @@
 #include "cli/exit_status.h"
 #include "cli/json_lines.h"
 #include "cli/options.h"
+#include "product_version.h"
 #include "transfer/library_messages.h"
 
 // With --json, standard output carries the JSON lines alone: the human text, written to
@@ -43,6 +44,12 @@ int RunTarvinSend(int argc, char** argv)
             std::cout << kUsageText << std::flush;
             if (json)
                 json->Write(JsonObject("help").Text("usage", kUsageText));
+            return EXIT_DELIVERED;
+        }
+        if (options.command == "version") {
+            std::cout << VersionText("tarvin-send") << std::flush;
+            if (json)
+                json->Write(JsonObject("version"));
             return EXIT_DELIVERED;
         }
         if (options.command == "list")

@@ -541,13 +541,13 @@ window_app() {
   log "packing the installer and the zip"
   (cd "$build" && cpack -G "NSIS;ZIP" >>"$build/build.log" 2>&1) \
     || { tail -n 40 "$build/build.log" >&2; return 1; }
-  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+  version=$(sed -n 's/^TARVIN_VERSION_FILE:INTERNAL=//p' "$build/CMakeCache.txt")
   local installer=$build/tarvin-updater-$version-win64.exe zip=$build/tarvin-updater-$version-win64.zip
   [ -f "$installer" ] && [ -f "$zip" ] || { log "cpack made no installer or zip"; return 1; }
   log "installer: $(du -k "$installer" | cut -f1) KB; zip: $(du -k "$zip" | cut -f1) KB"
   local listing
   listing=$(unzip -Z1 "$zip")
-  for file in bin/tarvin-updater.exe bin/tarvin-send.exe Firmware/README.txt; do
+  for file in bin/tarvin-updater.exe bin/tarvin-send.exe Firmware/README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
     grep -qx "tarvin-updater-$version-win64/$file" <<<"$listing" \
       || { log "the zip lacks $file"; return 1; }
   done

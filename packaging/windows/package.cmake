@@ -4,12 +4,25 @@ set(CPACK_GENERATOR NSIS ZIP)
 set(CPACK_PACKAGE_NAME tarvin-updater)
 set(CPACK_PACKAGE_VENDOR "Orvane Instruments")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Sends a new firmware image to a Tarvin synthesizer over MIDI")
-set(CPACK_PACKAGE_FILE_NAME "tarvin-updater-${PROJECT_VERSION}-win64")
+set(CPACK_PACKAGE_VERSION "${TARVIN_VERSION_TEXT}")
+set(CPACK_PACKAGE_FILE_NAME "tarvin-updater-${TARVIN_VERSION_FILE}-win64")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "Tarvin Firmware Updater")
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "Tarvin Firmware Updater")
 # The Start menu entry.
 set(CPACK_PACKAGE_EXECUTABLES tarvin-updater "Tarvin Firmware Updater")
 set(CPACK_STRIP_FILES ON)
+
+# The licence, shown by the installer's licence page and installed beside bin\ with the
+# notices of the libraries compiled in; with Windows' line ends, for Notepad and NSIS.
+foreach(source_name "LICENSE;LICENSE.txt" "packaging/third-party-notices.txt;THIRD-PARTY-NOTICES.txt")
+  list(GET source_name 0 source)
+  list(GET source_name 1 name)
+  file(READ "${PROJECT_SOURCE_DIR}/${source}" text)
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE "${PROJECT_BINARY_DIR}/windows/${name}" "${text}")
+  install(FILES "${PROJECT_BINARY_DIR}/windows/${name}" DESTINATION .)
+endforeach()
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_BINARY_DIR}/windows/LICENSE.txt")
 
 set(CPACK_NSIS_PACKAGE_NAME "Tarvin Firmware Updater")
 set(CPACK_NSIS_DISPLAY_NAME "Tarvin Firmware Updater")

@@ -51,6 +51,13 @@ TEST(CommandLineReading, FileOptionsAndWhatTheToolkitTook)
          CommandLine::REFUSED,
          "Name one firmware file at a time, not 2."},
         {"help", {"--help"}, {"--help"}, CommandLine::HELP, ""},
+        {"version", {"--version", "a.hex"}, {"--version", "a.hex"}, CommandLine::VERSION, ""},
+        {"help before version", {"--version", "--help"}, {"--version", "--help"}, CommandLine::HELP, ""},
+        {"--version after -- is a file",
+         {"--", "--version"},
+         {"--", "--version"},
+         CommandLine::FILE,
+         "--version"},
         // What the toolkit left cannot be found in the arguments: its options are not
         // known for its own, and read as unknown rather than passed over.
         {"toolkit's leftovers unexplained",

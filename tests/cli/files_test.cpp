@@ -18,6 +18,8 @@
 #include "tests/instrument/wire_text.h"
 #include "tests/support/files.h"
 #include "tests/support/hex_text.h"
+#include "tests/support/scoped_env.h"
+#include "product_version.h"
 
 using std::chrono::seconds;
 
@@ -317,13 +319,39 @@ TEST(CliChoices, UsageAndManualPageOfferTheChoicesAndDefaultsOfTheTable)
     std::ifstream file(std::string(TARVIN_SOURCE_DIR) + "/packaging/tarvin-send.1");
     const std::string manual((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(manual.empty());
-    EXPECT_TRUE(Contains(manual, ".BI \\-\\-packet \" " + packets + "\"\nFirmware bytes per data message (default " +
+    EXPECT_TRUE(Contains(manual, ".BI \\-\\-packet \" " + packets +
+                                     "\"\nFirmware bytes per data message (default " +
                                      std::to_string(kDefaultPacketSize) + ")."));
     EXPECT_TRUE(Contains(manual, ".BI \\-\\-interval \" " + intervals +
                                      "\"\nMilliseconds from one message to the next (default " +
                                      std::to_string(kDefaultIntervalMs) + ")"));
     EXPECT_TRUE(Contains(manual, ".RB [ \\-\\-packet \" " + packets + "]\""));
     EXPECT_TRUE(Contains(manual, ".RB [ \\-\\-interval \" " + intervals + "]\""));
+}
+
+// The three programs say the build's one version (the About box shows it too), on standard
+// output with success, and the updater without a display, as a packager's script asks it.
+TEST(ProgramVersions, EachSaysTheBuildsVersionAndCopyright)
+{
+    const ScopedEnv no_display("DISPLAY", "");
+    const struct
+    {
+        const char* name;
+        const char* path;
+    } programs[] = {{"tarvin-send", TARVIN_SEND},
+                    {"tarvin-updater", TARVIN_UPDATER},
+                    {"tarvin-instrument", TARVIN_INSTRUMENT}};
+    for (const auto& program : programs) {
+        SCOPED_TRACE(program.name);
+        ChildProcess child;
+        ASSERT_TRUE(child.Start(program.path, {"--version"}, true));
+        EXPECT_EQ(child.WaitExit(seconds(10)), 0);
+        EXPECT_EQ(child.Output().rfind(
+                      std::string(program.name) + " " TARVIN_VERSION "\n" TARVIN_COPYRIGHT "\n", 0),
+                  0u)
+            << child.Output();
+        EXPECT_EQ(child.ErrorOutput(), "");
+    }
 }
 
 TEST_F(CliFiles, HelpListsTheCommandsAndExitStatuses)
@@ -339,7 +367,7 @@ TEST_F(CliFiles, HelpListsTheCommandsAndExitStatuses)
               "  6    the MIDI service is not responding (a stopped JACK server): list or\n"
               "       send gave up after 3 s",
               "  7    file doubtful", "  130  cancelled", "--send-anyway", "--verbose",
-              "TARVIN_MIDI_VERBOSE"})
+              "TARVIN_MIDI_VERBOSE", "tarvin-send --version"})
             EXPECT_TRUE(Contains(r.out, line)) << line;
     }
     // The manual and the README give the same statuses.

@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "product_version.h"
 
 using Json = nlohmann::json;
 
 // Every line of `out` as an object; a line that is anything else (human text leaking in,
-// a half-written object) fails the test. The first says the schema version.
+// a half-written object) fails the test. The first says the schema version and the
+// program's.
 inline std::vector<Json> JsonLinesOf(const std::string& out)
 {
     std::vector<Json> objects;
@@ -30,6 +32,7 @@ inline std::vector<Json> JsonLinesOf(const std::string& out)
     }
     if (!objects.empty()) {
         EXPECT_EQ(objects[0].value("schema", 0), 1) << objects[0];
+        EXPECT_EQ(objects[0].value("version", ""), TARVIN_VERSION) << objects[0];
     }
     return objects;
 }

@@ -59,15 +59,19 @@ TEST(JsonLines, OneObjectALineAndTheSchemaVersionOnTheFirstOnly)
                     .Flag("ok", false)
                     .Numbers("bytes", {3, -4})
                     .Objects("rows", {JsonObject().Number("n", 1), JsonObject()}));
-    EXPECT_EQ(out.str(), "{\"type\":\"list\",\"schema\":1,\"count\":2,\"names\":[\"a\\nb\",\"\"]}\n"
+    EXPECT_EQ(out.str(), "{\"type\":\"list\",\"schema\":1,\"version\":\"" TARVIN_VERSION "\",\"count\":2,"
+                         "\"names\":[\"a\\nb\",\"\"]}\n"
                          "{\"type\":\"port\",\"reason\":null,\"ok\":false,\"bytes\":[3,-4],"
                          "\"rows\":[{\"n\":1},{}]}\n");
     const std::vector<Json> objects = JsonLinesOf(out.str());
     ASSERT_EQ(objects.size(), 2u);
     EXPECT_FALSE(objects[1].contains("schema"));
+    EXPECT_FALSE(objects[1].contains("version"));
 }
 
-class CliJson : public CliFileTest {};
+class CliJson : public CliFileTest
+{
+};
 
 TEST_F(CliJson, EachCommandWritesItsObjectsAndEveryErrorOneErrorObject)
 {
@@ -148,6 +152,7 @@ TEST_F(CliJson, EachCommandWritesItsObjectsAndEveryErrorOneErrorObject)
         {"a value that reads --json is no option", {"check", example, "--packet", "--json"}, 1, {}},
         {"--json after -- is a word", {"check", "--", "--json"}, 2, {}},
         {"help", {"--json", "--help"}, 0, {{"type", "help"}}},
+        {"version", {"--version", "--json"}, 0, {{"type", "version"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -84,6 +84,7 @@ TEST(CliMidiService, NoServiceIsOneLineOfOursAndVerboseShowsTheLibraries)
     EXPECT_EQ(refusal[0],
               (Json{{"type", "error"},
                     {"schema", 1},
+                    {"version", TARVIN_VERSION},
                     {"status", 3},
                     {"message", "no MIDI service is running: start JACK or connect a MIDI interface."}}));
 }
@@ -148,6 +149,7 @@ TEST(CliMidiService, StoppedServerIsABoundedWait)
         ASSERT_EQ(lines.size(), 1u) << r.out;
         EXPECT_EQ(lines[0], (Json{{"type", "error"},
                                   {"schema", 1},
+                                  {"version", TARVIN_VERSION},
                                   {"status", 6},
                                   {"message", "The JACK server is not responding."}}));
     }

@@ -626,9 +626,11 @@ TEST_F(CliSend, JsonListsThePortsAndFollowsADeliveredSend)
 
     const CliResult list = RunCli({"list", "--json"});
     EXPECT_EQ(list.status, 0) << list.err;
-    EXPECT_EQ(JsonLinesOf(list.out),
-              (std::vector<Json>{{{"type", "list"}, {"schema", 1}, {"backend", "jack"}, {"count", 1}},
-                                 {{"type", "port"}, {"index", 0}, {"name", port}, {"backend", "jack"}}}));
+    EXPECT_EQ(
+        JsonLinesOf(list.out),
+        (std::vector<Json>{
+            {{"type", "list"}, {"schema", 1}, {"version", TARVIN_VERSION}, {"backend", "jack"}, {"count", 1}},
+            {{"type", "port"}, {"index", 0}, {"name", port}, {"backend", "jack"}}}));
     // The human list on standard error.
     EXPECT_EQ(list.err, "0\t" + port + "\n");
     for (const Json& object : JsonLinesOf(list.out))
@@ -651,6 +653,7 @@ TEST_F(CliSend, JsonListsThePortsAndFollowsADeliveredSend)
     ASSERT_EQ(objects.size(), 9u) << r.out;
     EXPECT_EQ(objects[0], (Json{{"type", "start"},
                                 {"schema", 1},
+                                {"version", TARVIN_VERSION},
                                 {"file", file},
                                 {"length", 300},
                                 {"messages", 7},

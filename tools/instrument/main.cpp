@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/standard_streams.h"
+#include "product_version.h"
 #include "tools/instrument/midi_receiver.h"
 #include "tools/instrument/port_name.h"
 #include "tools/instrument/sysex_verifier.h"
@@ -41,13 +42,14 @@ struct Options
     std::string gaps;
     std::string check; // a .syx file to judge offline
     bool help = false;
+    bool version = false;
 };
 
 static const char kUsage[] =
     "usage: tarvin-instrument [--transfers N] [--timeout SECONDS] [--idle-timeout SECONDS]\n"
     "                         [--port NAME] [--output FILE] [--gaps FILE]\n"
     "       tarvin-instrument --check FILE.syx [--output FILE]\n"
-    "       tarvin-instrument --help\n"
+    "       tarvin-instrument --help | --version\n"
     "TARVIN_MIDI_VERBOSE=1 shows what the MIDI libraries say themselves.\n";
 
 static bool ParseOptions(int argc, char** argv, Options* o)
@@ -56,6 +58,10 @@ static bool ParseOptions(int argc, char** argv, Options* o)
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             o->help = true;
+            return true;
+        }
+        if (arg == "--version") {
+            o->version = true;
             return true;
         }
         if (i + 1 >= argc)
@@ -154,6 +160,10 @@ int main(int argc, char** argv)
     }
     if (options.help) {
         std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::fputs(VersionText("tarvin-instrument").c_str(), stdout);
         return 0;
     }
     if (!options.check.empty())
