@@ -12,6 +12,7 @@
 #include "transfer/destination_guard.h"
 #include "transfer/guard_decisions.h"
 #include "transfer/jack_watch.h"
+#include "transfer/midi_output.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ private:
             // Closing the port would wait on the server as well: it is left to it.
             if (output_.LibraryPortOpen())
                 stalled_ = true;
-            throw TransferError(TransferErrorKind::NotResponding, "The JACK server is not responding.");
+            throw TransferError(TransferErrorKind::NotResponding, kServiceNotRespondingText);
         }
     }
 
