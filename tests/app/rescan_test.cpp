@@ -7,9 +7,36 @@
 #include "transfer/midi_output.h"
 #include "transfer/transfer.h"
 
+// One rescan: what changes before it, and what the window shows after it.
+struct RescanStep
+{
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::string> labels;
+    int checked; // the checked port item's id, 0 for none
+    const char* label;
+    const char* status;
+};
+
 class RescanTest : public UpdaterTest
 {
 protected:
+    // Makes each step's change, rescans, and holds the menu, the choice and the lines to it.
+    template <size_t N>
+    void RescanThrough(const RescanStep (&steps)[N])
+    {
+        for (const RescanStep& step : steps) {
+            SCOPED_TRACE(step.what);
+            step.change();
+            Choose(ID_RESCAN_PORTS);
+            EXPECT_EQ(PortLabels(), step.labels);
+            EXPECT_EQ(CheckedPort(), step.checked);
+            EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), step.label);
+            EXPECT_EQ(Frame().device_index, step.checked ? step.checked - ID_DEVICE_FIRST : -1);
+            EXPECT_EQ(Status(), step.status);
+        }
+    }
+
     // The checked port item's id, or 0.
     int CheckedPort()
     {
@@ -59,15 +86,7 @@ TEST_F(RescanTest, ChoiceFollowsThePortByNameOrFallsToTheFirst)
     StartApp();
     Choose(ID_DEVICE_FIRST + 2); // C
 
-    const struct
-    {
-        const char* what;
-        std::function<void()> change;
-        std::vector<std::string> labels;
-        int checked;
-        const char* label;
-        const char* status;
-    } steps[] = {
+    const RescanStep steps[] = {
         {"nothing changed", [] {}, {"A:A", "B:B", "C:C"}, 503, "Device: C", "Found 3 MIDI ports."},
         {"a port before it leaves",
          [&] { ports.erase(ports.begin()); },
@@ -112,16 +131,7 @@ TEST_F(RescanTest, ChoiceFollowsThePortByNameOrFallsToTheFirst)
          "Device: E",
          "Found 2 MIDI ports."},
     };
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.what);
-        step.change();
-        Choose(ID_RESCAN_PORTS);
-        EXPECT_EQ(PortLabels(), step.labels);
-        EXPECT_EQ(CheckedPort(), step.checked);
-        EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), step.label);
-        EXPECT_EQ(Frame().device_index, step.checked ? step.checked - ID_DEVICE_FIRST : -1);
-        EXPECT_EQ(Status(), step.status);
-    }
+    RescanThrough(steps);
     // The separator and the Rescan item stay below the ports.
     const wxMenuItemList& items = Frame().DeviceMenu()->GetMenuItems();
     ASSERT_EQ(items.size(), 4u);
@@ -183,15 +193,7 @@ TEST_F(RescanTest, LostPortIsNamedAndTheRuleChoosesAgain)
     const std::string through = "Midi Through:Midi Through Port-0 (loopback)";
     const std::string tarvin = "Tarvin Bootloader:Tarvin Bootloader";
 
-    const struct
-    {
-        const char* what;
-        std::function<void()> change;
-        std::vector<std::string> labels;
-        int checked;
-        const char* label;
-        const char* status;
-    } steps[] = {
+    const RescanStep steps[] = {
         {"the instrument leaves",
          [&] { ports.pop_back(); },
          {through, "Keys:Keys"},
@@ -224,14 +226,6 @@ TEST_F(RescanTest, LostPortIsNamedAndTheRuleChoosesAgain)
          "Device: Midi Through:Midi Through Port-0",
          "Found 2 MIDI ports."},
     };
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.what);
-        step.change();
-        Choose(ID_RESCAN_PORTS);
-        EXPECT_EQ(PortLabels(), step.labels);
-        EXPECT_EQ(CheckedPort(), step.checked);
-        EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), step.label);
-        EXPECT_EQ(Status(), step.status);
-    }
+    RescanThrough(steps);
     EXPECT_TRUE(boxes.empty());
 }
