@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -23,13 +24,17 @@ StopRequest::StopRequest() : handles_{-1, -1}
     handles_[1] = ends[1];
 }
 
-static StopRequest* caught = nullptr;
-static int third_status = 1;
+// Read by the signal handler, on whatever thread the signal lands, at any moment:
+// lock-free atomics only.
+static std::atomic<StopRequest*> caught{nullptr};
+static std::atomic<int> third_status{1};
+static_assert(std::atomic<StopRequest*>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "a signal handler may only touch lock-free atomics");
 
 StopRequest::~StopRequest()
 {
-    if (caught == this)
-        caught = nullptr;
+    StopRequest* self = this;
+    caught.compare_exchange_strong(self, nullptr);
     for (const std::intptr_t fd : handles_)
         if (fd >= 0)
             close(int(fd));
@@ -81,12 +86,13 @@ bool StopRequest::WaitForStop(std::chrono::milliseconds at_most)
 
 static void OnStopSignal(int)
 {
-    if (!caught)
+    StopRequest* const stop = caught.load();
+    if (!stop)
         return;
     // The first ones cancel, and the transfer's ports close before the program ends.
-    caught->Request();
-    if (caught->Count() > 2)
-        _exit(third_status);
+    stop->Request();
+    if (stop->Count() > 2)
+        _exit(third_status.load());
 }
 
 std::string CatchStopSignals(StopRequest& stop, int third_exit_status)

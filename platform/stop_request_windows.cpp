@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <thread>
 
 StopRequest::StopRequest() : handles_{-1, -1}
@@ -12,13 +13,17 @@ StopRequest::StopRequest() : handles_{-1, -1}
         handles_[0] = reinterpret_cast<std::intptr_t>(event);
 }
 
-static StopRequest* caught = nullptr;
-static int third_status = 1;
+// Read by the console's handler, on a thread the system starts for each event, at any
+// moment: lock-free atomics only.
+static std::atomic<StopRequest*> caught{nullptr};
+static std::atomic<int> third_status{1};
+static_assert(std::atomic<StopRequest*>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "a signal handler may only touch lock-free atomics");
 
 StopRequest::~StopRequest()
 {
-    if (caught == this)
-        caught = nullptr;
+    StopRequest* self = this;
+    caught.compare_exchange_strong(self, nullptr);
     if (handles_[0] != -1)
         CloseHandle(reinterpret_cast<HANDLE>(handles_[0]));
 }
@@ -58,11 +63,12 @@ void StopRequest::SleepUntil(std::chrono::steady_clock::time_point when)
 // Runs on a thread of its own that the system starts for each event.
 static BOOL WINAPI OnConsoleControl(DWORD event)
 {
-    if (!caught)
+    StopRequest* const stop = caught.load();
+    if (!stop)
         return FALSE;
-    caught->Request();
-    if (caught->Count() > 2)
-        ExitProcess(UINT(third_status));
+    stop->Request();
+    if (stop->Count() > 2)
+        ExitProcess(UINT(third_status.load()));
     if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
         // The system ends the process as soon as this returns: give the transfer the few
         // seconds it allows to cancel and close its ports.

@@ -95,6 +95,9 @@ private:
         jack_nframes_t last_hand_over = 0; // frame time of the cycle it came in
         int near_xruns = 0;
     };
+    // JACK calls these back on its own threads, never ours: OnXrun and OnConnect on the
+    // client's notification thread, OnShutdown on whichever thread finds the server gone.
+    // They touch their Listener alone: `gone` atomically, the rest under its mutex.
     static void OnShutdown(void* listener);
     static int OnXrun(void* listener);
     static void OnConnect(jack_port_id_t source, jack_port_id_t destination, int connected, void* listener);
