@@ -10,12 +10,6 @@
 class LoadedFileTest : public UpdaterTest
 {
 protected:
-    std::string TextFile(const std::string& name, const std::string& text)
-    {
-        const std::string path = dir.File(name);
-        EXPECT_TRUE(WriteFileBytes(path, Bytes(text.begin(), text.end())));
-        return path;
-    }
     wxString FileLine() { return Frame().FileLine()->GetLabel(); }
     bool NoteShown() { return Frame().FileNote()->IsShown(); }
     wxString Note() { return Frame().FileNote()->GetLabel(); }
@@ -60,7 +54,7 @@ TEST_F(LoadedFileTest, LineNamesWhatIsLoadedOrWhyNothingIs)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = c.text.empty() ? dir.File(c.name) : TextFile(c.name, c.text);
+        const std::string path = c.text.empty() ? dir.File(c.name) : dir.Write(c.name, c.text);
         Load(path);
         // Whole in the tooltip and the accessible name, after the full path.
         wxToolTip* tip = Frame().FileLine()->GetToolTip();
@@ -74,7 +68,7 @@ TEST_F(LoadedFileTest, LineNamesWhatIsLoadedOrWhyNothingIs)
     }
     // A long name gives way in the fixed window; the length and the checksum stay in view.
     const std::string long_name = std::string(120, 'n') + ".hex";
-    Load(TextFile(long_name, "ORVANE-TARVIN-01 " + std::string(100, 's') + "\n" + kFourBytes));
+    Load(dir.Write(long_name, "ORVANE-TARVIN-01 " + std::string(100, 's') + "\n" + kFourBytes));
     EXPECT_TRUE(FileLine().StartsWith("File: nnn")) << FileLine();
     EXPECT_TRUE(FileLine().EndsWith("..., 4 bytes, checksum 0xFFF5")) << FileLine();
     EXPECT_LE(Frame().FileLine()->GetTextExtent(FileLine()).x, Frame().FileLine()->GetSize().x);
@@ -86,7 +80,7 @@ TEST_F(LoadedFileTest, FailedOpenAfterAGoodLoadLeavesNothingToSend)
 {
     MidiCapture& port = AddPort("Instrument");
     StartApp();
-    const std::string good = TextFile("good.hex", kFourBytes);
+    const std::string good = dir.Write("good.hex", kFourBytes);
     const struct
     {
         const char* name;
@@ -97,7 +91,7 @@ TEST_F(LoadedFileTest, FailedOpenAfterAGoodLoadLeavesNothingToSend)
         {"missing", dir.File("missing.hex"), "Error: Can't open file."},
         {"a folder", dir.Path(), "Error: Can't open file."},
         {"a folder, dropped", dir.Path(), "Error: Can't open file.", true},
-        {"line longer than any record", TextFile("long.hex", ":" + std::string(600, '0') + "\n"),
+        {"line longer than any record", dir.Write("long.hex", ":" + std::string(600, '0') + "\n"),
          "Error: File contains a bad record."},
     };
     for (const auto& c : cases) {
@@ -130,7 +124,7 @@ TEST_F(LoadedFileTest, CutShortFileShowsItsDoubtAndGoesOutOnlyOnYes)
     StartApp();
     const std::string doubt =
         "the file has no end-of-file record, so it may have been cut short: 2 lines were read";
-    Load(TextFile("cut.hex", ":0410000001020304E2\n:02100400AABB85\n"));
+    Load(dir.Write("cut.hex", ":0410000001020304E2\n:02100400AABB85\n"));
     EXPECT_EQ(Status(), "File loaded: (6)");
     ASSERT_TRUE(NoteShown());
     EXPECT_TRUE(Note().StartsWith("Doubtful file: the file has no end-of-file record")) << Note();
@@ -160,7 +154,7 @@ TEST_F(LoadedFileTest, CutShortFileShowsItsDoubtAndGoesOutOnlyOnYes)
     EXPECT_TRUE(port.WaitFor(3, std::chrono::seconds(2)));
 
     // A sound file next asks nothing and shows no note.
-    Load(TextFile("whole.hex", kFourBytes));
+    Load(dir.Write("whole.hex", kFourBytes));
     EXPECT_FALSE(NoteShown());
     EXPECT_FALSE(Frame().FileMenu()->IsEnabled(ID_LOAD_NOTES));
 }
@@ -170,7 +164,7 @@ TEST_F(LoadedFileTest, CutShortFileShowsItsDoubtAndGoesOutOnlyOnYes)
 TEST_F(LoadedFileTest, EveryWarningIsInTheWindowBeforeUpdate)
 {
     StartApp();
-    Load(TextFile("doubled.hex", ":0410000001020304E2\n"
+    Load(dir.Write("doubled.hex", ":0410000001020304E2\n"
                                  ":02100200AABB87\n"
                                  ":00000001FF\n"
                                  ":0410000001020304E2\n"));

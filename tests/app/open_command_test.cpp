@@ -14,16 +14,10 @@ static const char* const four_bytes = ":0410000001020304E2\n:00000001FF\n";
 class OpenCommandTest : public UpdaterTest
 {
 protected:
-    std::string TextFile(const std::string& name, const std::string& text)
-    {
-        const std::string path = dir.File(name);
-        EXPECT_TRUE(WriteFileBytes(path, Bytes(text.begin(), text.end())));
-        return path;
-    }
     // Loads a good image, so that what a later load does to it shows.
     void LoadGoodImage()
     {
-        Load(TextFile("good.hex", four_bytes));
+        Load(dir.Write("good.hex", four_bytes));
         ASSERT_EQ(Status(), "File loaded: (4)");
         ASSERT_FALSE(Frame().firmware->empty());
     }
@@ -72,7 +66,7 @@ TEST_F(OpenCommandTest, LoadOutcomesInTheStatusLine)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = c.text.empty() ? dir.File(c.name) : TextFile(c.name, c.text);
+        const std::string path = c.text.empty() ? dir.File(c.name) : dir.Write(c.name, c.text);
         Load(path);
         EXPECT_EQ(Status(), wxString::FromUTF8(c.status));
     }
@@ -103,7 +97,7 @@ TEST_F(OpenCommandTest, FailedLoadLeavesNothingToSend)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LoadGoodImage();
-        Load(TextFile(c.name, c.text));
+        Load(dir.Write(c.name, c.text));
         EXPECT_EQ(Status(), c.status);
         EXPECT_TRUE(Frame().firmware->empty());
 
@@ -122,7 +116,7 @@ TEST_F(OpenCommandTest, FailedLoadLeavesNothingToSend)
 TEST_F(OpenCommandTest, FileTheSystemNamesReplacesTheImageEvenWhenUnopenable)
 {
     StartApp();
-    const std::string two_bytes = TextFile("two.hex", ":021000000102EB\n:00000001FF\n");
+    const std::string two_bytes = dir.Write("two.hex", ":021000000102EB\n:00000001FF\n");
     const struct
     {
         const char* name;
@@ -173,7 +167,7 @@ TEST_F(OpenCommandTest, ChosenFileIsLoaded)
     StartApp();
     file_dialog_answer = wxID_OK;
     file_dialog_path =
-        TextFile("F\xC3\xAFrmw\xC3\xA4re.hex", std::string("ORVANE-TARVIN-01 Tarvin OS 2.1\n") + four_bytes);
+        dir.Write("F\xC3\xAFrmw\xC3\xA4re.hex", std::string("ORVANE-TARVIN-01 Tarvin OS 2.1\n") + four_bytes);
     Menu(wxID_OPEN);
     EXPECT_EQ(file_dialogs, 1);
     EXPECT_EQ(Status(), "File loaded: Tarvin OS 2.1(4)");
@@ -257,7 +251,7 @@ TEST_F(OpenCommandTest, NonAsciiPathsInEitherFileNameEncoding)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.encoding);
         wxConvFileName = c.conversion;
-        const std::string path = TextFile(c.name, four_bytes);
+        const std::string path = dir.Write(c.name, four_bytes);
         // As the dialog hands a chosen file over.
         const wxString chosen(path.c_str(), *wxConvFileName);
         ASSERT_FALSE(chosen.empty());
