@@ -39,7 +39,7 @@ log() { printf '[windows] %s\n' "$*" >&2; }
 # `wine` gives the wine/wineserver commands over wine64.
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
           libz-mingw-w64-dev wine wine64 nsis dpkg-dev googletest cmake make ccache
-          xvfb xauth xdotool imagemagick unzip)
+          xvfb xauth xdotool imagemagick unzip osslsigncode openssl)
 
 # What the core's build and its tests under Wine need: no NSIS, no display.
 core_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
@@ -546,6 +546,8 @@ install_and_uninstall() {
   path_after=$(reg_value "$env_key" Path)
   expected="$location\\bin"
   [ -z "$path_before" ] || expected="$path_before;$expected"
+  # A value longer than the installer's strings is left whole rather than cut short.
+  [ "${#path_before}" -lt 1000 ] || expected=$path_before
   [ "$path_after" = "$expected" ] || { log "PATH after install: '$path_after', expected '$expected'"; return 1; }
 
   if [ "$mode" = CurrentUser ]; then
@@ -719,8 +721,10 @@ window_app() {
   log "the installer's pages, by keys"
   installer_pages "$installer"
   # For one user, without administrator; with other folders on that user's PATH, which must
-  # come back exactly as they were.
+  # come back exactly as they were; then with a PATH too long for the installer to change.
   wine_reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d 'C:\Other Tools;C:\Tools\bin' /f
+  install_and_uninstall CurrentUser 'HKCU\Environment' "$installer"
+  wine_reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d "$(printf 'C:\\Tool %04d;' $(seq 120))C:\\Last" /f
   install_and_uninstall CurrentUser 'HKCU\Environment' "$installer"
   wine_reg delete 'HKCU\Environment' /v Path /f
   # For all users, onto the system's PATH.

@@ -23,10 +23,10 @@ case "$TARVIN_SIGN_CERT" in
 esac
 [ -z "${TARVIN_SIGN_TIMESTAMP:-}" ] || credentials+=(-ts "$TARVIN_SIGN_TIMESTAMP")
 
-# The password on standard input, not on the command line where any process may read it.
+# The password through a pipe, not on the command line where any process may read it.
 sign_one() {
   if [ -n "${TARVIN_SIGN_PASSWORD:-}" ]; then
-    osslsigncode sign "${credentials[@]}" -readpass - "$@" < <(printf '%s' "$TARVIN_SIGN_PASSWORD")
+    osslsigncode sign "${credentials[@]}" -readpass <(printf '%s' "$TARVIN_SIGN_PASSWORD") "$@" </dev/null
   else
     osslsigncode sign "${credentials[@]}" "$@" </dev/null
   fi
