@@ -496,17 +496,20 @@ installer_pages() {
 
 # Installs silently for $1 (CurrentUser or AllUsers) with tarvin-send on the PATH of the
 # environment key $2, checks what Windows and its user would look for, then uninstalls by the
-# entry's own command and checks that PATH is as it was.
+# entry's own command and checks that PATH is as it was. $4: "added" (the default) when PATH
+# must gain the bin folder, "too-long" when it must stay as it is, or "/NoPath" to ask that.
 install_and_uninstall() {
-  local mode=$1 env_key=$2 installer=$3 root=HKCU uninstall_key path_before path_after
+  local mode=$1 env_key=$2 installer=$3 path=${4:-added} root=HKCU uninstall_key path_before path_after
+  local options=("/$mode")
+  [ "$path" != /NoPath ] || options+=(/NoPath)
   local location folder expected value quiet uninstaller hklm_before
   [ "$mode" = AllUsers ] && root=HKLM
   uninstall_key="$root\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tarvin Firmware Updater"
   path_before=$(reg_value "$env_key" Path)
   hklm_before=$(ours_in_registry | grep -i '^\[HKEY_LOCAL_MACHINE' || true)
 
-  log "installing silently for $mode"
-  env "${wine_env[@]}" wine "Z:$installer" /S "/$mode"
+  log "installing silently: ${options[*]} (PATH: $path)"
+  env "${wine_env[@]}" wine "Z:$installer" /S "${options[@]}"
   location=$(reg_value "$uninstall_key" InstallLocation)
   [ -n "$location" ] || { log "no uninstall entry under $root"; return 1; }
   folder=$(env "${wine_env[@]}" winepath -u "$location" 2>/dev/null)
@@ -546,14 +549,15 @@ install_and_uninstall() {
   path_after=$(reg_value "$env_key" Path)
   expected="$location\\bin"
   [ -z "$path_before" ] || expected="$path_before;$expected"
-  # A value longer than the installer's strings is left whole rather than cut short.
-  [ "${#path_before}" -lt 1000 ] || expected=$path_before
+  [ "$path" = added ] || expected=$path_before
   [ "$path_after" = "$expected" ] || { log "PATH after install: '$path_after', expected '$expected'"; return 1; }
 
   if [ "$mode" = CurrentUser ]; then
     # Nothing an administrator alone may write: the machine's registry is as it was.
     [ "$(ours_in_registry | grep -i '^\[HKEY_LOCAL_MACHINE' || true)" = "$hklm_before" ] \
       || { log "the install for one user wrote into HKEY_LOCAL_MACHINE"; return 1; }
+  fi
+  if [ "$mode" = CurrentUser ] && [ "$path" = added ]; then
     log "starting the installed updater"
     env "${wine_env[@]}" wine "$location\\bin\\tarvin-updater.exe" >/dev/null 2>&1 &
     local app=$!
@@ -721,11 +725,13 @@ window_app() {
   log "the installer's pages, by keys"
   installer_pages "$installer"
   # For one user, without administrator; with other folders on that user's PATH, which must
-  # come back exactly as they were; then with a PATH too long for the installer to change.
+  # come back exactly as they were; then without PATH, as asked.
   wine_reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d 'C:\Other Tools;C:\Tools\bin' /f
   install_and_uninstall CurrentUser 'HKCU\Environment' "$installer"
+  install_and_uninstall CurrentUser 'HKCU\Environment' "$installer" /NoPath
+  # A value longer than the installer's strings is left whole rather than cut short.
   wine_reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d "$(printf 'C:\\Tool %04d;' $(seq 120))C:\\Last" /f
-  install_and_uninstall CurrentUser 'HKCU\Environment' "$installer"
+  install_and_uninstall CurrentUser 'HKCU\Environment' "$installer" too-long
   wine_reg delete 'HKCU\Environment' /v Path /f
   # For all users, onto the system's PATH.
   install_and_uninstall AllUsers 'HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment' "$installer"
