@@ -2,8 +2,8 @@
 """scripts/check-macos-workflow.py passes the tree as it is and names each fault of a copy
 changed in one place: a table of changes and the fault each must bring."""
 
-import importlib.util
 import os
+import runpy
 import shutil
 import subprocess
 import sys
@@ -12,9 +12,8 @@ import unittest
 
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 CHECK = os.path.join(SOURCE, "scripts", "check-macos-workflow.py")
-spec = importlib.util.spec_from_file_location("check_macos_workflow", CHECK)
-check = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check)
+# The check's functions, called in this process: a run each would start Python again.
+check = runpy.run_path(CHECK, run_name="check_macos_workflow")
 WORKFLOW = ".github/workflows/macos.yml"
 
 # (what changes, file, text replaced, replacement, the fault expected as a regular expression)
@@ -89,10 +88,11 @@ class CheckMacosWorkflow(unittest.TestCase):
                 self.assertIn(old, text, f"{file} no longer holds the text this case changes")
                 with open(path, "w", encoding="utf-8") as f:
                     f.write(text.replace(old, new))
-            check.faults.clear()
-            for part in (check.check_workflow, check.check_plist, check.check_cmake):
-                part(tree)
-            return (1 if check.faults else 0), "\n".join(check.faults)
+            faults = check["faults"]
+            faults.clear()
+            for part in ("check_workflow", "check_plist", "check_cmake"):
+                check[part](tree)
+            return (1 if faults else 0), "\n".join(faults)
 
     def test_the_tree_passes(self):
         done = subprocess.run([sys.executable, CHECK, SOURCE], capture_output=True, text=True)
