@@ -1,0 +1,98 @@
+#pragma once
+
+// tarvin-send's shell completions, asked the way each shell asks them, with the build's
+// tarvin-send first in PATH as the installed one would be.
+
+#include <string>
+#include <vector>
+
+#include "tests/cli/cli_run.h"
+#include "tests/support/scoped_env.h"
+
+inline const std::string kCompletionFolder = TARVIN_SOURCE_DIR "/packaging/completion";
+
+// PATH with the build's programs first, for as long as it lives.
+class BuildProgramsInPath
+{
+public:
+    BuildProgramsInPath() : path_("PATH", Folder() + ":" + SystemPath()) {}
+
+private:
+    static std::string Folder()
+    {
+        const std::string program = TARVIN_SEND;
+        return program.substr(0, program.rfind('/'));
+    }
+    static std::string SystemPath()
+    {
+        const char* path = std::getenv("PATH");
+        return path ? path : "/usr/bin:/bin";
+    }
+    ScopedEnv path_;
+};
+
+// Runs `program` with `args`; its standard output, split at NUL bytes when `nul_separated`,
+// else at line ends. A failing run fails the test.
+inline std::vector<std::string> ShellOutput(const std::string& program, const std::vector<std::string>& args,
+                                            bool nul_separated)
+{
+    ChildProcess shell;
+    if (!shell.Start(program, args, true)) {
+        ADD_FAILURE() << "cannot start " << program;
+        return {};
+    }
+    const int status = shell.WaitExit(std::chrono::seconds(20)).value_or(-1);
+    EXPECT_EQ(status, 0) << program << ": " << shell.ErrorOutput();
+    std::vector<std::string> items;
+    const std::string out = shell.Output();
+    const char end = nul_separated ? '\0' : '\n';
+    for (size_t start = 0; start < out.size();) {
+        size_t stop = out.find(end, start);
+        if (stop == std::string::npos)
+            stop = out.size();
+        items.push_back(out.substr(start, stop - start));
+        start = stop + 1;
+    }
+    return items;
+}
+
+// COMPREPLY of the bash completion for the command line split into `words` as bash splits
+// it (":" and "=" are words of their own, the last word is the one completed), in `folder`.
+inline std::vector<std::string> BashCompletions(const std::vector<std::string>& words,
+                                                const std::string& folder = "/")
+{
+    static const char driver[] = R"(cd "$1" && source /usr/share/bash-completion/bash_completion &&
+source "$2" || exit 99
+COMP_LINE=$3
+COMP_POINT=${#COMP_LINE}
+shift 3
+COMP_WORDS=("$@")
+COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+_tarvin_send tarvin-send "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+((${#COMPREPLY[@]} == 0)) || printf '%s\0' "${COMPREPLY[@]}")";
+    std::string line;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const bool joined =
+            i > 0 && (words[i] == ":" || words[i] == "=" || words[i - 1] == ":" || words[i - 1] == "=");
+        line += (i > 0 && !joined ? " " : "") + words[i];
+    }
+    std::vector<std::string> args = {"-c", driver, "bash", folder, kCompletionFolder + "/tarvin-send.bash",
+                                     line};
+    args.insert(args.end(), words.begin(), words.end());
+    return ShellOutput("bash", args, true);
+}
+
+// The words bash makes of `typed`, as it would pass them to tarvin-send.
+inline std::vector<std::string> BashWords(const std::string& typed)
+{
+    return ShellOutput("bash", {"-c", "eval \"w=($1)\" && printf '%s\\0' \"${w[@]}\"", "bash", typed}, true);
+}
+
+// What fish offers for `line` (value, a tab and the description where there is one).
+inline std::vector<std::string> FishCompletions(const std::string& line)
+{
+    return ShellOutput("fish",
+                       {"--no-config", "-c", "source $argv[1]; and complete -C $argv[2]",
+                        kCompletionFolder + "/tarvin-send.fish", line},
+                       false);
+}
