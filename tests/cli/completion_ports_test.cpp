@@ -92,3 +92,25 @@ TEST_F(CliCompletionPorts, FishOffersEachName)
     std::sort(offered.begin(), offered.end());
     EXPECT_EQ(offered, names_);
 }
+
+TEST_F(CliCompletionPorts, ZshCompletesAUniqueStartToTheWholeName)
+{
+    std::string odd_shown; // as zsh's (V) shows it
+    for (char c : odd_full_)
+        odd_shown += c == '\x1b' ? std::string("^[") : std::string(1, c);
+    const struct
+    {
+        const char* typed;
+        std::string name;
+    } cases[] = {
+        {"Tarv", instrument_.JackPortName()},
+        {"Bench", odd_shown},
+        {"\"Bench", odd_shown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const Words words = ZshCompletedWords(std::string("tarvin-send send a.hex --port ") + c.typed);
+        ASSERT_EQ(words.size(), 5u);
+        EXPECT_EQ(words[4], c.name);
+    }
+}

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <regex>
 
 #include "tests/cli/shell_completion.h"
 #include "transfer/settings_choices.h"
@@ -126,8 +127,36 @@ TEST(CliCompletion, FishOffersCommandsAndValuesWithTheirWords)
     }
 }
 
-// zsh's completion system needs a terminal to run; its script is held to its syntax here,
-// fish's and bash's besides.
+TEST(CliCompletion, ZshListsCommandsAndValuesWithTheirWords)
+{
+    const BuildProgramsInPath path;
+    const struct
+    {
+        const char* line;
+        Words listed; // each a line of the listing: the value, spaces, "-- " and its words
+    } cases[] = {
+        {"tarvin-send ",
+         {"check +-- whether a file can be sent, and what would go out",
+          "list +-- MIDI output ports, index and name",
+          "export +-- write the messages of a transfer to a file",
+          "send +-- send a firmware file to instruments"}},
+        {"tarvin-send send a.hex --packet ",
+         {"64 +-- 64 bytes \\(Quarter\\)", "128 +-- 128 bytes \\(Half\\)", "256 +-- 256 bytes \\(Normal\\)"}},
+        {"tarvin-send send a.hex --",
+         {"--port +-- MIDI output port", "--send-anyway +-- send a doubtful file"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string screen = ZshScreen(c.line);
+        for (const std::string& listed : c.listed)
+            EXPECT_TRUE(std::regex_search(screen, std::regex("(^|\n)" + listed))) << listed << " in\n"
+                                                                                  << screen;
+    }
+    // A value that one choice alone begins with is completed in place.
+    EXPECT_EQ(ZshCompletedWords("tarvin-send send a.hex --interval=5"),
+              (Words{"tarvin-send", "send", "a.hex", "--interval=500"}));
+}
+
 TEST(CliCompletion, EveryScriptParses)
 {
     const struct

@@ -96,3 +96,49 @@ inline std::vector<std::string> FishCompletions(const std::string& line)
                         kCompletionFolder + "/tarvin-send.fish", line},
                        false);
 }
+
+// zsh's completion system runs in an interactive zsh alone: one on a pseudo-terminal, with
+// the completion's folder in its fpath, is given `line`, a Tab and `keys` (by default
+// Ctrl+E Ctrl+U, which leave the line empty). The screen's text, its control sequences left out.
+inline std::string ZshScreen(const std::string& line, const std::string& keys = "\x05\x15")
+{
+    static const char driver[] = R"(zmodload zsh/zpty || exit 99
+setopt extendedglob
+zpty z zsh -f -i
+zpty -w z "PROMPT='>'; fpath=(${(q)1} \$fpath); autoload -Uz compinit; compinit -u -D; print -r TEST-READY"
+zpty -r z out '*TEST-READY*TEST-READY*'
+zpty -w -n z "$2"$'\t'"$3"
+zpty -w z 'print -r TEST-END'
+zpty -r z out '*TEST-END*TEST-END*'
+zpty -d z
+out=${out//$'\e'\[[0-9;?]#[a-zA-Z]/}
+print -r -- "${out//$'\r'/}")";
+    const std::vector<std::string> screen =
+        ShellOutput("zsh", {"-f", "-c", driver, "zsh", kCompletionFolder, line, keys}, true);
+    return screen.empty() ? "" : screen[0];
+}
+
+// The words zsh passes to a command once it has completed `line`, each with its control
+// characters shown as ^X.
+inline std::vector<std::string> ZshCompletedWords(const std::string& line)
+{
+    // Ctrl+A, and the line becomes the arguments of a function that prints them.
+    const std::string screen =
+        ZshScreen(line, "\x01() { print -r WORDS${:-}-BEGIN; print -rl -- ${(V)@} } \n");
+    const std::string begin = "\nWORDS-BEGIN\n";
+    const size_t start = screen.find(begin);
+    if (start == std::string::npos) {
+        ADD_FAILURE() << screen;
+        return {};
+    }
+    std::vector<std::string> words;
+    for (size_t at = start + begin.size(); at < screen.size();) {
+        const size_t end = screen.find('\n', at);
+        const std::string word = screen.substr(at, end - at);
+        if (word.find("TEST-END") != std::string::npos || end == std::string::npos)
+            break;
+        words.push_back(word);
+        at = end + 1;
+    }
+    return words;
+}
