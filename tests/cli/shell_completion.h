@@ -99,13 +99,15 @@ inline std::vector<std::string> FishCompletions(const std::string& line)
 
 // zsh's completion system runs in an interactive zsh alone: one on a pseudo-terminal, with
 // the completion's folder in its fpath, is given `line`, a Tab and `keys` (by default
-// Ctrl+E Ctrl+U, which leave the line empty). The screen's text, its control sequences left out.
+// Ctrl+E Ctrl+U, which leave the line empty). The screen's text, its control sequences left
+// out. `words` there prints its arguments, each with its control characters shown as ^X.
 inline std::string ZshScreen(const std::string& line, const std::string& keys = "\x05\x15")
 {
     static const char driver[] = R"(zmodload zsh/zpty || exit 99
 setopt extendedglob
 zpty z zsh -f -i
-zpty -w z "PROMPT='>'; fpath=(${(q)1} \$fpath); autoload -Uz compinit; compinit -u -D; print -r TEST-READY"
+zpty -w z "PROMPT='>'; fpath=(${(q)1} \$fpath); autoload -Uz compinit; compinit -u -d ${(q)4}"
+zpty -w z 'words() { print -r WORDS-BEGIN; print -rl -- ${(V)@} }; print -r TEST-READY'
 zpty -r z out '*TEST-READY*TEST-READY*'
 zpty -w -n z "$2"$'\t'"$3"
 zpty -w z 'print -r TEST-END'
@@ -113,8 +115,10 @@ zpty -r z out '*TEST-END*TEST-END*'
 zpty -d z
 out=${out//$'\e'\[[0-9;?]#[a-zA-Z]/}
 print -r -- "${out//$'\r'/}")";
-    const std::vector<std::string> screen =
-        ShellOutput("zsh", {"-f", "-c", driver, "zsh", kCompletionFolder, line, keys}, true);
+    // compinit reads every completion function there is, unless a run before left it a digest.
+    static const TempDir digest;
+    const std::vector<std::string> screen = ShellOutput(
+        "zsh", {"-f", "-c", driver, "zsh", kCompletionFolder, line, keys, digest.File("zcompdump")}, true);
     return screen.empty() ? "" : screen[0];
 }
 
@@ -122,9 +126,8 @@ print -r -- "${out//$'\r'/}")";
 // characters shown as ^X.
 inline std::vector<std::string> ZshCompletedWords(const std::string& line)
 {
-    // Ctrl+A, and the line becomes the arguments of a function that prints them.
-    const std::string screen =
-        ZshScreen(line, "\x01() { print -r WORDS${:-}-BEGIN; print -rl -- ${(V)@} } \n");
+    // Ctrl+A, and the line becomes the arguments of words.
+    const std::string screen = ZshScreen(line, "\x01words \n");
     const std::string begin = "\nWORDS-BEGIN\n";
     const size_t start = screen.find(begin);
     if (start == std::string::npos) {
