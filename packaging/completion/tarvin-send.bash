@@ -2,12 +2,13 @@
 # Loaded by bash-completion, whose helpers it uses. The packet sizes and intervals come from
 # tarvin-send itself (--choices), the port names from `tarvin-send list --json`.
 
-# The word being completed without its backslashes, as the program will get it.
+# The word being completed as the program will get it: without the backslashes that quote
+# the next character (bare, any; after a double quote, only \\, \", \$ and \`).
 _tarvin_send_unescape()
 {
-    local word=$1 plain= i
+    local word=$1 quoted=$2 plain= i
     for ((i = 0; i < ${#word}; i++)); do
-        if [[ ${word:i:1} == \\ ]]; then
+        if [[ ${word:i:1} == \\ && (-z $quoted || ${word:i+1:1} == [\\\"\$\`]) ]]; then
             ((i++))
         fi
         plain+=${word:i:1}
@@ -42,7 +43,7 @@ _tarvin_send_reply_ports()
     local name typed quoted
     case $cur in
         \'*) typed=${cur:1} ;;
-        \"*) typed=$(_tarvin_send_unescape "${cur:1}") ;;
+        \"*) typed=$(_tarvin_send_unescape "${cur:1}" \") ;;
         *) typed=$(_tarvin_send_unescape "$cur") ;;
     esac
     COMPREPLY=()
@@ -109,7 +110,6 @@ _tarvin_send()
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
-        [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     elif [[ -z $command ]]; then
         COMPREPLY=($(compgen -W "list check export send" -- "$cur"))
     elif [[ $command == @(check|export|send) ]]; then

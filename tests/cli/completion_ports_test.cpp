@@ -67,7 +67,11 @@ TEST_F(CliCompletionPorts, BashOffersEachNameQuotedAsTheWordBegan)
          "",
          {emulated}},
         {"bare, escaped", {"tarvin-send", "send", "--port", "Bench\\ \\\"2"}, "", "", {odd_full_}},
-        {"in double quotes", {"tarvin-send", "send", "--port", "\"Bench \\\"2"}, "\"", "\"", {odd_full_}},
+        {"in double quotes",
+         {"tarvin-send", "send", "--port", "\"Bench \\\"2\\\" it's \\$HOME \\\\"},
+         "\"",
+         "\"",
+         {odd_full_}},
         {"in single quotes", {"tarvin-send", "send", "--port", "'Bench \"2\" it"}, "'", "'", {odd_full_}},
     };
     for (const auto& c : cases) {
