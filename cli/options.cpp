@@ -117,6 +117,19 @@ Options ParseOptions(int argc, char** argv)
             options.command = "version";
             return options;
         }
+        // Left out of the usage: the shell completions ask for the values they offer here, so
+        // that the one list of choices is the one the options take.
+        if (arg == "--choices" || arg.rfind("--choices=", 0) == 0) {
+            const bool inline_value = arg.size() > 9;
+            if (!inline_value && i + 1 >= argc)
+                throw CommandError(EXIT_USAGE, "--choices needs a value");
+            options.choices = inline_value ? arg.substr(10) : argv[++i];
+            if (options.choices != "packet" && options.choices != "interval")
+                throw CommandError(EXIT_USAGE,
+                                   "--choices takes packet or interval, not \"" + options.choices + "\"");
+            options.command = "choices";
+            return options;
+        }
         if (arg == "--verbose") {
             options.verbose = true;
             continue;

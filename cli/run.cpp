@@ -28,6 +28,17 @@ private:
     std::streambuf* saved_;
 };
 
+// A choice as the shells offer it beside its value: the Timing menu's words without the
+// spaces that align them there ("64 bytes (Quarter)").
+static std::string ChoiceDescription(const SettingChoice& choice)
+{
+    std::string words;
+    for (const char* c = choice.menu_label; *c; ++c)
+        if (*c != ' ' || (!words.empty() && words.back() != ' '))
+            words += *c;
+    return words;
+}
+
 // Every error of every command becomes what the user sees here.
 int RunTarvinSend(int argc, char** argv)
 {
@@ -50,6 +61,13 @@ int RunTarvinSend(int argc, char** argv)
             std::cout << VersionText("tarvin-send") << std::flush;
             if (json)
                 json->Write(JsonObject("version"));
+            return EXIT_DELIVERED;
+        }
+        if (options.command == "choices") {
+            const bool packet = options.choices == "packet";
+            for (const SettingChoice& choice : packet ? kPacketSizeChoices : kIntervalChoices)
+                std::cout << choice.value << "\t" << ChoiceDescription(choice) << "\n";
+            std::cout << std::flush;
             return EXIT_DELIVERED;
         }
         if (options.command == "list")

@@ -7,7 +7,7 @@ packages=(build-essential cmake ccache pkg-config libwxgtk3.2-dev librtmidi-dev 
           jackd2 xvfb xauth xdotool alsa-utils)
 if [ "${1:-}" = "--test" ]; then
   packages+=(googletest libgtest-dev xdotool x11-utils imagemagick clang libclang-rt-14-dev
-             valgrind nlohmann-json3-dev python3-yaml)
+             valgrind nlohmann-json3-dev python3-yaml bash-completion zsh fish)
 fi
 
 missing=()
