@@ -54,7 +54,7 @@ int TarvinLoader::OnExit()
     // The output's JACK client is closed here, not left for the server to find dead: a
     // server that waits on a dead client stalls every program on it for seconds.
     if (frame_)
-        frame_->ReleaseOutput();
+        frame_->Controller().ReleaseOutput();
     return wxApp::OnExit();
 }
 

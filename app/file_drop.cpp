@@ -11,15 +11,15 @@ bool FirmwareDropTarget::OnDropFiles(wxCoord, wxCoord, const wxArrayString& file
 bool TarvinFrame::OpenNamedFiles(const wxArrayString& files)
 {
     // A file named is that file or nothing: the user is not to update with the one before.
-    if (!Busy() && files.size() == 1)
-        *firmware = Firmware();
+    if (!controller_.Busy() && files.size() == 1)
+        controller_.Unload();
     return OpenDroppedFiles(files);
 }
 
 bool TarvinFrame::OpenDroppedFiles(const wxArrayString& files)
 {
     // As File > Open: the image must stay as it is from header to trailer.
-    if (Busy()) {
+    if (controller_.Busy()) {
         SetStatus("A file cannot be opened during an update.");
         return false;
     }

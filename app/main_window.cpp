@@ -15,8 +15,10 @@
 #include <vector>
 
 
+namespace {
+
 // Steps for putting the instrument into bootloader mode; blank lines become separators.
-static const char* const help_lines[] = {
+const char* const help_lines[] = {
     "",
     "To update firmware:",
     "",
@@ -31,6 +33,8 @@ static const char* const help_lines[] = {
     "",
     "",
 };
+
+} // namespace
 
 void TarvinFrame::BuildMainWindow()
 {
@@ -129,5 +133,5 @@ void TarvinFrame::LoadDefaultFirmware()
     // Start-up shows nothing of the outcome; Update Firmware reports a failed load.
     // The path goes to the loader in the system's own form, never through a wxString.
     const std::string path = FilePathText(StartUpFirmwareFile());
-    KeepLoad(path, LoadHexFile(path.c_str()));
+    ShowLoaded(path, controller_.Load(path));
 }

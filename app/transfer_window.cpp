@@ -1,5 +1,5 @@
-// The window's side of a transfer: the Update command, the pacing timer, the controls'
-// busy and idle forms, the status line, the gauge and the completion pause.
+// The window's side of a transfer: the Update command, the controls' busy and idle forms,
+// the status line and the gauge, as the controller reports the steps and the end.
 #include "app/TarvinFrame.h"
 
 #include "firmware/Firmware.h"
@@ -9,41 +9,36 @@
 #include "transfer/midi_output.h"
 #include "transfer/progress.h"
 
-#include <algorithm>
-#include <chrono>
-#include <thread>
+namespace {
 
-static const char* const open_caption = "Could not open MIDI output device";
-static const char* const send_caption = "Could not send to MIDI output device";
+const char* const open_caption = "Could not open MIDI output device";
+const char* const send_caption = "Could not send to MIDI output device";
 
-bool TarvinFrame::Busy() const
-{
-    return transfer_state != TransferState::STATE_IDLE || pause_timer->IsRunning();
-}
+} // namespace
 
 void TarvinFrame::OnUpdateFirmware(wxCommandEvent&)
 {
-    progress_gauge->SetRange(firmware->length);
-    if (Busy()) {
+    progress_gauge->SetRange(controller_.Image().length);
+    if (controller_.Busy()) {
         // Once the trailer has left, a press changes nothing: the transfer completes.
-        if (engine.Cancel())
+        if (controller_.Cancel())
             progress_gauge->SetValue(0);
         return;
     }
-    if (!ports_listed_) {
+    if (!controller_.PortsListed()) {
         if (!update_waiting_ && !gone_)
             status_before_wait_ = GetStatusBar()->GetStatusText(0);
         update_waiting_ = true;
         SetStatus(wxString::FromUTF8("Waiting for the MIDI ports\u2026"));
         return;
     }
-    if (!midi) {
+    if (!controller_.HasOutput()) {
         wxMessageBox("No MIDI output is available.", open_caption, wxICON_ERROR);
         return;
     }
     // Ports are listed but the window took none of them by itself. (With none listed at all,
     // the output says so when asked to open none.)
-    if (device_index < 0 && !device_names.empty()) {
+    if (devices_->NoneChosen()) {
         wxMessageBox(_("No MIDI port is chosen: the ports listed are loopbacks or software synthesizers, "
                        "not the instrument.\nChoose the instrument's port in the Device menu."),
                      _("Choose the instrument's port"), wxICON_INFORMATION);
@@ -55,61 +50,18 @@ void TarvinFrame::OnUpdateFirmware(wxCommandEvent&)
         SetStatus(_("Nothing was sent."));
         return;
     }
-    const std::string name = device_index >= 0 && size_t(device_index) < device_names.size()
-                                 ? device_names[device_index]
-                                 : std::string();
-    try {
-        midi->Open(device_index, name, kMidiPortName);
-    } catch (TransferError& error) {
-        wxMessageBox(wxString::FromUTF8(ValidUtf8(error.what())), open_caption, wxICON_ERROR);
-        return;
-    }
-    ProcessFirmwareEvent(FirmwareEvent::EVENT_START);
+    std::string error;
+    if (!controller_.Start(devices_->Index(), devices_->ChosenName(), error))
+        wxMessageBox(wxString::FromUTF8(ValidUtf8(error)), open_caption, wxICON_ERROR);
 }
 
-// The toolkit's timers count whole milliseconds and fire up to one late, which would add
-// to every gap: the timer is armed for the whole milliseconds to the engine's deadline, and
-// the tick waits out the fraction left, never more than that one millisecond. A tick
-// forced sooner (Notify) goes on at once, as it always has.
-static const std::chrono::milliseconds timer_grain(1);
-
-static int WholeMsUntil(std::chrono::steady_clock::time_point due)
+void TarvinFrame::ShowStep(const TransferStep& step, bool starting)
 {
-    const auto left = due - std::chrono::steady_clock::now();
-    return int(std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
-}
-
-void TarvinFrame::OnTimer(wxTimerEvent&)
-{
-    timer->Stop();
-    const auto due = engine.due();
-    if (transfer_state != TransferState::STATE_IDLE && due - std::chrono::steady_clock::now() <= timer_grain)
-        std::this_thread::sleep_until(due);
-    ProcessFirmwareEvent(FirmwareEvent::EVENT_TICK);
-}
-
-void TarvinFrame::ProcessFirmwareEvent(FirmwareEvent event)
-{
-    if (event == FirmwareEvent::EVENT_START && midi)
-        ShowStep(engine.Start(*firmware, *midi), open_caption);
-    else if (event == FirmwareEvent::EVENT_TICK)
-        ShowStep(engine.Tick(), send_caption);
-}
-
-void TarvinFrame::ShowStep(const TransferStep& step, const char* caption)
-{
-    if (step.outcome == TransferOutcome::STEP_NONE)
-        return;
-    // Armed before the controls are redrawn: the deadline counts from the hand-over's end.
-    if (step.next_delay_ms >= 0)
-        timer->StartOnce(WholeMsUntil(step.due));
-    else
-        timer->Stop();
     CloseQuitQuestion();
     ShowProgress(step);
     switch (step.outcome) {
     case TransferOutcome::STEP_REFUSED:
-        if (const char* text = LoadErrorText(load_error))
+        if (const char* text = LoadErrorText(controller_.LoadErrorCode()))
             SetStatus(text);
         return;
     case TransferOutcome::STEP_SENT:
@@ -122,12 +74,8 @@ void TarvinFrame::ShowStep(const TransferStep& step, const char* caption)
         return;
     case TransferOutcome::STEP_FINISHED:
         // The status keeps "Downloading..." and the controls their busy form until the
-        // pause, counted from the close, is over; the window goes on meanwhile.
+        // controller's completion pause is over.
         completion_text = wxString::Format("Download complete, sent %d bytes", int(step.length));
-        if (engine.completion_pause_seconds > 0)
-            pause_timer->StartOnce(engine.completion_pause_seconds * 1000);
-        else
-            EndCompletionPause();
         return;
     case TransferOutcome::STEP_CANCELLED:
         ShowStopped(step);
@@ -138,37 +86,28 @@ void TarvinFrame::ShowStep(const TransferStep& step, const char* caption)
         ShowStopped(step);
         SetStatus("Download aborted.");
         EnableControls();
-        wxMessageBox(wxString::FromUTF8(ValidUtf8(step.error)), caption, wxICON_ERROR);
+        wxMessageBox(wxString::FromUTF8(ValidUtf8(step.error)), starting ? open_caption : send_caption,
+                     wxICON_ERROR);
         return;
     default:
         return;
     }
 }
 
-void TarvinFrame::OnCompletionPause(wxTimerEvent&)
+void TarvinFrame::ShowEnd(const TransferEnd& end)
 {
-    EndCompletionPause();
-}
-
-void TarvinFrame::EndCompletionPause()
-{
-    // Whatever came to the destination up to now, however briefly, spoils the update.
-    int fell_behind = 0;
-    try {
-        if (midi)
-            fell_behind = midi->EndWatch();
-    } catch (TransferError& error) {
+    if (!end.error.empty()) {
         SetStatus("Download aborted.");
         SetTimeField(StoppedText(transfer_messages, transfer_messages));
         EnableControls();
-        wxMessageBox(wxString::FromUTF8(ValidUtf8(error.what())), send_caption, wxICON_ERROR);
+        wxMessageBox(wxString::FromUTF8(ValidUtf8(end.error)), send_caption, wxICON_ERROR);
         return;
     }
     SetStatus(completion_text);
     ShowTook();
     EnableControls();
-    if (fell_behind > 0)
-        wxMessageBox(wxString::FromUTF8(FellBehindText(fell_behind)), "The MIDI service fell behind",
+    if (end.fell_behind > 0)
+        wxMessageBox(wxString::FromUTF8(FellBehindText(end.fell_behind)), "The MIDI service fell behind",
                      wxICON_WARNING);
 }
 

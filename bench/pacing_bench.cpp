@@ -134,9 +134,16 @@ int main(int argc, char** argv)
     BoxReporter boxes;
     boxes.Register();
     TarvinFrame& frame = *dynamic_cast<TarvinFrame*>(wxTheApp->GetTopWindow());
-    // The window's own driver, with the output swapped for one that notes the times.
+    // The window's own driver, with the output swapped for one that notes the times once
+    // the window has taken the one it listed through.
+    {
+        wxEventLoop loop;
+        wxEventLoopActivator activate(&loop);
+        while (!frame.Controller().PortsListed())
+            loop.DispatchTimeout(20);
+    }
     auto* window_output = new TimedMidiOutput(kMidiClientName);
-    frame.midi.reset(window_output);
+    frame.Controller().UseOutput(std::unique_ptr<MidiOutput>(window_output));
     frame.LoadFirmwareFile(wxString::FromUTF8(path));
 
     std::printf("%d data messages of 64 bytes; JACK 48 kHz / 512 frames; times where each message is handed "
@@ -146,14 +153,15 @@ int main(int argc, char** argv)
                 "min over", "max over", "total / nominal");
     for (int i = 0; i < 3; ++i) {
         // The settings the window's steps read, as its Timing menu sets them.
-        frame.engine.settings.packet_size = 64;
-        frame.engine.settings.interval_ms = intervals[i];
+        frame.Controller().SetPacketSize(64);
+        frame.Controller().SetInterval(intervals[i]);
         window_output->handed_over.clear();
         wxEventLoop loop;
         wxEventLoopActivator activate(&loop);
         wxCommandEvent press(wxEVT_BUTTON, ID_UPDATE_FIRMWARE);
-        frame.OnUpdateFirmware(press);
-        while (frame.Busy())
+        press.SetEventObject(frame.UpdateButton());
+        frame.UpdateButton()->ProcessWindowEvent(press);
+        while (frame.Controller().Busy())
             loop.DispatchTimeout(20);
         if (window_output->handed_over.size() != size_t(data_messages) + 2) {
             std::fprintf(stderr, "the window's transfer did not complete: %zu messages\n",
@@ -167,7 +175,7 @@ int main(int argc, char** argv)
         TransferSettings settings;
         settings.packet_size = 64;
         settings.interval_ms = intervals[i];
-        PacedSender sender(*frame.firmware, settings, std::chrono::milliseconds(0));
+        PacedSender sender(frame.Controller().Image(), settings, std::chrono::milliseconds(0));
         sender.AddPort(instrument.JackPortName(), output);
         NoWatcher quiet;
         StopRequest never;

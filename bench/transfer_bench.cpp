@@ -99,9 +99,9 @@ int main(int argc, char** argv)
     boxes.Register();
     TarvinFrame& frame = *dynamic_cast<TarvinFrame*>(wxTheApp->GetTopWindow());
     frame.LoadFirmwareFile(wxString::FromUTF8(LargestImage(dir)));
-    const int length = frame.firmware->length;
-    const int data_messages =
-        (length + frame.engine.settings.packet_size - 1) / frame.engine.settings.packet_size;
+    const int length = frame.Controller().Image().length;
+    const int packet_size = frame.Controller().Settings().packet_size;
+    const int data_messages = (length + packet_size - 1) / packet_size;
 
     // What the process costs with no transfer running (the toolkit, the MIDI library's
     // JACK client), as a reference for the transfers' figures.
@@ -119,13 +119,15 @@ int main(int argc, char** argv)
     std::vector<double> cpu;
     for (int i = 0; i < 3; ++i) {
         wxCommandEvent choose(wxEVT_MENU, ID_INTERVAL_FIRST + i);
-        frame.OnTiming(choose);
+        choose.SetEventObject(&frame);
+        frame.ProcessWindowEvent(choose);
         wxEventLoop loop;
         wxEventLoopActivator activate(&loop);
         const double before = CpuSeconds();
         wxCommandEvent press(wxEVT_BUTTON, ID_UPDATE_FIRMWARE);
-        frame.OnUpdateFirmware(press);
-        while (frame.transfer_state != TransferState::STATE_IDLE)
+        press.SetEventObject(frame.UpdateButton());
+        frame.UpdateButton()->ProcessWindowEvent(press);
+        while (frame.Controller().State() != TransferState::STATE_IDLE)
             loop.DispatchTimeout(50);
         cpu.push_back(CpuSeconds() - before);
         if (boxes.failed) {
@@ -149,7 +151,7 @@ int main(int argc, char** argv)
             spans.push_back(std::stod(line.substr(24)));
 
     printf("largest image: %d bytes in %d data messages of %d bytes; JACK period %s frames at %s Hz\n",
-           length, data_messages, frame.engine.settings.packet_size, period.c_str(), rate.c_str());
+           length, data_messages, packet_size, period.c_str(), rate.c_str());
     printf("%-9s %16s %16s %20s %18s\n", "interval", "median over ms", "p95 over ms", "total / nominal",
            "CPU % of a core");
     for (int i = 0; i < 3; ++i) {

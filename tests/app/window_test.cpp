@@ -6,6 +6,8 @@
 #include "app/ids.h"
 #include "transfer/packet.h"
 
+namespace {
+
 using WindowTest = UpdaterTest;
 
 TEST_F(WindowTest, StartsWithOnePortSelected)
@@ -17,9 +19,9 @@ TEST_F(WindowTest, StartsWithOnePortSelected)
     EXPECT_EQ(Status(), "Ready");
     EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: Synth In");
     EXPECT_EQ(Frame().SettingsLabel()->GetLabel(), "One packet of 256 firmware bytes per 250 ms");
-    EXPECT_EQ(Frame().device_index, 0);
-    EXPECT_EQ(Frame().engine.settings.packet_size, 256);
-    EXPECT_EQ(Frame().engine.settings.interval_ms, 250);
+    EXPECT_EQ(Frame().Devices().Index(), 0);
+    EXPECT_EQ(Controller().Settings().packet_size, 256);
+    EXPECT_EQ(Controller().Settings().interval_ms, 250);
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -105,3 +107,5 @@ TEST_F(WindowTest, ControlsInSizerOrder)
     EXPECT_EQ(frame.ProgressGauge()->GetValue(), 0);
     EXPECT_TRUE(frame.ProgressGauge()->HasFlag(wxGA_HORIZONTAL));
 }
+
+} // namespace
