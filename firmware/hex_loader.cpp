@@ -299,6 +299,8 @@ LoadResult HexLoader::LoadFile(const char* path)
     if (!OpenFile(path)) {
         result.opened = false;
         result.refusal.code = LoadError::LOAD_CANT_OPEN;
+        if (path)
+            result.refusal.system_reason = file.Failure();
         return Finish(false);
     }
     bool ok = Load();
@@ -307,6 +309,7 @@ LoadResult HexLoader::LoadFile(const char* path)
         // The data ended early; what was read is not the file.
         result.refusal = LoadRefusal();
         Refuse(LoadError::LOAD_CANT_OPEN, "Can't read from file");
+        result.refusal.system_reason = file.Failure();
         ok = false;
     }
     return Finish(ok);

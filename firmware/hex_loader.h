@@ -39,6 +39,10 @@ struct LoadRefusal
     // said nothing (a file that cannot be opened).
     std::string reason;
     int line = 0; // the file's line it is about; 0 where there is none
+    // Why the file could not be opened or read, in the system's own words and the user's
+    // language ("No such file or directory"); empty where the system gave none, and for
+    // every other refusal. Never on the console: the load said nothing of it.
+    std::string system_reason;
 };
 
 // All a load comes to. Nothing of it has been printed: each front end shows what it wants.
