@@ -13,8 +13,9 @@ LoadResult LoadImage(const std::string& path)
     if (load.loaded())
         return load;
     const char* status = LoadErrorText(load.refusal.code);
-    std::string text = TerminalText(path) + ": " +
-                       TerminalText(WithSystemReason(status ? status : "Error: the file cannot be loaded.", load.refusal));
+    std::string text =
+        TerminalText(path) + ": " +
+        TerminalText(WithSystemReason(status ? status : "Error: the file cannot be loaded.", load.refusal));
     if (!load.refusal.reason.empty())
         text += "\n" + load.refusal.reason;
     CommandError refused(EXIT_FILE_REFUSED, text);

@@ -37,9 +37,10 @@ public:
 private:
     static constexpr size_t DESCRIPTION_MAX = 237;
 
-    // The load proper, on whatever the source reads from; the image's extent goes to the
-    // result however it ends.
+    // Starts the builder on a new image, reads, and gives the result the image's extent
+    // however the read ended.
     bool Load();
+    // The load proper, on whatever the source reads from.
     bool Read();
     // Stores the records from the current one (line, len) to the end-of-file record
     // or the end of the data.

@@ -55,7 +55,8 @@ void ImageBuilder::ReachWritten(size_t size)
     written_size = size;
 }
 
-void ImageBuilder::NoteOverwrites(int line, int64_t first, const unsigned char* bytes, int count, LoadReport& report)
+void ImageBuilder::NoteOverwrites(int line, int64_t first, const unsigned char* bytes, int count,
+                                  LoadReport& report)
 {
     // Only the bytes that land in the window can have been written before.
     const int64_t low = std::max<int64_t>(first, FIRMWARE_START);

@@ -89,9 +89,10 @@ void LoadReport::Warn(LoadWarning warning)
 
 void LoadReport::WarnOverwritten(int line, int earlier_line, int64_t address, int count)
 {
-    const std::string bytes_of = count == 1 ? "1 byte of line " + std::to_string(earlier_line) + " at address "
-                                            : std::to_string(count) + " bytes of line " +
-                                                  std::to_string(earlier_line) + ", the first at address ";
+    const std::string bytes_of = count == 1
+                                     ? "1 byte of line " + std::to_string(earlier_line) + " at address "
+                                     : std::to_string(count) + " bytes of line " +
+                                           std::to_string(earlier_line) + ", the first at address ";
     Warn({LoadWarning::OVERWRITTEN, line, earlier_line, address, count,
           "line " + std::to_string(line) + " writes other values over " + bytes_of + HexAddress(address) +
               "; the later values are kept"});
@@ -179,5 +180,6 @@ bool LoadReport::RefuseRawTooHigh(int32_t last)
 bool LoadReport::RefuseRawTooLow()
 {
     RefusalLine("No firmware data in file");
-    return Refuse(LoadError::LOAD_NO_DATA, "Binary file ends below address " + std::to_string(FIRMWARE_START));
+    return Refuse(LoadError::LOAD_NO_DATA,
+                  "Binary file ends below address " + std::to_string(FIRMWARE_START));
 }

@@ -1,7 +1,7 @@
 #include "firmware/load_status.h"
 
 #include "firmware/Firmware.h"
-#include "firmware/hex_loader.h"
+#include "firmware/load_result.h"
 
 const char* LoadErrorText(LoadError error_code)
 {

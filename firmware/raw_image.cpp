@@ -17,7 +17,8 @@ bool ReadRawImage(const unsigned char* head, size_t head_size, ImageBuilder& bui
     // Text that holds Intel HEX records after a first line of something else (another
     // device's signature, a heading) would otherwise go out as raw bytes.
     if (const int record_line = HexRecordInRawImage(head, size))
-        return report.RefuseRecord(record_line, "an Intel HEX record in a file that does not begin like Intel HEX");
+        return report.RefuseRecord(record_line,
+                                   "an Intel HEX record in a file that does not begin like Intel HEX");
     // A web page saved under the firmware's name, say.
     if (IsPlainText(head, head_size))
         return report.RefuseNotHex("Text, not Intel HEX: line 1 does not begin with ':' and two hex digits");

@@ -42,7 +42,8 @@ TEST_F(LoadedFileTest, LineNamesWhatIsLoadedOrWhyNothingIs)
         {"plain.hex", kFourBytes, "File: plain.hex, 4 bytes, checksum 0xFFF5"},
         {"signed.hex", "ORVANE-TARVIN-01 Tarvin OS 2.1\n" + kFourBytes,
          "File: signed.hex \"Tarvin OS 2.1\", 4 bytes, checksum 0xFFF5"},
-        {"missing.hex", "", "No firmware loaded: missing.hex (Error: Can't open file. No such file or directory)"},
+        {"missing.hex", "",
+         "No firmware loaded: missing.hex (Error: Can't open file. No such file or directory)"},
         {"low.hex", ":010FFF0042AF\n", "No firmware loaded: low.hex (Address out of range < 0x1000)"},
         {"cr-only.hex",
          [] {

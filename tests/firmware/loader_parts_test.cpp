@@ -23,8 +23,9 @@ static std::vector<std::string> NextLines(const std::string& text, int max = 16)
     for (;;) {
         const int len = source.NextLine(line.data(), max, number);
         if (source.line_end() != LineSource::LINE_READ) {
-            lines.push_back(source.line_end() == LineSource::LINE_TOO_LONG ? std::to_string(number) + ":too long"
-                                                                          : "end");
+            lines.push_back(source.line_end() == LineSource::LINE_TOO_LONG
+                                ? std::to_string(number) + ":too long"
+                                : "end");
             break;
         }
         lines.push_back(std::to_string(number) + ":" + std::string(line.data(), size_t(len)));
@@ -48,7 +49,9 @@ TEST(LineSource, LineEndsBlankLinesAndLinesTooLong)
         {"trailing blanks are cut", "a \t\nb\r\r\n", {"1:a", "2:b", "end"}},
         {"CR CR LF keeps one CR, cut as a blank", "a\r\r\nb\n", {"1:a", "2:b", "end"}},
         {"a CR alone is dropped, no line end", "a\rb\n", {"1:ab", "end"}},
-        {"the longest line, shorter than the most", std::string(15, 'x') + "\n", {"1:" + std::string(15, 'x'), "end"}},
+        {"the longest line, shorter than the most",
+         std::string(15, 'x') + "\n",
+         {"1:" + std::string(15, 'x'), "end"}},
         {"a line too long", "a\n" + std::string(16, 'x') + "\nb\n", {"1:a", "2:too long"}},
         {"nothing", "", {"end"}},
     };
@@ -68,8 +71,8 @@ TEST(LineSource, ALineAcrossTheSliceBorder)
     ASSERT_EQ(blank_lines.size(), size_t(FIRMWARE_BUFFER_SIZE) - 2);
     const int before = int(blank_lines.size() / 2);
     EXPECT_EQ(NextLines(blank_lines + "abcdef\nz\n"),
-              (std::vector<std::string>{std::to_string(before + 1) + ":abcdef", std::to_string(before + 2) + ":z",
-                                        "end"}));
+              (std::vector<std::string>{std::to_string(before + 1) + ":abcdef",
+                                        std::to_string(before + 2) + ":z", "end"}));
 }
 
 // The lines after the end-of-file record that hold more than filler.

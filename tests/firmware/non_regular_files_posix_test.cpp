@@ -57,7 +57,6 @@ TEST_F(HexLoading, OnlyRegularFilesAreRead)
     EXPECT_EQ(Sent(), (ByteList{0xDE, 0xAD}));
 }
 
-
 // A file that cannot be opened says why in the system's own words, and the load prints
 // nothing of it; where the system has no words (a FIFO), there is no reason.
 TEST_F(HexLoading, AFileThatCannotBeOpenedGivesTheSystemsReason)

@@ -68,7 +68,8 @@ TEST(LoadStatus, RefusalHeadlineAndTheSystemsReason)
         {{LoadError::LOAD_CANT_OPEN, "Can't read from file", 0, "Input/output error"},
          "Can't read from file",
          "Can't read from file: Input/output error"},
-        {{LoadError::LOAD_HIGH_ADDRESS, "Address out of range > 0xFCFD\nRecord on line 3 stores address 64766", 3, ""},
+        {{LoadError::LOAD_HIGH_ADDRESS,
+          "Address out of range > 0xFCFD\nRecord on line 3 stores address 64766", 3, ""},
          "Address out of range > 0xFCFD",
          "Address out of range > 0xFCFD"},
     };
