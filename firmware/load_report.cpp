@@ -6,7 +6,10 @@
 
 void LoadReport::Start()
 {
-    result_ = LoadResult();
+    // Finish leaves the result as new: only a load cut short by std::bad_alloc leaves any of it.
+    if (in_progress_)
+        result_ = LoadResult();
+    in_progress_ = true;
     not_data_left_out_ = 0;
 }
 
@@ -21,20 +24,15 @@ LoadResult LoadReport::Finish(bool ok)
     }
     LoadResult done = std::move(result_);
     result_ = LoadResult();
+    in_progress_ = false;
     return done;
 }
 
-void LoadReport::Line(std::string_view text)
-{
-    result_.console.append(text.data(), text.size());
-    result_.console += '\n';
-}
-
-void LoadReport::Number(const char* text, int64_t number, const char* after)
+void LoadReport::Number(std::string_view text, int64_t number, std::string_view after)
 {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    result_.console += text;
+    result_.console.append(text.data(), text.size());
     result_.console.append(digits, size_t(end - digits));
     Line(after);
 }

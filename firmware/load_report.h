@@ -24,9 +24,13 @@ public:
     LoadResult Finish(bool ok);
 
     // Console lines; each ends in '\n'.
-    void Line(std::string_view text);
+    void Line(std::string_view text)
+    {
+        result_.console.append(text.data(), text.size());
+        result_.console += '\n';
+    }
     // text followed by a number in decimal, then after
-    void Number(const char* text, int64_t number, const char* after = "");
+    void Number(std::string_view text, int64_t number, std::string_view after = {});
 
     // The five lines of a record that is not data, while the console holds less than
     // kConsoleHold bytes: past that, such reports are all a huge file could pile up, and
@@ -62,6 +66,7 @@ private:
     void Warn(LoadWarning warning);
 
     LoadResult result_;
+    bool in_progress_ = false; // between Start and Finish
     int64_t not_data_left_out_ = 0;
     static constexpr size_t kConsoleHold = 1 << 20;
 };
