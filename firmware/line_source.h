@@ -46,8 +46,8 @@ public:
     // Starts reading from the beginning: the first slice, its size in *size. Only the
     // next ReadLine moves on from it; it stays valid until a read goes past it.
     const unsigned char* FirstSlice(size_t* size);
-    // Reads a line of at most max characters, without its line end; 0 with line_end
-    // saying why when there is none.
+    // Reads a line of fewer than max characters, without its line end; 0 with line_end
+    // saying why when there is none (a line of max characters or more is LINE_TOO_LONG).
     int ReadLine(char* buffer, int max);
     LineEnd line_end() const { return line_end_; }
     // Reads on to the next line that is not blank, counting lines in line_number; returns

@@ -58,7 +58,8 @@ bool ReadOnlyFile::Open(const std::filesystem::path& path)
         // A path the test could not look at is asked again for the system's own code; a
         // folder has words of its own (ERROR_DIRECTORY_NOT_SUPPORTED, 336, which older
         // headers lack), as opening one would say "Access is denied"; a device has none.
-        if (error && GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+        const bool unseen = error || status.type() == std::filesystem::file_type::not_found;
+        if (unseen && GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
             failure_ = SystemWords(GetLastError());
         else if (status.type() == std::filesystem::file_type::directory)
             failure_ = SystemWordsIfAny(336);
