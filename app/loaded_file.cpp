@@ -68,6 +68,7 @@ void TarvinFrame::ShowLoaded(const std::string& path, const LoadResult& load)
         tail = wxString::Format(_(", %d bytes, checksum 0x%04X"), int(firmware->length),
                                 unsigned(firmware->checksum & 0xFFFF));
     } else {
+        // The system's reason comes in the user's language already: only the headline is translated.
         const std::string headline = Translated(RefusalHeadline(load.refusal)).utf8_string();
         const wxString why = wxString::FromUTF8(WithSystemReason(headline, load.refusal));
         head = wxString::Format(_("No firmware loaded: %s (%s)"), name, why);

@@ -5,6 +5,8 @@
 
 bool LineSource::OpenFile(const char* path)
 {
+    // Nothing of a load from memory that ended in an exception stays in the way.
+    memory = nullptr;
     return path != nullptr && file.Open(FilePath(path));
 }
 
