@@ -52,12 +52,9 @@ void TarvinFrame::ShowLoaded(const std::string& path, const LoadResult& load)
         tail = wxString::Format(_(", %d bytes, checksum 0x%04X"), int(image.length),
                                 unsigned(image.checksum & 0xFFFF));
     } else {
-        // The loader's own reason where it gave one, else the status text of the refusal.
-        wxString why = Translated(load.refusal.reason.substr(0, load.refusal.reason.find('\n')));
-        if (why.empty()) {
-            const char* text = LoadErrorText(load.refusal.code);
-            why = text ? wxGetTranslation(text) : wxString();
-        }
+        // The system's reason comes in the user's language already: only the headline is translated.
+        const std::string headline = Translated(RefusalHeadline(load.refusal)).utf8_string();
+        const wxString why = wxString::FromUTF8(WithSystemReason(headline, load.refusal));
         head = wxString::Format(_("No firmware loaded: %s (%s)"), name, why);
     }
     const wxString line = head + tail;

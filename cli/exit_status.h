@@ -22,4 +22,5 @@ struct CommandError : std::runtime_error
 {
     CommandError(int status, const std::string& text) : std::runtime_error(text), status(status) {}
     int status;
+    std::string system_reason; // the system's words in the text, which the JSON error also gives apart
 };

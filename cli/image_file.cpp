@@ -13,10 +13,14 @@ LoadResult LoadImage(const std::string& path)
     if (load.loaded())
         return load;
     const char* status = LoadErrorText(load.refusal.code);
-    std::string text = TerminalText(path) + ": " + (status ? status : "Error: the file cannot be loaded.");
+    std::string text =
+        TerminalText(path) + ": " +
+        TerminalText(WithSystemReason(status ? status : "Error: the file cannot be loaded.", load.refusal));
     if (!load.refusal.reason.empty())
         text += "\n" + load.refusal.reason;
-    throw CommandError(EXIT_FILE_REFUSED, text);
+    CommandError refused(EXIT_FILE_REFUSED, text);
+    refused.system_reason = load.refusal.system_reason;
+    throw refused;
 }
 
 std::vector<std::string> DoubtTexts(const LoadResult& load)

@@ -81,8 +81,12 @@ int RunTarvinSend(int argc, char** argv)
         std::cerr << "tarvin-send: " << error.what() << std::endl;
         if (error.status == EXIT_USAGE)
             std::cerr << "Try 'tarvin-send --help'." << std::endl;
-        if (json)
-            json->Write(JsonError(error.status, error.what()));
+        if (json) {
+            JsonObject object = JsonError(error.status, error.what());
+            if (!error.system_reason.empty())
+                object.Text("system_reason", error.system_reason);
+            json->Write(object);
+        }
         return error.status;
     }
 }

@@ -1,6 +1,7 @@
 #include "firmware/load_status.h"
 
 #include "firmware/Firmware.h"
+#include "firmware/load_result.h"
 
 const char* LoadErrorText(LoadError error_code)
 {
@@ -20,4 +21,21 @@ const char* LoadErrorText(LoadError error_code)
     default:
         return nullptr;
     }
+}
+
+std::string WithSystemReason(const std::string& text, const LoadRefusal& refusal)
+{
+    if (refusal.system_reason.empty())
+        return text;
+    if (text.empty())
+        return refusal.system_reason;
+    return text + (text.back() == '.' ? " " : ": ") + refusal.system_reason;
+}
+
+std::string RefusalHeadline(const LoadRefusal& refusal)
+{
+    if (!refusal.reason.empty())
+        return refusal.reason.substr(0, refusal.reason.find('\n'));
+    const char* text = LoadErrorText(refusal.code);
+    return text ? text : "";
 }

@@ -3,6 +3,7 @@
 #include "tests/app/updater_fixture.h"
 
 #include "app/ids.h"
+#include "tests/support/scoped_env.h"
 #include "transfer/transfer.h"
 
 #include <wx/tooltip.h>
@@ -33,6 +34,7 @@ const std::string kFourBytes = ":0410000001020304E2\n:00000001FF\n";
 
 TEST_F(LoadedFileTest, LineNamesWhatIsLoadedOrWhyNothingIs)
 {
+    ScopedEnv plain("LC_ALL", "C"); // the system's reason in English
     StartApp();
     const struct
     {
@@ -43,7 +45,8 @@ TEST_F(LoadedFileTest, LineNamesWhatIsLoadedOrWhyNothingIs)
         {"plain.hex", kFourBytes, "File: plain.hex, 4 bytes, checksum 0xFFF5"},
         {"signed.hex", "ORVANE-TARVIN-01 Tarvin OS 2.1\n" + kFourBytes,
          "File: signed.hex \"Tarvin OS 2.1\", 4 bytes, checksum 0xFFF5"},
-        {"missing.hex", "", "No firmware loaded: missing.hex (Error: Can't open file.)"},
+        {"missing.hex", "",
+         "No firmware loaded: missing.hex (Error: Can't open file. No such file or directory)"},
         {"low.hex", ":010FFF0042AF\n", "No firmware loaded: low.hex (Address out of range < 0x1000)"},
         {"cr-only.hex",
          [] {
