@@ -13,6 +13,7 @@
 #include "transfer/bounded_work.h"
 #include "transfer/transfer.h"
 
+struct DeliveryVerdict;
 struct LoadResult;
 class MidiOutput;
 
@@ -153,6 +154,8 @@ private:
     // What a step of the engine means for the window; caption heads a failure's box.
     void ShowStep(const TransferStep& step, const char* caption);
     void EndCompletionPause();
+    // The core's verdict on how the transfer ended at `ending`; caption heads a failure's box.
+    void ShowVerdict(const DeliveryVerdict& verdict, const TransferStep& ending, const char* caption);
     // Status field 1: how long an update of the loaded image takes at the chosen settings.
     // Kept while a transfer and its pause run: their progress has the field then.
     void ShowEstimate();
@@ -193,12 +196,10 @@ private:
 
     // Set once the native window is gone: nothing is shown any more.
     bool gone_ = false;
-    wxString completion_text;
+    // The step that completed the transfer, judged once the completion pause is over.
+    TransferStep finished_step;
     // The running transfer's header left then.
     std::chrono::steady_clock::time_point transfer_started;
-    // Messages of the whole transfer as last reported while it ran, for a verdict that
-    // the completion pause's end overturns.
-    int transfer_messages = 0;
     int time_field_width = 0;
     wxDialog* quit_question = nullptr; // while MayQuit asks
 

@@ -21,7 +21,6 @@ void TarvinFrame::ShowProgress(const TransferStep& step)
             TimeLeftMs(step, engine.settings.interval_ms, engine.completion_pause_seconds * 1000));
         time_field_width = 0;
     }
-    transfer_messages = step.messages;
     SetTimeField(ProgressText(step, engine.settings.interval_ms, engine.completion_pause_seconds * 1000),
                  widest);
 }

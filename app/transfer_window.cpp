@@ -4,6 +4,7 @@
 
 #include "firmware/Firmware.h"
 #include "firmware/load_status.h"
+#include "transfer/delivery.h"
 #include "transfer/display_name.h"
 #include "transfer/midi_names.h"
 #include "transfer/midi_output.h"
@@ -123,22 +124,15 @@ void TarvinFrame::ShowStep(const TransferStep& step, const char* caption)
     case TransferOutcome::STEP_FINISHED:
         // The status keeps "Downloading..." and the controls their busy form until the
         // pause, counted from the close, is over; the window goes on meanwhile.
-        completion_text = wxString::Format("Download complete, sent %d bytes", int(step.length));
+        finished_step = step;
         if (engine.completion_pause_seconds > 0)
             pause_timer->StartOnce(engine.completion_pause_seconds * 1000);
         else
             EndCompletionPause();
         return;
     case TransferOutcome::STEP_CANCELLED:
-        ShowStopped(step);
-        SetStatus("Download aborted.");
-        EnableControls();
-        return;
     case TransferOutcome::STEP_FAILED:
-        ShowStopped(step);
-        SetStatus("Download aborted.");
-        EnableControls();
-        wxMessageBox(wxString::FromUTF8(ValidUtf8(step.error)), caption, wxICON_ERROR);
+        ShowVerdict(JudgeDelivery(step, nullptr), step, caption);
         return;
     default:
         return;
@@ -152,24 +146,30 @@ void TarvinFrame::OnCompletionPause(wxTimerEvent&)
 
 void TarvinFrame::EndCompletionPause()
 {
-    // Whatever came to the destination up to now, however briefly, spoils the update.
-    int fell_behind = 0;
-    try {
-        if (midi)
-            fell_behind = midi->EndWatch();
-    } catch (TransferError& error) {
-        SetStatus("Download aborted.");
-        SetTimeField(StoppedText(transfer_messages, transfer_messages));
+    ShowVerdict(JudgeDelivery(finished_step, midi.get()), finished_step, send_caption);
+}
+
+void TarvinFrame::ShowVerdict(const DeliveryVerdict& verdict, const TransferStep& ending, const char* caption)
+{
+    switch (verdict.delivery) {
+    case Delivery::DELIVERED:
+    case Delivery::FELL_BEHIND:
+        SetStatus(wxString::Format("Download complete, sent %d bytes", int(ending.length)));
+        ShowTook();
         EnableControls();
-        wxMessageBox(wxString::FromUTF8(ValidUtf8(error.what())), send_caption, wxICON_ERROR);
+        if (verdict.delivery == Delivery::FELL_BEHIND)
+            wxMessageBox(wxString::FromUTF8(FellBehindText(verdict.fell_behind)),
+                         "The MIDI service fell behind", wxICON_WARNING);
+        return;
+    case Delivery::CANCELLED:
+    case Delivery::FAILED:
+        ShowStopped(ending);
+        SetStatus("Download aborted.");
+        EnableControls();
+        if (verdict.delivery == Delivery::FAILED)
+            wxMessageBox(wxString::FromUTF8(ValidUtf8(verdict.error)), caption, wxICON_ERROR);
         return;
     }
-    SetStatus(completion_text);
-    ShowTook();
-    EnableControls();
-    if (fell_behind > 0)
-        wxMessageBox(wxString::FromUTF8(FellBehindText(fell_behind)), "The MIDI service fell behind",
-                     wxICON_WARNING);
 }
 
 void TarvinFrame::DisableControls()

@@ -172,8 +172,9 @@ int main(int argc, char** argv)
         NoWatcher quiet;
         StopRequest never;
         sender.Run(never, quiet);
-        if (sender.ports[0]->status != 0) {
-            std::fprintf(stderr, "tarvin-send's transfer failed: %s\n", sender.ports[0]->error.c_str());
+        if (sender.ports[0]->verdict.delivery != Delivery::DELIVERED) {
+            std::fprintf(stderr, "tarvin-send's transfer failed: %s\n",
+                         sender.ports[0]->verdict.error.c_str());
             return 1;
         }
         Report("command", intervals[i], output.handed_over);
