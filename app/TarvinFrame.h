@@ -11,6 +11,8 @@
 #include "app/transfer_controller.h"
 #include "transfer/transfer.h"
 
+struct DeliveryVerdict;
+
 // How the window starts: the command line's file, and what the application hands over.
 struct FrameStart
 {
@@ -95,6 +97,8 @@ private:
     void SetStatus(const wxString& text);
     void DisableControls();
     void EnableControls();
+    // The core's verdict on how the transfer ended at `ending`; caption heads a failure's box.
+    void ShowVerdict(const DeliveryVerdict& verdict, const TransferStep& ending, const char* caption);
     // Status field 1: how long an update of the loaded image takes at the chosen settings.
     // Kept while a transfer and its pause run: their progress has the field then.
     void ShowEstimate();
@@ -133,12 +137,8 @@ private:
 
     // Set once the native window is gone: nothing is shown any more.
     bool gone_ = false;
-    wxString completion_text;
     // The running transfer's header left then.
     std::chrono::steady_clock::time_point transfer_started;
-    // Messages of the whole transfer as last reported while it ran, for a verdict that
-    // the completion pause's end overturns.
-    int transfer_messages = 0;
     int time_field_width = 0;
     wxDialog* quit_question = nullptr; // while MayQuit asks
     // Update Firmware was pressed before the ports were listed: it goes on once they are.

@@ -212,6 +212,8 @@ void TransferController::Report(const TransferStep& step, bool starting)
         timer_.Stop();
     // The window keeps its busy form, and the status its "Downloading...", until the pause,
     // counted from the close, is over; the window goes on meanwhile.
+    if (step.outcome == TransferOutcome::STEP_FINISHED)
+        finished_ = step;
     const bool pause = step.outcome == TransferOutcome::STEP_FINISHED && engine_.completion_pause_seconds > 0;
     if (pause)
         pause_timer_.StartOnce(engine_.completion_pause_seconds * 1000);
@@ -227,14 +229,11 @@ void TransferController::OnCompletionPause(wxTimerEvent&)
 
 void TransferController::EndCompletionPause()
 {
-    // Whatever came to the destination up to now, however briefly, spoils the update.
+    // Whatever came to the destination up to now, however briefly, spoils the update: the
+    // core judges it from the output's watch.
     TransferEnd end;
-    try {
-        if (midi_)
-            end.fell_behind = midi_->EndWatch();
-    } catch (TransferError& error) {
-        end.error = error.what();
-    }
+    end.ending = finished_;
+    end.verdict = JudgeDelivery(finished_, midi_.get());
     view_.ShowEnd(end);
 }
 

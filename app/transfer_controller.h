@@ -12,6 +12,7 @@
 #include "firmware/hex_loader.h"
 #include "transfer/bounded_work.h"
 #include "transfer/port_match.h"
+#include "transfer/delivery.h"
 #include "transfer/transfer.h"
 
 class MidiOutput;
@@ -27,13 +28,11 @@ struct PortListing
     PortNumbering numbering = PortNumbering::none;
 };
 
-// How a transfer ended once its completion pause was over.
+// How a transfer ended once its completion pause was over: the core's verdict on its last step.
 struct TransferEnd
 {
-    // Why the output's watch failed it (its own words); empty when the update completed.
-    std::string error;
-    // How often the MIDI service fell behind close to one of the messages.
-    int fell_behind = 0;
+    DeliveryVerdict verdict;
+    TransferStep ending;
 };
 
 // What the window shows of what the controller does. Every call comes on the window's thread,
@@ -171,6 +170,8 @@ private:
     std::shared_ptr<const Firmware> image_;
     // The image the running transfer sends, the engine's for as long as it runs.
     std::shared_ptr<const Firmware> sending_;
+    // The step that completed the transfer, judged once the completion pause is over.
+    TransferStep finished_;
     LoadError load_error_ = LoadError::LOAD_OK;
     std::vector<std::string> load_doubts_;
     std::vector<std::string> load_notes_;

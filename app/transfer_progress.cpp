@@ -21,7 +21,6 @@ void TarvinFrame::ShowProgress(const TransferStep& step)
         widest = MessageProgressText(step.messages, step.messages, TimeLeftMs(step, interval_ms, pause_ms));
         time_field_width = 0;
     }
-    transfer_messages = step.messages;
     SetTimeField(ProgressText(step, interval_ms, pause_ms), widest);
 }
 

@@ -4,6 +4,7 @@
 
 #include "firmware/Firmware.h"
 #include "firmware/load_status.h"
+#include "transfer/delivery.h"
 #include "transfer/display_name.h"
 #include "transfer/midi_names.h"
 #include "transfer/midi_output.h"
@@ -74,20 +75,11 @@ void TarvinFrame::ShowStep(const TransferStep& step, bool starting)
         return;
     case TransferOutcome::STEP_FINISHED:
         // The status keeps "Downloading..." and the controls their busy form until the
-        // controller's completion pause is over.
-        completion_text = wxString::Format("Download complete, sent %d bytes", int(step.length));
+        // controller's completion pause is over; then the controller hands its verdict to ShowEnd.
         return;
     case TransferOutcome::STEP_CANCELLED:
-        ShowStopped(step);
-        SetStatus("Download aborted.");
-        EnableControls();
-        return;
     case TransferOutcome::STEP_FAILED:
-        ShowStopped(step);
-        SetStatus("Download aborted.");
-        EnableControls();
-        wxMessageBox(wxString::FromUTF8(ValidUtf8(step.error)), starting ? open_caption : send_caption,
-                     wxICON_ERROR);
+        ShowVerdict(JudgeDelivery(step, nullptr), step, starting ? open_caption : send_caption);
         return;
     default:
         return;
@@ -96,19 +88,30 @@ void TarvinFrame::ShowStep(const TransferStep& step, bool starting)
 
 void TarvinFrame::ShowEnd(const TransferEnd& end)
 {
-    if (!end.error.empty()) {
-        SetStatus("Download aborted.");
-        SetTimeField(StoppedText(transfer_messages, transfer_messages));
+    ShowVerdict(end.verdict, end.ending, send_caption);
+}
+
+void TarvinFrame::ShowVerdict(const DeliveryVerdict& verdict, const TransferStep& ending, const char* caption)
+{
+    switch (verdict.delivery) {
+    case Delivery::DELIVERED:
+    case Delivery::FELL_BEHIND:
+        SetStatus(wxString::Format("Download complete, sent %d bytes", int(ending.length)));
+        ShowTook();
         EnableControls();
-        wxMessageBox(wxString::FromUTF8(ValidUtf8(end.error)), send_caption, wxICON_ERROR);
+        if (verdict.delivery == Delivery::FELL_BEHIND)
+            wxMessageBox(wxString::FromUTF8(FellBehindText(verdict.fell_behind)),
+                         "The MIDI service fell behind", wxICON_WARNING);
+        return;
+    case Delivery::CANCELLED:
+    case Delivery::FAILED:
+        ShowStopped(ending);
+        SetStatus("Download aborted.");
+        EnableControls();
+        if (verdict.delivery == Delivery::FAILED)
+            wxMessageBox(wxString::FromUTF8(ValidUtf8(verdict.error)), caption, wxICON_ERROR);
         return;
     }
-    SetStatus(completion_text);
-    ShowTook();
-    EnableControls();
-    if (end.fell_behind > 0)
-        wxMessageBox(wxString::FromUTF8(FellBehindText(end.fell_behind)), "The MIDI service fell behind",
-                     wxICON_WARNING);
 }
 
 void TarvinFrame::DisableControls()

@@ -18,6 +18,7 @@
 
 #include "app/TarvinLoader.h"
 #include "app/ids.h"
+#include "bench/window_bench.h"
 #include "cli/paced_sender.h"
 #include "firmware/Firmware.h"
 #include "platform/stop_request.h"
@@ -134,14 +135,12 @@ int main(int argc, char** argv)
     BoxReporter boxes;
     boxes.Register();
     TarvinFrame& frame = *dynamic_cast<TarvinFrame*>(wxTheApp->GetTopWindow());
-    // The window's own driver, with the output swapped for one that notes the times once
-    // the window has taken the one it listed through.
-    {
-        wxEventLoop loop;
-        wxEventLoopActivator activate(&loop);
-        while (!frame.Controller().PortsListed())
-            loop.DispatchTimeout(20);
+    if (!WaitForPortList(frame, std::chrono::seconds(20))) {
+        std::fprintf(stderr, "the window did not list its MIDI ports\n");
+        return 1;
     }
+    // The window's own driver, with the output it listed through swapped for one that notes
+    // the times.
     auto* window_output = new TimedMidiOutput(kMidiClientName);
     frame.Controller().UseOutput(std::unique_ptr<MidiOutput>(window_output));
     frame.LoadFirmwareFile(wxString::FromUTF8(path));
@@ -180,10 +179,14 @@ int main(int argc, char** argv)
         NoWatcher quiet;
         StopRequest never;
         sender.Run(never, quiet);
-        if (sender.ports[0]->status != 0) {
-            std::fprintf(stderr, "tarvin-send's transfer failed: %s\n", sender.ports[0]->error.c_str());
+        // A fall behind is said, as the window's box says it; the instrument judges the image.
+        const DeliveryVerdict& verdict = sender.ports[0]->verdict;
+        if (!verdict.Delivered()) {
+            std::fprintf(stderr, "tarvin-send's transfer failed: %s\n", verdict.error.c_str());
             return 1;
         }
+        if (verdict.delivery == Delivery::FELL_BEHIND)
+            std::fprintf(stderr, "tarvin-send: %s\n", FellBehindText(verdict.fell_behind).c_str());
         Report("command", intervals[i], output.handed_over);
     }
     if (instrument.WaitExit(std::chrono::seconds(30)) != 0) {

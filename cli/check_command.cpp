@@ -104,7 +104,7 @@ int CheckCommand(const Options& options, JsonLines* json)
         std::cout << Row(row);
     }
     if (too_fast)
-        std::cout << "* USB only: too fast for a 5-pin MIDI cable.\n";
+        std::cout << "* " << kMidiCableNote << "\n";
     std::cout << std::flush;
     PrintImageWarnings(load);
     if (!DoubtTexts(load).empty())

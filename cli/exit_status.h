@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "transfer/delivery.h"
+
 // What tarvin-send's exit status tells a script.
 enum ExitStatus
 {
@@ -16,6 +18,21 @@ enum ExitStatus
     EXIT_DOUBTFUL_FILE = 7,  // the file may be incomplete or malformed; nothing sent
     EXIT_CANCELLED = 130,
 };
+
+// What a transfer's end tells a script.
+inline ExitStatus ExitStatusOf(Delivery delivery)
+{
+    switch (delivery) {
+    case Delivery::DELIVERED:
+        return EXIT_DELIVERED;
+    case Delivery::FELL_BEHIND:
+        return EXIT_FELL_BEHIND;
+    case Delivery::CANCELLED:
+        return EXIT_CANCELLED;
+    default:
+        return EXIT_SENDING;
+    }
+}
 
 // Ends a command: its text goes to standard error, its status is the program's.
 struct CommandError : std::runtime_error

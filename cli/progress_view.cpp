@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/terminal.h"
-#include "cli/exit_status.h"
 #include "transfer/pacing.h"
 #include "transfer/progress.h"
 
@@ -31,8 +30,7 @@ std::string ProgressView::Line(const PortTransfer& port) const
         std::chrono::duration_cast<std::chrono::milliseconds>(SendClock::now() - start_).count();
     if (port.phase == PortTransfer::OVER && step.outcome == TransferOutcome::STEP_FINISHED) {
         // What the output saw in the pause may still overturn it, as in the window.
-        const bool delivered = port.status == EXIT_DELIVERED || port.status == EXIT_FELL_BEHIND;
-        return name + (delivered ? TookText(elapsed_ms) : StoppedText(step.messages, step.messages)) + " (" +
+        return name + (port.verdict.Delivered() ? TookText(elapsed_ms) : StoppedText(step.messages, step.messages)) + " (" +
                bytes + ")";
     }
     return name + ProgressText(step, interval_ms_, static_cast<int>(completion_pause_.count())) + " (" + bytes +

@@ -11,6 +11,7 @@
 #include "firmware/Firmware.h"
 #include "platform/stop_request.h"
 #include "platform/terminal.h"
+#include "transfer/delivery.h"
 #include "transfer/midi_names.h"
 #include "transfer/midi_output.h"
 #include "transfer/pacing.h"
@@ -74,22 +75,23 @@ static std::string Verdict(const PortTransfer& port)
     const std::string& name = port.label;
     const std::string where =
         " after message " + std::to_string(port.last.message) + " of " + std::to_string(port.last.messages);
-    switch (port.status) {
-    case EXIT_DELIVERED:
-    case EXIT_FELL_BEHIND: {
+    const DeliveryVerdict& verdict = port.verdict;
+    switch (verdict.delivery) {
+    case Delivery::DELIVERED:
+    case Delivery::FELL_BEHIND: {
         std::string line = name + ": delivered, sent " + std::to_string(port.last.length) + " bytes" +
                            (port.cut_short ? " (the pause for the instrument to finish was cut short)" : "");
-        if (port.status == EXIT_FELL_BEHIND) {
-            std::string warning = FellBehindText(port.fell_behind);
+        if (verdict.delivery == Delivery::FELL_BEHIND) {
+            std::string warning = FellBehindText(verdict.fell_behind);
             warning[0] = 't';
             line += "; " + warning;
         }
         return line;
     }
-    case EXIT_CANCELLED:
+    case Delivery::CANCELLED:
         return name + ": cancelled" + where + ", no trailer sent";
     default:
-        return name + ": failed" + where + ": " + TerminalText(port.error);
+        return name + ": failed" + where + ": " + TerminalText(verdict.error);
     }
 }
 
@@ -126,20 +128,21 @@ public:
     void Verdicts(const std::vector<std::unique_ptr<PortTransfer>>& ports)
     {
         for (const auto& port : ports) {
+            const DeliveryVerdict& judged = port->verdict;
             const char* outcome = "failed";
             JsonObject verdict("verdict");
             verdict.Text("port", port->name);
-            std::string reason = port->error;
-            if (port->status == EXIT_DELIVERED)
+            std::string reason = judged.error;
+            if (judged.delivery == Delivery::DELIVERED)
                 outcome = "delivered";
-            else if (port->status == EXIT_FELL_BEHIND) {
+            else if (judged.delivery == Delivery::FELL_BEHIND) {
                 outcome = "fell_behind";
-                reason = FellBehindText(port->fell_behind);
-            } else if (port->status == EXIT_CANCELLED) {
+                reason = FellBehindText(judged.fell_behind);
+            } else if (judged.delivery == Delivery::CANCELLED) {
                 outcome = "cancelled";
                 reason = "cancelled before the trailer: no trailer sent";
             }
-            verdict.Text("outcome", outcome).Number("status", port->status);
+            verdict.Text("outcome", outcome).Number("status", ExitStatusOf(judged.delivery));
             if (reason.empty())
                 verdict.Null("reason");
             else
@@ -274,25 +277,19 @@ int SendCommand(const Options& options, JsonLines* json)
         view.Done();
     }
 
-    bool cancelled = false, failed = false, fell_behind = false;
+    std::vector<Delivery> deliveries;
     for (const auto& port : sender.ports) {
         const std::string line = Verdict(*port);
-        if (port->status == EXIT_DELIVERED || port->status == EXIT_FELL_BEHIND)
+        if (port->verdict.Delivered())
             std::cout << line << std::endl;
         else
             std::cerr << line << std::endl;
-        cancelled = cancelled || port->status == EXIT_CANCELLED;
-        fell_behind = fell_behind || port->status == EXIT_FELL_BEHIND;
-        failed = failed || (port->status != EXIT_DELIVERED && port->status != EXIT_FELL_BEHIND);
+        deliveries.push_back(port->verdict.delivery);
     }
     // A stop during the pause for the instrument to finish cancels nothing: the trailer had
     // left, and the verdict says the pause was cut short.
-    if (cancelled) {
+    const Delivery overall = OverallDelivery(deliveries);
+    if (overall == Delivery::CANCELLED)
         std::cerr << "cancelled" << std::endl;
-        return EXIT_CANCELLED;
-    }
-    // A failure says more than a warning.
-    if (failed)
-        return EXIT_SENDING;
-    return fell_behind ? EXIT_FELL_BEHIND : EXIT_DELIVERED;
+    return ExitStatusOf(overall);
 }

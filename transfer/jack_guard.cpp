@@ -168,13 +168,12 @@ private:
     {
         CheckResponding();
         if (!watch_.PortExists(destination_))
-            throw TransferError(TransferErrorKind::Port, "The MIDI port \"" + destination_ + "\" has disappeared.");
+            throw TransferError(TransferErrorKind::Port, PortGoneText(destination_));
         const std::vector<std::string> sources = watch_.Connections(destination_);
         if (const std::vector<std::string> others = OtherSources(sources, own_source_); !others.empty())
             throw OtherSendersError(others, destination_);
         if (!Contains(sources, own_source_))
-            throw TransferError(TransferErrorKind::Port,
-                                "The MIDI port \"" + destination_ + "\" is no longer connected.");
+            throw TransferError(TransferErrorKind::Port, PortNotConnectedText(destination_));
         // What came and went since the last look: however briefly another source was there, it
         // may have sent into the stream; while ours was cut off, messages went nowhere.
         bool ours_broken = false;
@@ -213,7 +212,7 @@ private:
                 return;
             }
         }
-        throw TransferError(TransferErrorKind::Port, "The MIDI port \"" + name + "\" is no longer connected.");
+        throw TransferError(TransferErrorKind::Port, PortNotConnectedText(name));
     }
 
     GuardedOutput& output_;

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "transfer/midi_names.h"
+
 JackWatch::~JackWatch()
 {
     if (!client_)
@@ -78,7 +80,7 @@ void JackWatch::Open()
     // A client left by a server that went away is not closed (see the destructor).
     if (client_)
         Abandon();
-    jack_client_t* client = jack_client_open("Tarvin Updater Monitor", JackNoStartServer, nullptr);
+    jack_client_t* client = jack_client_open(kMonitorClientName, JackNoStartServer, nullptr);
     if (!client)
         throw TransferError(TransferErrorKind::Service, "The JACK server is not running.");
     auto* listener = new Listener;

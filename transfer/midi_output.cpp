@@ -302,8 +302,7 @@ void MidiOutput::Send(const std::vector<unsigned char>& message)
     guard_->BeforeSend();
     // A back end whose destination left drops what is sent to it without a word.
     if (!guard_->WatchesDestination() && FindPort(-1, destination_) < 0)
-        throw TransferError(TransferErrorKind::Port,
-                            "The MIDI port \"" + destination_ + "\" has disappeared.");
+        throw TransferError(TransferErrorKind::Port, PortGoneText(destination_));
     out_->sendMessage(&message);
     ThrowIfReported(true);
     guard_->HandedOver();

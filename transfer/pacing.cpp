@@ -1,5 +1,6 @@
 #include "transfer/pacing.h"
 
+#include "transfer/packet.h"
 #include "transfer/settings_choices.h"
 
 #include <algorithm>
@@ -53,17 +54,10 @@ std::string DurationText(long long ms)
     return ms < 500 ? SpanText(ms) : "about " + SpanText(ms);
 }
 
-int DataMessageWireBytes(int packet_size)
-{
-    // F0, two id bytes, command, sequence and count as two hex digits each, the data as
-    // two hex digits a byte, F7.
-    return 2 * packet_size + 9;
-}
-
 bool TooFastForMidiCable(int packet_size, int interval_ms)
 {
     // Compared in bits, with no rounding: wire time = bytes x 10 / 31,250 s.
-    const long long wire_bits = DataMessageWireBytes(packet_size) * kMidiCableBitsPerByte * 1000;
+    const long long wire_bits = DataMessageBytes(packet_size) * kMidiCableBitsPerByte * 1000;
     return wire_bits > interval_ms * kMidiCableBitsPerSecond;
 }
 
@@ -84,7 +78,7 @@ std::string MidiCableWarning(int packet_size, int interval_ms)
             choices += (choices.empty() ? "" : " or ") + std::to_string(size) + "-byte packets";
             break;
         }
-    std::string text = "USB only: too fast for a 5-pin MIDI cable.";
+    std::string text = kMidiCableNote;
     if (!choices.empty())
         text += " For a MIDI cable, choose " + choices + ".";
     return text;

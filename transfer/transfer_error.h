@@ -26,3 +26,15 @@ public:
 private:
     TransferErrorKind kind_;
 };
+
+// The port a transfer sends to is no longer among the service's ports.
+inline std::string PortGoneText(const std::string& port)
+{
+    return "The MIDI port \"" + port + "\" has disappeared.";
+}
+
+// The port is there, but our output no longer feeds it.
+inline std::string PortNotConnectedText(const std::string& port)
+{
+    return "The MIDI port \"" + port + "\" is no longer connected.";
+}

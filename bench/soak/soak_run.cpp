@@ -145,7 +145,9 @@ bool Soak::StartApp()
     if (!app->CallOnInit())
         return false;
     frame_ = dynamic_cast<TarvinFrame*>(wxTheApp->GetTopWindow());
-    return frame_ != nullptr;
+    // The window lists its ports on a thread of its own; a press before that only waits for
+    // them, and the first transfer would be judged before it began.
+    return frame_ != nullptr && RunUntil([&] { return frame_->Controller().PortsListed(); }, 20s);
 }
 
 void Soak::StopApp()

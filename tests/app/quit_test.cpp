@@ -190,14 +190,14 @@ TEST_F(QuitTest, ExitClosesItsJackClients)
     StartApp();
     StartTransfer(port);
     EXPECT_TRUE(JackClientExists(kMidiClientName));
-    EXPECT_TRUE(JackClientExists("Tarvin Updater Monitor"));
+    EXPECT_TRUE(JackClientExists(kMonitorClientName));
     box_answers = {wxID_YES};
     wxTheApp->CallAfter([&] { Ask(Quit::ExitMenu); });
     EXPECT_TRUE(RunMainLoopToItsEnd(std::chrono::seconds(10)));
     // The window takes its output with it; OnExit ends whatever a window still there holds.
     wxTheApp->OnExit(); // as the toolkit does once the main loop has ended
     EXPECT_FALSE(JackClientExists(kMidiClientName));
-    EXPECT_FALSE(JackClientExists("Tarvin Updater Monitor"));
+    EXPECT_FALSE(JackClientExists(kMonitorClientName));
 }
 
 // The main loop can end with an update running (the desktop session ending): the transfer
