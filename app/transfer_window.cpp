@@ -175,7 +175,7 @@ void TarvinFrame::EndCompletionPause()
 void TarvinFrame::DisableControls()
 {
     exit_button->Enable(false);
-    update_button->SetLabel("Cancel updating");
+    update_button->SetLabel(_("&Cancel updating"));
     // The image must stay as it is from header to trailer.
     file_menu->Enable(wxID_OPEN, false);
 }
@@ -183,6 +183,6 @@ void TarvinFrame::DisableControls()
 void TarvinFrame::EnableControls()
 {
     exit_button->Enable(true);
-    update_button->SetLabel("Update Firmware");
+    update_button->SetLabel(_("&Update Firmware"));
     file_menu->Enable(wxID_OPEN, true);
 }
