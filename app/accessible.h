@@ -16,5 +16,6 @@ void SetAccessibleName(wxWindow* window, const wxString& name);
 void ExposeStatusLine(wxWindow* bar, const wxString& status, const wxString& detail);
 
 // Leaves the shown top-level window with no control focused: the first Tab goes to its first
-// control. (On GTK; elsewhere the toolkit focuses the first control on activation.)
-void StartWithoutFocus(wxWindow* frame);
+// control. Where the toolkit focuses a control on activation whatever is done (Windows, which
+// also presses a focused button on Enter), `fallback` has the focus instead.
+void StartWithoutFocus(wxWindow* frame, wxWindow* fallback);

@@ -38,9 +38,13 @@ struct Atk
     }
     bool Usable() const
     {
-        return get_accessible && set_name && set_description && get_name && get_description && role_for_name && set_role;
+        return get_accessible && set_name && set_description && get_name && get_description &&
+               role_for_name && set_role;
     }
-    void* Of(wxWindow* window) const { return window->GetHandle() ? get_accessible(window->GetHandle()) : nullptr; }
+    void* Of(wxWindow* window) const
+    {
+        return window->GetHandle() ? get_accessible(window->GetHandle()) : nullptr;
+    }
 };
 
 const Atk& Library()
@@ -83,10 +87,11 @@ void ExposeStatusLine(wxWindow* bar, const wxString& status, const wxString& det
         atk.set_description(accessible, description.data());
 }
 
-void StartWithoutFocus(wxWindow* frame)
+void StartWithoutFocus(wxWindow* frame, wxWindow*)
 {
     using SetFocusWidget = void (*)(void* window, void* widget);
-    static const auto set_focus = reinterpret_cast<SetFocusWidget>(dlsym(RTLD_DEFAULT, "gtk_window_set_focus"));
+    static const auto set_focus =
+        reinterpret_cast<SetFocusWidget>(dlsym(RTLD_DEFAULT, "gtk_window_set_focus"));
     if (set_focus && frame->GetHandle())
         set_focus(frame->GetHandle(), nullptr);
 }

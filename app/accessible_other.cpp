@@ -31,11 +31,21 @@ void SetAccessibleName(wxWindow* window, const wxString& name)
     window->SetAccessible(new NamedAccessible(window, name));
 }
 #else
-void SetAccessibleName(wxWindow*, const wxString&) {}
+void SetAccessibleName(wxWindow*, const wxString&)
+{}
 #endif
 
 // Windows's status bar is the system's own control, whose fields are read natively; on
 // macOS nothing is added.
-void ExposeStatusLine(wxWindow*, const wxString&, const wxString&) {}
+void ExposeStatusLine(wxWindow*, const wxString&, const wxString&)
+{}
 
-void StartWithoutFocus(wxWindow*) {}
+// macOS focuses no button unless the user turned on keyboard navigation of every control.
+void StartWithoutFocus(wxWindow*, wxWindow* fallback)
+{
+#ifdef __WXMSW__
+    fallback->SetFocus();
+#else
+    (void)fallback;
+#endif
+}

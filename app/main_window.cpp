@@ -138,8 +138,8 @@ void TarvinFrame::BuildMenus()
     SetMenuBar(menu_bar);
     Show(true);
     // Not on Update Firmware: a stray Enter would start flashing the port chosen for the
-    // user. The window itself takes the keys; the first Tab goes to Update Firmware.
-    StartWithoutFocus(this);
+    // user. Nothing has the focus, or else Exit: the first Tab goes to Update Firmware.
+    StartWithoutFocus(this, exit_button);
 }
 
 void TarvinFrame::LoadDefaultFirmware()

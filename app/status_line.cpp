@@ -2,7 +2,8 @@
 
 #include "app/accessible.h"
 
-StatusLine::StatusLine(wxWindow* parent, wxWindowID id) : wxStatusBar(parent, id, wxSTB_DEFAULT_STYLE) {}
+StatusLine::StatusLine(wxWindow* parent, wxWindowID id) : wxStatusBar(parent, id, wxSTB_DEFAULT_STYLE)
+{}
 
 void StatusLine::DoUpdateStatusText(int field)
 {

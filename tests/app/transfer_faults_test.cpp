@@ -18,7 +18,7 @@ protected:
         EXPECT_FALSE(Frame().updating);
         EXPECT_FALSE(Frame().midi->isPortOpen());
         EXPECT_FALSE(Frame().timer->IsRunning());
-        EXPECT_EQ(Frame().UpdateButton()->GetLabel(), "Update Firmware");
+        EXPECT_EQ(Frame().UpdateButton()->GetLabel(), "&Update Firmware");
         EXPECT_TRUE(Frame().ExitButton()->IsEnabled());
         EXPECT_TRUE(Frame().FileMenu()->IsEnabled(wxID_OPEN));
     }
@@ -167,7 +167,7 @@ TEST_F(TransferFaultsTest, JackServerStopsDuringTheData)
     EXPECT_EQ(boxes[0].message, "The JACK server has stopped.");
     EXPECT_EQ(Status(), "Download aborted.");
     EXPECT_EQ(Frame().transfer_state, TransferState::STATE_IDLE);
-    EXPECT_EQ(Frame().UpdateButton()->GetLabel(), "Update Firmware");
+    EXPECT_EQ(Frame().UpdateButton()->GetLabel(), "&Update Firmware");
 
     // With no server, a new attempt is refused at once.
     boxes.clear();

@@ -95,7 +95,8 @@ TEST_F(WindowTest, ControlsInSizerOrder)
     // Made in the same order: the Tab key and a screen reader go through them top to bottom.
     std::vector<wxWindow*> made;
     for (wxWindow* child : frame.GetChildren()) {
-        if (std::any_of(std::begin(rows), std::end(rows), [&](const Row& row) { return row.control == child; }))
+        if (std::any_of(std::begin(rows), std::end(rows),
+                        [&](const Row& row) { return row.control == child; }))
             made.push_back(child);
     }
     std::vector<wxWindow*> shown_order;

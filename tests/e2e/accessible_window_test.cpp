@@ -102,10 +102,22 @@ protected:
         return WaitForStatusBar([&](const Accessible& bar) { return bar.name == text; }, timeout);
     }
 
+    // A loaded machine makes the JACK server fall behind now and then, which the window rightly
+    // reports in a box as the outcome shows; the box is answered, and must have had a cause.
+    void AnswerFellBehindBox()
+    {
+        if (const auto box = FindWindow("The MIDI service fell behind", 500ms)) {
+            EXPECT_NE(jack.Log().find("XRun"), std::string::npos) << jack.Log();
+            EXPECT_TRUE(PressKeys(*box, {"Return"}));
+            std::this_thread::sleep_for(300ms);
+        }
+    }
+
     // Starts listening for changes of names until `text` is one, or for `seconds`.
     testing::AssertionResult Listen(ChildProcess& listener, const std::string& text, int seconds)
     {
-        if (auto started = listener.Start(kReader, {"watch", "tarvin-updater", std::to_string(seconds), text});
+        if (auto started =
+                listener.Start(kReader, {"watch", "tarvin-updater", std::to_string(seconds), text});
             !started)
             return started;
         if (!listener.WaitForOutput("listening", 20s))
@@ -132,7 +144,8 @@ TEST_F(AccessibleWindowTest, AScreenReaderReadsTheWindowBeforeDuringAndAfterAnUp
 
     const std::vector<Accessible> ready = Tree();
     ASSERT_FALSE(ready.empty()) << "the window cannot be read through AT-SPI";
-    const std::string file_line = "File: Tarvin.hex \"Accessibility test image\", 4096 bytes, checksum 0x082C";
+    const std::string file_line =
+        "File: Tarvin.hex \"Accessibility test image\", 4096 bytes, checksum 0x082C";
     std::vector<std::pair<std::string, std::string>> controls;
     for (const Accessible& object : ready) {
         EXPECT_FALSE(object.role.empty() || object.role == "unknown") << object.name;
@@ -186,13 +199,14 @@ TEST_F(AccessibleWindowTest, AScreenReaderReadsTheWindowBeforeDuringAndAfterAnUp
 
     // The outcome comes as a change of the status bar's name, the event a screen reader speaks.
     ASSERT_EQ(listener.WaitExit(30s), 0) << listener.Output();
-    const std::vector<std::string> heard = LinesAmong(
-        listener.Output(), {"status bar | Downloading...", "status bar | " + outcome});
+    const std::vector<std::string> heard =
+        LinesAmong(listener.Output(), {"status bar | Downloading...", "status bar | " + outcome});
     EXPECT_EQ(heard, (std::vector<std::string>{"status bar | Downloading...", "status bar | " + outcome}))
         << listener.Output();
 
     const auto done = WaitForStatus(outcome, 5s);
     ASSERT_TRUE(done);
+    AnswerFellBehindBox();
     EXPECT_EQ(done->description.rfind("Took ", 0), 0u) << done->description;
     const auto full = Find("progress bar");
     ASSERT_TRUE(full);
@@ -218,6 +232,7 @@ TEST_F(AccessibleWindowTest, KeysAtStartSendNothingAndTabGoesTopToBottom)
     ASSERT_TRUE(Press({"Tab", "Return"}));
     ASSERT_TRUE(WaitForUpdaterOutput("Firmware Header:", 5s)) << "the first Tab is not on Update Firmware";
     ASSERT_TRUE(WaitForStatus("Download complete, sent 1024 bytes", 20s));
+    AnswerFellBehindBox();
     const std::vector<std::string> verdicts = WaitForVerdicts(1, 5s);
     ASSERT_EQ(verdicts.size(), 1u) << instrument.Output();
     EXPECT_EQ(verdicts[0].rfind("PASS: received 1024 bytes", 0), 0u) << verdicts[0];
@@ -240,6 +255,7 @@ TEST_F(AccessibleWindowTest, AltUStartsEveryUpdateAndAltCCancelsOne)
 
     ASSERT_TRUE(Press({"alt+u"}));
     ASSERT_TRUE(WaitForStatus("Download complete, sent 2048 bytes", 20s)) << UpdaterOutput();
+    AnswerFellBehindBox();
 
     for (int times = 2; times <= 3; ++times) {
         SCOPED_TRACE(times);

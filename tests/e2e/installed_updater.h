@@ -48,7 +48,10 @@ protected:
     // Ctrl+Q, as a user ends the program; its exit status, or nothing if it still runs.
     std::optional<int> QuitUpdater();
     // The updater's exit status once it has ended by itself, or nothing if it still runs.
-    std::optional<int> WaitForUpdaterExit(std::chrono::milliseconds timeout) { return updater_.WaitExit(timeout); }
+    std::optional<int> WaitForUpdaterExit(std::chrono::milliseconds timeout)
+    {
+        return updater_.WaitExit(timeout);
+    }
 
     // Where screenshots worth keeping go (in the build tree).
     static std::string ScreenshotPath(const std::string& name);
