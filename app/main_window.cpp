@@ -17,20 +17,18 @@
 #include <vector>
 
 
-// The steps name the user's own machine.
-#ifdef __APPLE__
-#define YOUR_MACHINE "your Mac"
-#else
-#define YOUR_MACHINE "your computer"
-#endif
-
 // Steps for putting the instrument into bootloader mode; blank lines become separators.
 static const char* const help_lines[] = {
     "",
     "To update firmware:",
     "",
     "   Make sure the Tarvin is connected via USB. If not using USB, make sure that",
-    "a MIDI output device is connected to " YOUR_MACHINE ", and that there is a connection",
+// The user's own machine, by its name on macOS.
+#ifdef __APPLE__
+    "a MIDI output device is connected to your Mac, and that there is a connection",
+#else
+    "a MIDI output device is connected to your computer, and that there is a connection",
+#endif
     "between the Tarvin's MIDI In and your interface's MIDI out. Put your device into ",
     "\"bootloader mode\" as follows:",
     "   1) Make sure the power switch is off",
