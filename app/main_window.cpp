@@ -5,7 +5,9 @@
 #include "firmware/hex_loader.h"
 #include "transfer/settings_choices.h"
 
+#include "app/accessible.h"
 #include "app/file_drop.h"
+#include "app/status_line.h"
 #include "app/toolkit_paths.h"
 #include "app/window_gone.h"
 #include "platform/files.h"
@@ -23,7 +25,12 @@ const char* const help_lines[] = {
     "To update firmware:",
     "",
     "   Make sure the Tarvin is connected via USB. If not using USB, make sure that",
+// The user's own machine, by its name on macOS.
+#ifdef __APPLE__
     "a MIDI output device is connected to your Mac, and that there is a connection",
+#else
+    "a MIDI output device is connected to your computer, and that there is a connection",
+#endif
     "between the Tarvin's MIDI In and your interface's MIDI out. Put your device into ",
     "\"bootloader mode\" as follows:",
     "   1) Make sure the power switch is off",
@@ -38,25 +45,29 @@ const char* const help_lines[] = {
 
 void TarvinFrame::BuildMainWindow()
 {
+    // Made in reading order, top to bottom: that is the order of the Tab key and of a
+    // screen reader's walk through the window.
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
     device_label = new wxStaticText(this, wxID_ANY, "Select a device", wxDefaultPosition, wxDefaultSize, 0);
+    file_line = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_END);
+    file_note = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_END);
     settings_label =
         new wxStaticText(this, wxID_ANY, "Packet size and timing", wxDefaultPosition, wxDefaultSize, 0);
+    wire_note = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0);
     update_button =
-        new wxButton(this, ID_UPDATE_FIRMWARE, "&Update Firmware", wxDefaultPosition, wxSize(200, 20), 0);
+        new wxButton(this, ID_UPDATE_FIRMWARE, _("&Update Firmware"), wxDefaultPosition, wxSize(200, 20), 0);
     exit_button = new wxButton(this, ID_EXIT_BUTTON, "E&xit", wxDefaultPosition, wxDefaultSize, 0);
     progress_gauge = new wxGauge(this, wxID_ANY, 32768, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL);
+    // The bar shows no text: a screen reader hears this name with its value.
+    SetAccessibleName(progress_gauge, _("Update progress"));
 
     // Where it goes and what is loaded, then the note while there is one: one block of lines.
     sizer->Add(device_label, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
-    file_line = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_END);
-    file_note = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_END);
     sizer->Add(file_line, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
     sizer->Add(file_note, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
     sizer->Hide(file_note);
     sizer->Add(settings_label, 0, wxEXPAND | wxALL, 10);
     // Hidden unless the settings outrun a MIDI cable; then it sits right under them.
-    wire_note = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0);
     sizer->Add(wire_note, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     sizer->Hide(wire_note);
     sizer->Add(update_button, 0, wxALIGN_CENTER | wxALL, 10);
@@ -67,7 +78,9 @@ void TarvinFrame::BuildMainWindow()
 
     SetOwnBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     // Field 0 is the status line; field 1 tells how long an update takes.
-    wxStatusBar* status = CreateStatusBar(2, wxSTB_DEFAULT_STYLE, 0);
+    wxStatusBar* status = new StatusLine(this, 0);
+    status->SetFieldsCount(2);
+    SetStatusBar(status);
     const int estimate_width =
         std::max(status->GetTextExtent("No firmware loaded").x, status->GetTextExtent("about 99 min 59 s").x);
     const int widths[] = {-1, estimate_width + 20};
@@ -126,6 +139,9 @@ void TarvinFrame::BuildMenus()
     menu_bar->Append(help_menu, "&Help");
     SetMenuBar(menu_bar);
     Show(true);
+    // Not on Update Firmware: a stray Enter would start flashing the port chosen for the
+    // user. Nothing has the focus, or else Exit: the first Tab goes to Update Firmware.
+    StartWithoutFocus(this, exit_button);
 }
 
 void TarvinFrame::LoadDefaultFirmware()

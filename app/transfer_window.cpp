@@ -117,7 +117,7 @@ void TarvinFrame::ShowVerdict(const DeliveryVerdict& verdict, const TransferStep
 void TarvinFrame::DisableControls()
 {
     exit_button->Enable(false);
-    update_button->SetLabel("Cancel updating");
+    update_button->SetLabel(_("&Cancel updating"));
     // The image must stay as it is from header to trailer.
     file_menu->Enable(wxID_OPEN, false);
 }
@@ -125,6 +125,6 @@ void TarvinFrame::DisableControls()
 void TarvinFrame::EnableControls()
 {
     exit_button->Enable(true);
-    update_button->SetLabel("Update Firmware");
+    update_button->SetLabel(_("&Update Firmware"));
     file_menu->Enable(wxID_OPEN, true);
 }

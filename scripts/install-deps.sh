@@ -7,7 +7,9 @@ packages=(build-essential cmake ccache pkg-config libwxgtk3.2-dev librtmidi-dev 
           jackd2 xvfb xauth xdotool alsa-utils)
 if [ "${1:-}" = "--test" ]; then
   packages+=(googletest libgtest-dev xdotool x11-utils imagemagick clang libclang-rt-14-dev
-             valgrind nlohmann-json3-dev python3-yaml bash-completion zsh fish)
+             valgrind nlohmann-json3-dev python3-yaml bash-completion zsh fish
+             # the window read as a screen reader reads it: AT-SPI on a private session bus
+             dbus-daemon at-spi2-core python3-pyatspi)
 fi
 
 missing=()

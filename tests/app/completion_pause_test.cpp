@@ -17,12 +17,12 @@ class CompletionPauseTest : public UpdaterTest
 protected:
     bool BusyForm()
     {
-        return Frame().UpdateButton()->GetLabel() == "Cancel updating" &&
+        return Frame().UpdateButton()->GetLabel() == "&Cancel updating" &&
                !Frame().ExitButton()->IsEnabled() && !Frame().FileMenu()->IsEnabled(wxID_OPEN);
     }
     bool IdleForm()
     {
-        return Frame().UpdateButton()->GetLabel() == "Update Firmware" && Frame().ExitButton()->IsEnabled() &&
+        return Frame().UpdateButton()->GetLabel() == "&Update Firmware" && Frame().ExitButton()->IsEnabled() &&
                Frame().FileMenu()->IsEnabled(wxID_OPEN);
     }
     void ShowWindow()

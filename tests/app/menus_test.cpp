@@ -135,7 +135,8 @@ TEST_F(MenusTest, HelpMenu)
             separator,
             {903, "   Make sure the Tarvin is connected via USB. If not using USB, make sure that",
              wxITEM_NORMAL, true, false},
-            {904, "a MIDI output device is connected to your Mac, and that there is a connection",
+            // Linux's build: "Mac" only on macOS.
+            {904, "a MIDI output device is connected to your computer, and that there is a connection",
              wxITEM_NORMAL, true, false},
             {905, "between the Tarvin's MIDI In and your interface's MIDI out. Put your device into ",
              wxITEM_NORMAL, true, false},

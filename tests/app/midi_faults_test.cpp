@@ -125,7 +125,7 @@ TEST_F(MidiFaultsTest, AnotherSourceForAMomentDuringTheCompletionPauseAborts)
     EXPECT_EQ(boxes[0].caption, "Could not send to MIDI output device");
     EXPECT_EQ(boxes[0].message, OtherSenderText("Brief Sender:out"));
     ExpectIdle();
-    EXPECT_EQ(Frame().UpdateButton()->GetLabel(), "Update Firmware");
+    EXPECT_EQ(Frame().UpdateButton()->GetLabel(), "&Update Firmware");
     EXPECT_TRUE(instrument.WaitFor(3, std::chrono::seconds(2)));
 
     // The next update is watched anew: it completes.

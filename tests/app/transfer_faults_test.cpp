@@ -20,7 +20,7 @@ protected:
         EXPECT_FALSE(Controller().Updating());
         EXPECT_FALSE(Controller().PortOpen());
         EXPECT_FALSE(Controller().TickArmed());
-        EXPECT_EQ(Frame().UpdateButton()->GetLabel(), "Update Firmware");
+        EXPECT_EQ(Frame().UpdateButton()->GetLabel(), "&Update Firmware");
         EXPECT_TRUE(Frame().ExitButton()->IsEnabled());
         EXPECT_TRUE(Frame().FileMenu()->IsEnabled(wxID_OPEN));
     }
@@ -168,7 +168,7 @@ TEST_F(TransferFaultsTest, JackServerStopsDuringTheData)
     EXPECT_EQ(boxes[0].message, "The JACK server has stopped.");
     EXPECT_EQ(Status(), "Download aborted.");
     EXPECT_EQ(Controller().State(), TransferState::STATE_IDLE);
-    EXPECT_EQ(Frame().UpdateButton()->GetLabel(), "Update Firmware");
+    EXPECT_EQ(Frame().UpdateButton()->GetLabel(), "&Update Firmware");
 
     // With no server, a new attempt is refused at once.
     boxes.clear();

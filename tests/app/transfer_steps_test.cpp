@@ -19,12 +19,12 @@ protected:
     bool PortOpen() { return Controller().PortOpen(); }
     bool IdleForm()
     {
-        return Frame().UpdateButton()->GetLabel() == "Update Firmware" && Frame().ExitButton()->IsEnabled() &&
+        return Frame().UpdateButton()->GetLabel() == "&Update Firmware" && Frame().ExitButton()->IsEnabled() &&
                Frame().FileMenu()->IsEnabled(wxID_OPEN) && !Controller().TickArmed();
     }
     bool BusyForm()
     {
-        return Frame().UpdateButton()->GetLabel() == "Cancel updating" &&
+        return Frame().UpdateButton()->GetLabel() == "&Cancel updating" &&
                !Frame().ExitButton()->IsEnabled() && !Frame().FileMenu()->IsEnabled(wxID_OPEN);
     }
     // An image of n bytes at 0x1000 whose byte k is k's low byte, but for bytes 2 and 3.

@@ -1,5 +1,8 @@
 #include "tests/app/updater_fixture.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <wx/gauge.h>
 #include <wx/sizer.h>
 
@@ -91,6 +94,17 @@ TEST_F(WindowTest, ControlsInSizerOrder)
         EXPECT_EQ(item->IsShown(), rows[i].control != frame.WireNote() && rows[i].control != frame.FileNote());
         ++i;
     }
+    // Made in the same order: the Tab key and a screen reader go through them top to bottom.
+    std::vector<wxWindow*> made;
+    for (wxWindow* child : frame.GetChildren()) {
+        if (std::any_of(std::begin(rows), std::end(rows),
+                        [&](const Row& row) { return row.control == child; }))
+            made.push_back(child);
+    }
+    std::vector<wxWindow*> shown_order;
+    for (const Row& row : rows)
+        shown_order.push_back(row.control);
+    EXPECT_EQ(made, shown_order);
 
     EXPECT_EQ(frame.UpdateButton()->GetId(), 5003);
     EXPECT_EQ(frame.UpdateButton()->GetLabel(), "&Update Firmware");
