@@ -31,7 +31,7 @@ wxEND_EVENT_TABLE()
 
     // No resize border, maximise or close box: the window is fixed and ends only through Exit.
     TarvinFrame::TarvinFrame(const FrameStart& start)
-    : wxFrame(nullptr, wxID_ANY, "Tarvin Firmware Updater", wxDefaultPosition, wxSize(400, 300),
+    : wxFrame(nullptr, wxID_ANY, _("Tarvin Firmware Updater"), wxDefaultPosition, wxSize(400, 300),
               wxCAPTION | wxCLIP_CHILDREN | wxSYSTEM_MENU | wxMINIMIZE_BOX)
 {
     engine.completion_pause_seconds = start.completion_pause_seconds;
@@ -48,7 +48,7 @@ wxEND_EVENT_TABLE()
     BuildMainWindow();
     BuildMenus();
 
-    device_label->SetLabel(wxString::FromUTF8("Device: looking for MIDI ports\u2026"));
+    device_label->SetLabel(wxGetTranslation(wxString::FromUTF8(N_("Device: looking for MIDI ports\u2026"))));
     wxCommandEvent packet(wxEVT_MENU, ID_PACKET_FIRST + ChoiceIndex(kPacketSizeChoices, kDefaultPacketSize));
     OnPacket(packet);
     wxCommandEvent timing(wxEVT_MENU, ID_INTERVAL_FIRST + ChoiceIndex(kIntervalChoices, kDefaultIntervalMs));

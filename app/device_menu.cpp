@@ -46,12 +46,12 @@ void TarvinFrame::OnListingSlow(wxTimerEvent&)
 {
     if (ports_listed_ || gone_)
         return;
-    const wxString text = wxString::FromUTF8(kServiceNotRespondingText);
+    const wxString text = wxGetTranslation(kServiceNotRespondingText);
     device_label->SetLabelText(wxString::Format(_("Device: %s"), text));
     if (update_waiting_) {
         update_waiting_ = false;
         SetStatus(status_before_wait_);
-        wxMessageBox(text, "Could not enumerate MIDI devices", wxICON_ERROR);
+        wxMessageBox(text, _("Could not enumerate MIDI devices"), wxICON_ERROR);
     }
 }
 
@@ -70,7 +70,7 @@ void TarvinFrame::ListedDevices()
         InsertNoDevicesItem();
     ChooseDevice(DefaultPort(device_names), false);
     if (!found.failure.empty())
-        wxMessageBox(wxString::FromUTF8(ValidUtf8(found.failure)), "Could not enumerate MIDI devices",
+        wxMessageBox(wxString::FromUTF8(ValidUtf8(found.failure)), _("Could not enumerate MIDI devices"),
                      wxICON_ERROR);
     if (update_waiting_ && !gone_) {
         update_waiting_ = false;
@@ -121,7 +121,7 @@ void TarvinFrame::InsertDevices(const std::vector<std::string>& names)
 
 void TarvinFrame::InsertNoDevicesItem()
 {
-    device_menu->Insert(0, ID_DEVICE_FIRST, "(No devices found)", "", wxITEM_NORMAL);
+    device_menu->Insert(0, ID_DEVICE_FIRST, _("(No devices found)"), "", wxITEM_NORMAL);
     device_menu->Enable(ID_DEVICE_FIRST, false);
 }
 
@@ -141,7 +141,7 @@ void TarvinFrame::OnRescanPorts(wxCommandEvent&)
         return;
     // The running transfer keeps its port, and device_index must keep naming it.
     if (Busy()) {
-        SetStatus("Ports cannot be rescanned during an update.");
+        SetStatus(_("Ports cannot be rescanned during an update."));
         return;
     }
     // The output goes with the listing: one that never returns keeps it, and the next
@@ -150,16 +150,16 @@ void TarvinFrame::OnRescanPorts(wxCommandEvent&)
     BoundedWork<Listing> rescan([output] { return ListPortsThrough(std::move(*output)); });
     if (!rescan.WaitUntil(std::chrono::steady_clock::now() + kServiceAnswerBound)) {
         rescan.Abandon();
-        const wxString text = wxString::FromUTF8(kServiceNotRespondingText);
+        const wxString text = wxGetTranslation(kServiceNotRespondingText);
         SetStatus(text);
-        wxMessageBox(text, "Could not enumerate MIDI devices", wxICON_ERROR);
+        wxMessageBox(text, _("Could not enumerate MIDI devices"), wxICON_ERROR);
         return;
     }
     Listing listed = rescan.Take();
     midi = std::move(listed.midi);
     if (!listed.failure.empty()) {
         // The menu stays as it was: a list cut short would lose ports that are there.
-        wxMessageBox(wxString::FromUTF8(ValidUtf8(listed.failure)), "Could not enumerate MIDI devices",
+        wxMessageBox(wxString::FromUTF8(ValidUtf8(listed.failure)), _("Could not enumerate MIDI devices"),
                      wxICON_ERROR);
         return;
     }

@@ -14,7 +14,8 @@ void TarvinFrame::OnOpen(wxCommandEvent&)
     // too, but an accelerator or a queued command could still get here.
     if (Busy())
         return;
-    wxFileDialog dialog(this, "Open hex file", "", "Tarvin.hex", "Hex files|*.hex", wxFD_FILE_MUST_EXIST);
+    wxFileDialog dialog(this, _("Open hex file"), "", "Tarvin.hex", _("Hex files") + "|*.hex",
+                        wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK)
         return;
     LoadFirmwareFile(dialog.GetPath());
@@ -31,10 +32,10 @@ void TarvinFrame::LoadFirmwareBytes(const std::string& path)
     ShowEstimate();
     if (!loaded) {
         if (const char* text = LoadErrorText(load_error))
-            SetStatus(text);
+            SetStatus(wxGetTranslation(text));
         return;
     }
-    SetStatus("File loaded: " + wxString::FromUTF8(firmware->description) +
-              wxString::Format("(%d)", int(firmware->length)));
+    SetStatus(wxString::Format(_("File loaded: %s(%d)"), wxString::FromUTF8(firmware->description),
+                               int(firmware->length)));
 }
 

@@ -45,7 +45,7 @@ void TarvinFrame::ChooseDevice(int index, bool by_hand)
 
 static wxString SettingsText(const TransferSettings& settings)
 {
-    return wxString::Format("One packet of %d firmware bytes per %d ms", settings.packet_size,
+    return wxString::Format(_("One packet of %d firmware bytes per %d ms"), settings.packet_size,
                             settings.interval_ms);
 }
 
@@ -69,19 +69,26 @@ void TarvinFrame::ShowEstimate()
 {
     if (Busy())
         return;
-    const wxString text = !firmware->empty()
-                              ? wxString(EstimateText(SendingMs(firmware->length, engine.settings.packet_size,
-                                                                engine.settings.interval_ms),
-                                                      engine.completion_pause_seconds))
-                              : wxString("No firmware loaded");
+    const wxString text =
+        !firmware->empty()
+            ? wxString::FromUTF8(EstimateText(
+                  SendingMs(firmware->length, engine.settings.packet_size, engine.settings.interval_ms),
+                  engine.completion_pause_seconds))
+            : _("No firmware loaded");
     SetTimeField(text);
 }
 
 void TarvinFrame::ShowWireNote()
 {
-    const wxString text = MidiCableWarning(engine.settings.packet_size, engine.settings.interval_ms);
+    const wxString text =
+        wxString::FromUTF8(MidiCableWarning(engine.settings.packet_size, engine.settings.interval_ms));
     wire_note->SetLabel(text);
     wire_note->Wrap(GetClientSize().GetWidth() - 20);
     GetSizer()->Show(wire_note, !text.empty());
     Layout();
+}
+
+wxString LongestEstimate()
+{
+    return wxString::FromUTF8(DurationText((99 * 60 + 59) * 1000));
 }

@@ -13,8 +13,8 @@
 #include <chrono>
 #include <thread>
 
-static const char* const open_caption = "Could not open MIDI output device";
-static const char* const send_caption = "Could not send to MIDI output device";
+static const char* const open_caption = N_("Could not open MIDI output device");
+static const char* const send_caption = N_("Could not send to MIDI output device");
 
 bool TarvinFrame::Busy() const
 {
@@ -34,11 +34,11 @@ void TarvinFrame::OnUpdateFirmware(wxCommandEvent&)
         if (!update_waiting_ && !gone_)
             status_before_wait_ = GetStatusBar()->GetStatusText(0);
         update_waiting_ = true;
-        SetStatus(wxString::FromUTF8("Waiting for the MIDI ports\u2026"));
+        SetStatus(wxGetTranslation(wxString::FromUTF8(N_("Waiting for the MIDI ports\u2026"))));
         return;
     }
     if (!midi) {
-        wxMessageBox("No MIDI output is available.", open_caption, wxICON_ERROR);
+        wxMessageBox(_("No MIDI output is available."), wxGetTranslation(open_caption), wxICON_ERROR);
         return;
     }
     // Ports are listed but the window took none of them by itself. (With none listed at all,
@@ -61,7 +61,8 @@ void TarvinFrame::OnUpdateFirmware(wxCommandEvent&)
     try {
         midi->Open(device_index, name, kMidiPortName);
     } catch (TransferError& error) {
-        wxMessageBox(wxString::FromUTF8(ValidUtf8(error.what())), open_caption, wxICON_ERROR);
+        wxMessageBox(wxString::FromUTF8(ValidUtf8(error.what())), wxGetTranslation(open_caption),
+                     wxICON_ERROR);
         return;
     }
     ProcessFirmwareEvent(FirmwareEvent::EVENT_START);
@@ -110,12 +111,12 @@ void TarvinFrame::ShowStep(const TransferStep& step, const char* caption)
     switch (step.outcome) {
     case TransferOutcome::STEP_REFUSED:
         if (const char* text = LoadErrorText(load_error))
-            SetStatus(text);
+            SetStatus(wxGetTranslation(text));
         return;
     case TransferOutcome::STEP_SENT:
         if (step.command == Command::CMD_HEADER) {
             DisableControls();
-            SetStatus("Downloading...");
+            SetStatus(_("Downloading..."));
         } else if (step.command == Command::CMD_DATA) {
             progress_gauge->SetValue(step.bytes_sent);
         }
@@ -123,7 +124,7 @@ void TarvinFrame::ShowStep(const TransferStep& step, const char* caption)
     case TransferOutcome::STEP_FINISHED:
         // The status keeps "Downloading..." and the controls their busy form until the
         // pause, counted from the close, is over; the window goes on meanwhile.
-        completion_text = wxString::Format("Download complete, sent %d bytes", int(step.length));
+        completion_text = wxString::Format(_("Download complete, sent %d bytes"), int(step.length));
         if (engine.completion_pause_seconds > 0)
             pause_timer->StartOnce(engine.completion_pause_seconds * 1000);
         else
@@ -131,14 +132,14 @@ void TarvinFrame::ShowStep(const TransferStep& step, const char* caption)
         return;
     case TransferOutcome::STEP_CANCELLED:
         ShowStopped(step);
-        SetStatus("Download aborted.");
+        SetStatus(_("Download aborted."));
         EnableControls();
         return;
     case TransferOutcome::STEP_FAILED:
         ShowStopped(step);
-        SetStatus("Download aborted.");
+        SetStatus(_("Download aborted."));
         EnableControls();
-        wxMessageBox(wxString::FromUTF8(ValidUtf8(step.error)), caption, wxICON_ERROR);
+        wxMessageBox(wxString::FromUTF8(ValidUtf8(step.error)), wxGetTranslation(caption), wxICON_ERROR);
         return;
     default:
         return;
@@ -158,24 +159,25 @@ void TarvinFrame::EndCompletionPause()
         if (midi)
             fell_behind = midi->EndWatch();
     } catch (TransferError& error) {
-        SetStatus("Download aborted.");
-        SetTimeField(StoppedText(transfer_messages, transfer_messages));
+        SetStatus(_("Download aborted."));
+        SetTimeField(wxString::FromUTF8(StoppedText(transfer_messages, transfer_messages)));
         EnableControls();
-        wxMessageBox(wxString::FromUTF8(ValidUtf8(error.what())), send_caption, wxICON_ERROR);
+        wxMessageBox(wxString::FromUTF8(ValidUtf8(error.what())), wxGetTranslation(send_caption),
+                     wxICON_ERROR);
         return;
     }
     SetStatus(completion_text);
     ShowTook();
     EnableControls();
     if (fell_behind > 0)
-        wxMessageBox(wxString::FromUTF8(FellBehindText(fell_behind)), "The MIDI service fell behind",
+        wxMessageBox(wxString::FromUTF8(FellBehindText(fell_behind)), _("The MIDI service fell behind"),
                      wxICON_WARNING);
 }
 
 void TarvinFrame::DisableControls()
 {
     exit_button->Enable(false);
-    update_button->SetLabel("Cancel updating");
+    update_button->SetLabel(_("Cancel updating"));
     // The image must stay as it is from header to trailer.
     file_menu->Enable(wxID_OPEN, false);
 }
@@ -183,6 +185,6 @@ void TarvinFrame::DisableControls()
 void TarvinFrame::EnableControls()
 {
     exit_button->Enable(true);
-    update_button->SetLabel("Update Firmware");
+    update_button->SetLabel(_("Update Firmware"));
     file_menu->Enable(wxID_OPEN, true);
 }

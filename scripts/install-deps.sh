@@ -4,10 +4,10 @@
 set -euo pipefail
 
 packages=(build-essential cmake ccache pkg-config libwxgtk3.2-dev librtmidi-dev libjack-jackd2-dev libasound2-dev
-          jackd2 xvfb xauth xdotool alsa-utils)
+          jackd2 xvfb xauth xdotool alsa-utils gettext wx3.2-i18n)
 if [ "${1:-}" = "--test" ]; then
   packages+=(googletest libgtest-dev xdotool x11-utils imagemagick clang libclang-rt-14-dev
-             valgrind nlohmann-json3-dev)
+             valgrind nlohmann-json3-dev locales fonts-vlgothic)
 fi
 
 missing=()
