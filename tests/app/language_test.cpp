@@ -81,3 +81,68 @@ TEST_F(WindowLanguageTest, GermanDesktopGetsAGermanWindow)
     // The toolkit's own words come from its catalogue (Debian: wx3.2-i18n).
     EXPECT_EQ(wxGetTranslation("Cancel"), "Abbrechen");
 }
+
+// The window's size is fixed: in every language the longest texts of each place fit it,
+// read from the real window as an update goes (its time field at its widest mid-update).
+class WindowFitTest : public WindowLanguageTest, public testing::WithParamInterface<const char*>
+{
+protected:
+    // Whether the status bar's field shows `text` whole.
+    static testing::AssertionResult FieldShows(wxStatusBar* bar, int field)
+    {
+        wxRect rect;
+        bar->GetFieldRect(field, rect);
+        const wxString text = bar->GetStatusText(field);
+        const int width = bar->GetTextExtent(text).x;
+        if (width + 6 <= rect.width)
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure()
+               << "\"" << text << "\" takes " << width << " px of a field of " << rect.width;
+    }
+};
+
+TEST_P(WindowFitTest, LongestTextsFitTheFixedWindow)
+{
+    AddPort("Instrument");
+    const UserLanguage language(GetParam());
+    ASSERT_TRUE(language.Ready()) << "localedef could not make " << GetParam();
+    StartApp();
+    TarvinFrame& frame = Frame();
+    ASSERT_NE(frame.SettingsLabel()->GetLabel(), "One packet of 256 firmware bytes per 250 ms");
+    const int room = frame.GetClientSize().x - 20;
+    const auto line_fits = [&](const wxString& text) {
+        const int width = frame.DeviceLabel()->GetTextExtent(text).x;
+        return width <= room
+                   ? testing::AssertionSuccess()
+                   : testing::AssertionFailure() << "\"" << text << "\" takes " << width << " px of " << room;
+    };
+    EXPECT_TRUE(line_fits(frame.SettingsLabel()->GetLabel()));
+    EXPECT_TRUE(
+        line_fits(wxString::Format(_("Device: %s"), _("choose the instrument's port in the Device menu"))));
+    // The button's fixed width holds both its labels, with room for its border.
+    wxButton* button = frame.UpdateButton();
+    for (const wxString& label : {_("&Update Firmware"), _("Cancel updating")}) {
+        const int width = button->GetTextExtent(wxControl::RemoveMnemonics(label)).x;
+        EXPECT_LE(width + 16, button->GetSize().x) << label;
+    }
+
+    // Five-digit byte counts and two-digit message numbers, sent at once tick by tick.
+    Load(HexFile("image.hex", 0x1000, Bytes(10000, 0x22)));
+    wxStatusBar* bar = frame.GetStatusBar();
+    EXPECT_TRUE(FieldShows(bar, 1)) << "the estimate";
+    PressUpdate();
+    for (int i = 0; i < 3; ++i)
+        Tick();
+    ASSERT_EQ(frame.transfer_state, TransferState::STATE_DATA);
+    EXPECT_TRUE(FieldShows(bar, 0)) << "the state during an update";
+    EXPECT_TRUE(FieldShows(bar, 1)) << "the progress";
+    for (int i = 0; i < 100 && frame.transfer_state != TransferState::STATE_IDLE; ++i)
+        Tick();
+    ASSERT_TRUE(RunUntil([&] { return !frame.Busy(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(Status().Contains("10000")) << Status();
+    EXPECT_TRUE(FieldShows(bar, 0)) << "the outcome";
+    EXPECT_TRUE(FieldShows(bar, 1)) << "the time taken";
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, WindowFitTest,
+                         testing::Values("de_DE", "fr_FR", "es_ES", "it_IT", "ja_JP"));
