@@ -16,8 +16,9 @@ LoadResult LoadImage(const std::string& path)
     const char* status = LoadErrorText(load.refusal.code);
     std::string text =
         TerminalText(path) + ": " + Tr(status ? status : N_("Error: the file cannot be loaded."));
+    // The loader's reason, translated where the catalogue has it whole.
     if (!load.refusal.reason.empty())
-        text += "\n" + load.refusal.reason;
+        text += "\n" + std::string(Tr(load.refusal.reason.c_str()));
     throw CommandError(EXIT_FILE_REFUSED, text);
 }
 

@@ -1,4 +1,5 @@
 #include "firmware/hex_loader.h"
+#include "transfer/translation.h"
 
 #include "firmware/device_signature.h"
 #include "firmware/hexdigits.h"
@@ -416,7 +417,7 @@ bool HexLoader::Load()
     }
     // A web page saved under the firmware's name, say.
     if (IsPlainText(head, head_size))
-        return RefuseText("Text, not Intel HEX: line 1 does not begin with ':' and two hex digits");
+        return RefuseText(N_("Text, not Intel HEX: line 1 does not begin with ':' and two hex digits"));
     if (!BinarySendRange(head))
         return false;
     return Derive(0, 0);

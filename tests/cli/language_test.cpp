@@ -24,6 +24,7 @@ TEST_F(CliLanguageTest, HumanTextIsGermanUnderAGermanLocale)
 {
     const std::string image = Image();
     const std::string cut = Image(false);
+    const std::string zip = Write("firmware.zip", std::string("PK\x03\x04", 4) + "Tarvin.hex");
     const UserLanguage german("de_DE");
     ASSERT_TRUE(german.Ready()) << "localedef could not make de_DE.UTF-8 (Debian package: locales)";
 
@@ -44,6 +45,12 @@ TEST_F(CliLanguageTest, HumanTextIsGermanUnderAGermanLocale)
         {{"send", image}, 1, {}, {"tarvin-send: send braucht --port P\n", "Siehe 'tarvin-send --help'."}},
         // The loader's refusal, a text of the core's.
         {{"check", dir_.File("missing.hex")}, 2, {}, {": Fehler: Datei kann nicht geöffnet werden."}},
+        // The loader's reason for a file that is no image.
+        {{"check", zip},
+         2,
+         {},
+         {"Fehler: Datei ist keine Intel-HEX-Datei.\nzip-Archiv, kein Firmware-Image: Entpacken Sie es und öffnen "
+          "Sie die Intel-HEX-Datei darin"}},
         // A doubtful file: the core's doubt, composed from a template with the figures.
         {{"send", cut, "--port", "x"},
          7,
