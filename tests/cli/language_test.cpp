@@ -1,5 +1,7 @@
 // tarvin-send in the user's language: its human text follows the locale, its JSON never does.
 
+#include <optional>
+
 #include "tests/cli/cli_run.h"
 #include "tests/support/hex_text.h"
 #include "tests/support/user_language.h"
@@ -98,18 +100,26 @@ TEST_F(CliLanguageTest, JsonIsTheSameUnderEveryLocale)
     }
 }
 
-// gettext's rule: a language the system has no locale for, or one whose characters are
-// not UTF-8, leaves the program in English rather than print what the terminal cannot show.
+// gettext's rule: a language the system has no locale for leaves the program in English
+// rather than print what the terminal may not show; so does the C locale.
 TEST_F(CliLanguageTest, EnglishWithoutAUsableLocale)
 {
     const std::string image = Image();
     const UserLanguage german("de_DE");
-    // French has a catalogue, but no locale here: only German was generated.
-    for (const char* locale : {"fr_FR.UTF-8", "C", "POSIX"}) {
-        const ScopedEnv all("LC_ALL", locale);
+    const TempDir no_locales; // German has a catalogue, but no locale here
+    const struct
+    {
+        const char* locale;
+        std::string locale_path;
+    } cases[] = {{"de_DE.UTF-8", no_locales.Path()}, {"C", ""}, {"POSIX", ""}};
+    for (const auto& c : cases) {
+        const ScopedEnv all("LC_ALL", c.locale);
+        std::optional<ScopedEnv> path;
+        if (!c.locale_path.empty())
+            path.emplace("LOCPATH", c.locale_path);
         const CliResult result = RunCli({"check", image});
-        EXPECT_EQ(result.status, 0) << locale;
-        EXPECT_TRUE(Contains(result.out, "Length:        512 bytes\n")) << locale << "\n" << result.out;
+        EXPECT_EQ(result.status, 0) << c.locale;
+        EXPECT_TRUE(Contains(result.out, "Length:        512 bytes\n")) << c.locale << "\n" << result.out;
     }
 }
 
