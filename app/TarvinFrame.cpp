@@ -24,7 +24,7 @@ wxEND_EVENT_TABLE()
 
     // No resize border, maximise or close box: the window is fixed and ends only through Exit.
     TarvinFrame::TarvinFrame(const FrameStart& start)
-    : wxFrame(nullptr, wxID_ANY, "Tarvin Firmware Updater", wxDefaultPosition, wxSize(400, 300),
+    : wxFrame(nullptr, wxID_ANY, _("Tarvin Firmware Updater"), wxDefaultPosition, wxSize(400, 300),
               wxCAPTION | wxCLIP_CHILDREN | wxSYSTEM_MENU | wxMINIMIZE_BOX),
       controller_(*this, start.completion_pause_seconds)
 {

@@ -151,3 +151,6 @@ private:
 
 // The firmware file loaded at start-up (StartUpFirmwareFile), for the toolkit.
 wxString DefaultFirmwarePath();
+
+// The widest estimate the status bar's time field makes room for, in the user's language.
+wxString LongestEstimate();

@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 #include "app/toolkit_paths.h"
 #include "product_version.h"
+#include "transfer/translation.h"
 
 #include <iostream>
 
@@ -110,7 +111,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& raw_in, const std::v
         } else if (!options_end && IsOption(arg)) {
             if (line.kind != CommandLine::REFUSED) {
                 line.kind = CommandLine::REFUSED;
-                line.error = "Unknown option \"" + Shown(arg) + "\".";
+                line.error = FormatText(Tr(N_("Unknown option \"%s\".")), {Shown(arg)});
             }
         } else {
             files.push_back(arg);
@@ -120,7 +121,8 @@ CommandLine ReadCommandLine(const std::vector<std::string>& raw_in, const std::v
         return line;
     if (files.size() > 1) {
         line.kind = CommandLine::REFUSED;
-        line.error = "Name one firmware file at a time, not " + std::to_string(files.size()) + ".";
+        line.error =
+            FormatText(Tr(N_("Name one firmware file at a time, not %s.")), {std::to_string(files.size())});
     } else if (files.size() == 1) {
         line.kind = CommandLine::FILE;
         line.file = files[0];

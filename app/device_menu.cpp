@@ -35,7 +35,7 @@ DeviceMenu::DeviceMenu(wxMenu& menu, wxStaticText& line) : menu_(menu), line_(li
 
 void DeviceMenu::ShowLooking()
 {
-    line_.SetLabel(wxString::FromUTF8("Device: looking for MIDI ports\u2026"));
+    line_.SetLabel(wxGetTranslation(wxString::FromUTF8(N_("Device: looking for MIDI ports\u2026"))));
 }
 
 void DeviceMenu::ShowNoAnswer(const wxString& text)
@@ -67,7 +67,7 @@ void DeviceMenu::Insert(const std::vector<std::string>& names)
 
 void DeviceMenu::InsertNoDevicesItem()
 {
-    menu_.Insert(0, ID_DEVICE_FIRST, "(No devices found)", "", wxITEM_NORMAL);
+    menu_.Insert(0, ID_DEVICE_FIRST, _("(No devices found)"), "", wxITEM_NORMAL);
     menu_.Enable(ID_DEVICE_FIRST, false);
 }
 

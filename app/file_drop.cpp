@@ -20,11 +20,11 @@ bool TarvinFrame::OpenDroppedFiles(const wxArrayString& files)
 {
     // As File > Open: the image must stay as it is from header to trailer.
     if (controller_.Busy()) {
-        SetStatus("A file cannot be opened during an update.");
+        SetStatus(_("A file cannot be opened during an update."));
         return false;
     }
     if (files.size() != 1) {
-        SetStatus("Drop one firmware file at a time.");
+        SetStatus(_("Drop one firmware file at a time."));
         return false;
     }
     LoadFirmwareFile(files[0]);

@@ -14,7 +14,8 @@ void TarvinFrame::OnOpen(wxCommandEvent&)
     // too, but an accelerator or a queued command could still get here.
     if (controller_.Busy())
         return;
-    wxFileDialog dialog(this, "Open hex file", "", "Tarvin.hex", "Hex files|*.hex", wxFD_FILE_MUST_EXIST);
+    wxFileDialog dialog(this, _("Open hex file"), "", "Tarvin.hex", _("Hex files") + "|*.hex",
+                        wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK)
         return;
     LoadFirmwareFile(dialog.GetPath());
@@ -32,11 +33,10 @@ void TarvinFrame::LoadFirmwareBytes(const std::string& path)
     ShowEstimate();
     if (!load.loaded()) {
         if (const char* text = LoadErrorText(load.refusal.code))
-            SetStatus(text);
+            SetStatus(wxGetTranslation(text));
         return;
     }
     const Firmware& image = controller_.Image();
-    SetStatus("File loaded: " + wxString::FromUTF8(image.description) +
-              wxString::Format("(%d)", int(image.length)));
+    SetStatus(wxString::Format(_("File loaded: %s(%d)"), wxString::FromUTF8(image.description), int(image.length)));
 }
 

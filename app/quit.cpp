@@ -40,10 +40,10 @@ bool TarvinFrame::MayQuit()
     // the transfer goes on while it asks, and its end closes the question. It wraps no text.
     wxGenericMessageDialog ask(
         this,
-        "An update is running. Quit and leave the instrument without complete firmware?\n"
-        "It stays in its bootloader and you can send again.",
-        "Tarvin Firmware Updater", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
-    ask.SetYesNoLabels("Quit", "Keep updating");
+        _("An update is running. Quit and leave the instrument without complete firmware?\n"
+          "It stays in its bootloader and you can send again."),
+        _("Tarvin Firmware Updater"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+    ask.SetYesNoLabels(_("Quit"), _("Keep updating"));
     quit_question = &ask;
     const int answer = ask.ShowModal();
     quit_question = nullptr;

@@ -23,12 +23,12 @@ void TarvinFrame::ShowListingSlow()
 {
     if (gone_)
         return;
-    const wxString text = wxString::FromUTF8(kServiceNotRespondingText);
+    const wxString text = wxGetTranslation(wxString::FromUTF8(kServiceNotRespondingText));
     devices_->ShowNoAnswer(text);
     if (update_waiting_) {
         update_waiting_ = false;
         SetStatus(status_before_wait_);
-        wxMessageBox(text, "Could not enumerate MIDI devices", wxICON_ERROR);
+        wxMessageBox(text, _("Could not enumerate MIDI devices"), wxICON_ERROR);
     }
 }
 
@@ -36,7 +36,7 @@ void TarvinFrame::ShowListed(const PortListing& listing)
 {
     devices_->Listed(listing.names, !listing.failure.empty());
     if (!listing.failure.empty())
-        wxMessageBox(wxString::FromUTF8(ValidUtf8(listing.failure)), "Could not enumerate MIDI devices",
+        wxMessageBox(wxString::FromUTF8(ValidUtf8(listing.failure)), _("Could not enumerate MIDI devices"),
                      wxICON_ERROR);
     if (update_waiting_ && !gone_) {
         update_waiting_ = false;
@@ -53,19 +53,19 @@ void TarvinFrame::OnRescanPorts(wxCommandEvent&)
         return;
     // The running transfer keeps its port, and the choice must keep naming it.
     if (controller_.Busy()) {
-        SetStatus("Ports cannot be rescanned during an update.");
+        SetStatus(_("Ports cannot be rescanned during an update."));
         return;
     }
     const std::optional<PortListing> listed = controller_.Rescan();
     if (!listed) {
-        const wxString text = wxString::FromUTF8(kServiceNotRespondingText);
+        const wxString text = wxGetTranslation(wxString::FromUTF8(kServiceNotRespondingText));
         SetStatus(text);
-        wxMessageBox(text, "Could not enumerate MIDI devices", wxICON_ERROR);
+        wxMessageBox(text, _("Could not enumerate MIDI devices"), wxICON_ERROR);
         return;
     }
     if (!listed->failure.empty()) {
         // The menu stays as it was: a list cut short would lose ports that are there.
-        wxMessageBox(wxString::FromUTF8(ValidUtf8(listed->failure)), "Could not enumerate MIDI devices",
+        wxMessageBox(wxString::FromUTF8(ValidUtf8(listed->failure)), _("Could not enumerate MIDI devices"),
                      wxICON_ERROR);
         return;
     }
@@ -76,7 +76,7 @@ namespace {
 
 wxString SettingsText(const TransferSettings& settings)
 {
-    return wxString::Format("One packet of %d firmware bytes per %d ms", settings.packet_size,
+    return wxString::Format(_("One packet of %d firmware bytes per %d ms"), settings.packet_size,
                             settings.interval_ms);
 }
 
@@ -106,18 +106,23 @@ void TarvinFrame::ShowEstimate()
     const TransferSettings& settings = controller_.Settings();
     const wxString text =
         !image.empty()
-            ? wxString(EstimateText(SendingMs(image.length, settings.packet_size, settings.interval_ms),
-                                    controller_.CompletionPauseSeconds()))
-            : wxString("No firmware loaded");
+            ? wxString::FromUTF8(EstimateText(SendingMs(image.length, settings.packet_size, settings.interval_ms),
+                                              controller_.CompletionPauseSeconds()))
+            : _("No firmware loaded");
     SetTimeField(text);
 }
 
 void TarvinFrame::ShowWireNote()
 {
     const wxString text =
-        MidiCableWarning(controller_.Settings().packet_size, controller_.Settings().interval_ms);
+        wxString::FromUTF8(MidiCableWarning(controller_.Settings().packet_size, controller_.Settings().interval_ms));
     wire_note->SetLabel(text);
     wire_note->Wrap(GetClientSize().GetWidth() - 20);
     GetSizer()->Show(wire_note, !text.empty());
     Layout();
+}
+
+wxString LongestEstimate()
+{
+    return wxString::FromUTF8(DurationText((99 * 60 + 59) * 1000));
 }

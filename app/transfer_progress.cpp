@@ -18,15 +18,16 @@ void TarvinFrame::ShowProgress(const TransferStep& step)
     if (step.command == Command::CMD_HEADER) {
         transfer_started = steady_clock::now();
         // As wide as the first time left, with the last message's number.
-        widest = MessageProgressText(step.messages, step.messages, TimeLeftMs(step, interval_ms, pause_ms));
+        widest = wxString::FromUTF8(
+            MessageProgressText(step.messages, step.messages, TimeLeftMs(step, interval_ms, pause_ms)));
         time_field_width = 0;
     }
-    SetTimeField(ProgressText(step, interval_ms, pause_ms), widest);
+    SetTimeField(wxString::FromUTF8(ProgressText(step, interval_ms, pause_ms)), widest);
 }
 
 void TarvinFrame::ShowStopped(const TransferStep& step)
 {
-    SetTimeField(StoppedText(step.message, step.messages));
+    SetTimeField(wxString::FromUTF8(StoppedText(step.message, step.messages)));
 }
 
 void TarvinFrame::ShowTook()
@@ -34,7 +35,7 @@ void TarvinFrame::ShowTook()
     // From the press to the outcome shown, the pause included: what the user waited for.
     const long long took_ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now() - transfer_started).count();
-    SetTimeField(TookText(took_ms));
+    SetTimeField(wxString::FromUTF8(TookText(took_ms)));
 }
 
 void TarvinFrame::SetTimeField(const wxString& text, const wxString& widest)
@@ -42,7 +43,7 @@ void TarvinFrame::SetTimeField(const wxString& text, const wxString& widest)
     wxStatusBar* bar = GetStatusBar();
     int width =
         std::max({bar->GetTextExtent(text).x, bar->GetTextExtent(widest).x,
-                  bar->GetTextExtent("No firmware loaded").x, bar->GetTextExtent("about 99 min 59 s").x}) +
+                  bar->GetTextExtent(_("No firmware loaded")).x, bar->GetTextExtent(LongestEstimate()).x}) +
         20;
     if (controller_.Busy())
         width = std::max(width, time_field_width);

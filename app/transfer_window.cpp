@@ -12,8 +12,8 @@
 
 namespace {
 
-const char* const open_caption = "Could not open MIDI output device";
-const char* const send_caption = "Could not send to MIDI output device";
+const char* const open_caption = N_("Could not open MIDI output device");
+const char* const send_caption = N_("Could not send to MIDI output device");
 
 } // namespace
 
@@ -30,11 +30,11 @@ void TarvinFrame::OnUpdateFirmware(wxCommandEvent&)
         if (!update_waiting_ && !gone_)
             status_before_wait_ = GetStatusBar()->GetStatusText(0);
         update_waiting_ = true;
-        SetStatus(wxString::FromUTF8("Waiting for the MIDI ports\u2026"));
+        SetStatus(wxGetTranslation(wxString::FromUTF8(N_("Waiting for the MIDI ports\u2026"))));
         return;
     }
     if (!controller_.HasOutput()) {
-        wxMessageBox("No MIDI output is available.", open_caption, wxICON_ERROR);
+        wxMessageBox(_("No MIDI output is available."), wxGetTranslation(open_caption), wxICON_ERROR);
         return;
     }
     // Ports are listed but the window took none of them by itself. (With none listed at all,
@@ -53,7 +53,7 @@ void TarvinFrame::OnUpdateFirmware(wxCommandEvent&)
     }
     std::string error;
     if (!controller_.Start(devices_->Index(), devices_->ChosenName(), error))
-        wxMessageBox(wxString::FromUTF8(ValidUtf8(error)), open_caption, wxICON_ERROR);
+        wxMessageBox(wxString::FromUTF8(ValidUtf8(error)), wxGetTranslation(open_caption), wxICON_ERROR);
 }
 
 void TarvinFrame::ShowStep(const TransferStep& step, bool starting)
@@ -63,12 +63,12 @@ void TarvinFrame::ShowStep(const TransferStep& step, bool starting)
     switch (step.outcome) {
     case TransferOutcome::STEP_REFUSED:
         if (const char* text = LoadErrorText(controller_.LoadErrorCode()))
-            SetStatus(text);
+            SetStatus(wxGetTranslation(text));
         return;
     case TransferOutcome::STEP_SENT:
         if (step.command == Command::CMD_HEADER) {
             DisableControls();
-            SetStatus("Downloading...");
+            SetStatus(_("Downloading..."));
         } else if (step.command == Command::CMD_DATA) {
             progress_gauge->SetValue(step.bytes_sent);
         }
@@ -96,20 +96,20 @@ void TarvinFrame::ShowVerdict(const DeliveryVerdict& verdict, const TransferStep
     switch (verdict.delivery) {
     case Delivery::DELIVERED:
     case Delivery::FELL_BEHIND:
-        SetStatus(wxString::Format("Download complete, sent %d bytes", int(ending.length)));
+        SetStatus(wxString::Format(_("Download complete, sent %d bytes"), int(ending.length)));
         ShowTook();
         EnableControls();
         if (verdict.delivery == Delivery::FELL_BEHIND)
-            wxMessageBox(wxString::FromUTF8(FellBehindText(verdict.fell_behind)),
-                         "The MIDI service fell behind", wxICON_WARNING);
+            wxMessageBox(wxString::FromUTF8(FellBehindText(verdict.fell_behind)), _("The MIDI service fell behind"),
+                         wxICON_WARNING);
         return;
     case Delivery::CANCELLED:
     case Delivery::FAILED:
         ShowStopped(ending);
-        SetStatus("Download aborted.");
+        SetStatus(_("Download aborted."));
         EnableControls();
         if (verdict.delivery == Delivery::FAILED)
-            wxMessageBox(wxString::FromUTF8(ValidUtf8(verdict.error)), caption, wxICON_ERROR);
+            wxMessageBox(wxString::FromUTF8(ValidUtf8(verdict.error)), wxGetTranslation(caption), wxICON_ERROR);
         return;
     }
 }

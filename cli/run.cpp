@@ -7,7 +7,12 @@
 #include "cli/json_lines.h"
 #include "cli/options.h"
 #include "product_version.h"
+#include "platform/files.h"
+#include "platform/languages.h"
+#include "transfer/catalogue.h"
 #include "transfer/library_messages.h"
+#include "transfer/translation.h"
+#include "transfer/translation.h"
 
 // With --json, standard output carries the JSON lines alone: the human text, written to
 // std::cout by every command, goes to standard error unchanged for as long as this lives.
@@ -39,10 +44,32 @@ static std::string ChoiceDescription(const SettingChoice& choice)
     return words;
 }
 
+// The human text in the user's language, from the catalogue installed with the program.
+// JSON carries English alone, and the same texts go into it: with --json nothing is translated.
+static void UseUserLanguage(bool json)
+{
+    static Catalogue catalogue;
+    static bool looked = false;
+    if (!looked) {
+        looked = true;
+        const std::filesystem::path program = ExecutablePath();
+        const std::filesystem::path file =
+            program.empty() ? program
+                            : FindCatalogueFile(program.parent_path(), UserLanguages(), "tarvin-updater");
+        if (!file.empty())
+            catalogue.Load(file);
+    }
+    if (json || catalogue.empty())
+        SetTextLookup(nullptr);
+    else
+        SetTextLookup([](const char* text) { return catalogue.Find(text); });
+}
+
 // Every error of every command becomes what the user sees here.
 int RunTarvinSend(int argc, char** argv)
 {
     const bool json_asked = JsonAsked(argc, argv);
+    UseUserLanguage(json_asked);
     std::ostream standard_output(std::cout.rdbuf());
     JsonLines lines(standard_output);
     JsonLines* json = json_asked ? &lines : nullptr;
@@ -80,7 +107,7 @@ int RunTarvinSend(int argc, char** argv)
     } catch (CommandError& error) {
         std::cerr << "tarvin-send: " << error.what() << std::endl;
         if (error.status == EXIT_USAGE)
-            std::cerr << "Try 'tarvin-send --help'." << std::endl;
+            std::cerr << Tr(N_("Try 'tarvin-send --help'.")) << std::endl;
         if (json) {
             JsonObject object = JsonError(error.status, error.what());
             if (!error.system_reason.empty())

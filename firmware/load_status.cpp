@@ -1,4 +1,5 @@
 #include "firmware/load_status.h"
+#include "transfer/translation.h"
 
 #include "firmware/Firmware.h"
 #include "firmware/load_result.h"
@@ -7,17 +8,17 @@ const char* LoadErrorText(LoadError error_code)
 {
     switch (error_code) {
     case LoadError::LOAD_CANT_OPEN:
-        return "Error: Can't open file.";
+        return N_("Error: Can't open file.");
     case LoadError::LOAD_LOW_ADDRESS:
-        return "Error: File contains low-address data.";
+        return N_("Error: File contains low-address data.");
     case LoadError::LOAD_HIGH_ADDRESS:
-        return "Error: File contains high-address data.";
+        return N_("Error: File contains high-address data.");
     case LoadError::LOAD_BAD_RECORD:
-        return "Error: File contains a bad record.";
+        return N_("Error: File contains a bad record.");
     case LoadError::LOAD_NO_DATA:
-        return "Error: File contains no firmware data.";
+        return N_("Error: File contains no firmware data.");
     case LoadError::LOAD_NOT_HEX:
-        return "Error: File is not an Intel HEX file.";
+        return N_("Error: File is not an Intel HEX file.");
     default:
         return nullptr;
     }

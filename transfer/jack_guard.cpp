@@ -4,6 +4,7 @@
 // server has stopped processing: the library would queue it and at last spin forever on a
 // full queue.
 #include <jack/jack.h>
+#include "transfer/translation.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -119,7 +120,7 @@ public:
             CheckResponding();
         // A server that died with our last message still queued here never passed it on.
         if (watch_.ServerGone() && NotTaken() > 0)
-            throw TransferError(TransferErrorKind::Service, "The JACK server has stopped.");
+            throw TransferError(TransferErrorKind::Service, Tr(N_("The JACK server has stopped.")));
     }
 
     bool Stalled() const override { return stalled_; }
@@ -153,12 +154,12 @@ private:
     void CheckResponding()
     {
         if (watch_.ServerGone())
-            throw TransferError(TransferErrorKind::Service, "The JACK server has stopped.");
+            throw TransferError(TransferErrorKind::Service, Tr(N_("The JACK server has stopped.")));
         if (!watch_.ServerResponding()) {
             // Closing the port would wait on the server as well: it is left to it.
             if (output_.LibraryPortOpen())
                 stalled_ = true;
-            throw TransferError(TransferErrorKind::NotResponding, kServiceNotRespondingText);
+            throw TransferError(TransferErrorKind::NotResponding, Tr(kServiceNotRespondingText));
         }
     }
 
@@ -183,7 +184,8 @@ private:
             throw OtherSendersError(seen, destination_);
         if (ours_broken)
             throw TransferError(TransferErrorKind::Port,
-                                "The MIDI port \"" + destination_ + "\" was disconnected during the update.");
+                                FormatText(Tr(N_("The MIDI port \"%s\" was disconnected during the update.")),
+                                           {destination_}));
     }
 
     // The destination's sources, once our own port closed last time no longer shows among them.

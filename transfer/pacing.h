@@ -1,5 +1,6 @@
 #pragma once
 
+#include "transfer/translation.h"
 #include <chrono>
 #include <string>
 
@@ -45,7 +46,7 @@ std::chrono::microseconds WireTime(long bytes);
 bool TooFastForMidiCable(int packet_size, int interval_ms);
 
 // What settings a MIDI cable cannot carry are marked with, wherever they are shown.
-inline constexpr char kMidiCableNote[] = "USB only: too fast for a 5-pin MIDI cable.";
+inline constexpr char kMidiCableNote[] = N_("USB only: too fast for a 5-pin MIDI cable.");
 
 // The plain-words note for settings a MIDI cable cannot carry, naming what to choose
 // instead; empty when the cable keeps up.

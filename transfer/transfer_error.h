@@ -1,5 +1,6 @@
 #pragma once
 
+#include "transfer/translation.h"
 #include <stdexcept>
 #include <string>
 
@@ -30,11 +31,11 @@ private:
 // The port a transfer sends to is no longer among the service's ports.
 inline std::string PortGoneText(const std::string& port)
 {
-    return "The MIDI port \"" + port + "\" has disappeared.";
+    return FormatText(Tr(N_("The MIDI port \"%s\" has disappeared.")), {port});
 }
 
 // The port is there, but our output no longer feeds it.
 inline std::string PortNotConnectedText(const std::string& port)
 {
-    return "The MIDI port \"" + port + "\" is no longer connected.";
+    return FormatText(Tr(N_("The MIDI port \"%s\" is no longer connected.")), {port});
 }
