@@ -170,12 +170,12 @@ TEST_F(CliFiles, CheckOfAFileThatCannotBeOpenedSaysTheSystemsReason)
     } cases[] = {
         {"missing", dir_.File("missing.hex"), "No such file or directory"},
         {"a folder", dir_.Path(), "Is a directory"},
-        {"no permission", locked, "Permission denied"}, // last: skipped as root
+        {"no permission", locked, "Permission denied"}, // not as root
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.path == locked && geteuid() == 0)
-            GTEST_SKIP() << "root reads a file whatever its permissions; the other cases passed";
+            continue; // root reads a file whatever its permissions
         const std::string message = c.path + ": Error: Can't open file. " + c.reason;
         const CliResult r = RunCli({"check", c.path});
         EXPECT_EQ(r.status, 2);

@@ -79,12 +79,12 @@ TEST_F(HexLoading, AFileThatCannotBeOpenedGivesTheSystemsReason)
         {"a folder", dir.Path(), EISDIR},
         {"under a file", good + "/firmware.hex", ENOTDIR},
         {"a FIFO", fifo, 0},
-        {"no permission", locked, EACCES}, // last: skipped as root
+        {"no permission", locked, EACCES}, // not as root
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.error == EACCES && root)
-            GTEST_SKIP() << "root reads a file whatever its permissions; the other cases passed";
+            continue; // root reads a file whatever its permissions
         EXPECT_FALSE(LoadPath(c.path));
         EXPECT_FALSE(load.opened);
         EXPECT_EQ(load.refusal.code, LoadError::LOAD_CANT_OPEN);
