@@ -13,6 +13,8 @@
 #include "transfer/transfer_output.h"
 #include "transfer/translation.h"
 
+namespace {
+
 // Keeps every message the engine hands over, in order.
 class RecordingOutput : public TransferOutput
 {
@@ -26,6 +28,8 @@ public:
     }
     void Close() override {}
 };
+
+} // namespace
 
 // What a transfer at `packet_size` sends, run by the same engine with no waiting.
 static RecordingOutput TransferBytes(const Firmware& image, int packet_size)

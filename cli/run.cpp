@@ -14,6 +14,8 @@
 #include "transfer/translation.h"
 #include "transfer/translation.h"
 
+namespace {
+
 // With --json, standard output carries the JSON lines alone: the human text, written to
 // std::cout by every command, goes to standard error unchanged for as long as this lives.
 class HumanTextToStandardError
@@ -32,6 +34,8 @@ public:
 private:
     std::streambuf* saved_;
 };
+
+} // namespace
 
 // A choice as the shells offer it beside its value: the Timing menu's words without the
 // spaces that align them there ("64 bytes (Quarter)").
@@ -59,6 +63,7 @@ static void UseUserLanguage(bool json)
         if (!file.empty())
             catalogue.Load(file);
     }
+    UseEnglishSystemWords(json);
     if (json || catalogue.empty())
         SetTextLookup(nullptr);
     else

@@ -108,6 +108,8 @@ static std::string Verdict(const PortTransfer& port)
     }
 }
 
+namespace {
+
 // One "progress" object for each message that leaves, one "verdict" object for each port
 // at its end; `human` is told of every step too.
 class JsonProgress : public SendWatcher
@@ -181,6 +183,8 @@ private:
     int pause_ms_;
     SendClock::time_point start_ = SendClock::now();
 };
+
+} // namespace
 
 int SendCommand(const Options& options, JsonLines* json)
 {

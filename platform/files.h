@@ -46,6 +46,10 @@ private:
 };
 
 // Why ReplaceWholeFile did not replace the file; `path` is the one its words are about.
+// The system's words in errors (ReadOnlyFile::Failure) in English from now on, whatever the
+// user's language: for output that programs read. Set before any thread starts.
+void UseEnglishSystemWords(bool english);
+
 struct ReplaceFailure
 {
     enum Reason

@@ -16,13 +16,22 @@
 #include <cstring>
 #include <optional>
 
+static bool english_system_words = false;
+
+void UseEnglishSystemWords(bool english)
+{
+    english_system_words = english;
+}
+
 // The system's words for errno `error` in the user's language, taken from the user's
 // locale for this text alone: the program's own locale is left as it is. Where that
-// locale's text is not UTF-8, or the system keeps no translations (macOS), in English.
+// locale's text is not UTF-8, or the system keeps no translations (macOS), in English;
+// in English too once UseEnglishSystemWords asked for it.
 static std::string SystemWords(int error)
 {
 #if defined(__GLIBC__)
-    if (const locale_t user = newlocale(LC_ALL_MASK, "", locale_t(0))) {
+    const locale_t user = english_system_words ? locale_t(0) : newlocale(LC_ALL_MASK, "", locale_t(0));
+    if (user) {
         const bool utf8 = std::strcmp(nl_langinfo_l(CODESET, user), "UTF-8") == 0;
         const std::string words = utf8 ? strerror_l(error, user) : "";
         freelocale(user);
@@ -126,6 +135,8 @@ static ReplaceFailure Failure(ReplaceFailure::Reason reason, const std::string& 
     return ReplaceFailure{reason, path, why};
 }
 
+namespace {
+
 // The regular file that replacing `path` replaces.
 struct Destination
 {
@@ -133,6 +144,8 @@ struct Destination
     bool exists = false;
     struct stat status = {};
 };
+
+} // namespace
 
 static ReplaceFailure Resolve(const std::string& output, Destination& d)
 {
@@ -167,6 +180,8 @@ static ReplaceFailure Resolve(const std::string& output, Destination& d)
     return {};
 }
 
+namespace {
+
 // Every signal that can be held, for as long as a temporary file has a name: one that
 // ends the program then comes once the name is gone.
 class SignalsHeld
@@ -185,6 +200,8 @@ public:
 private:
     sigset_t old_;
 };
+
+} // namespace
 
 static int WriteAll(int fd, const std::vector<unsigned char>& bytes)
 {

@@ -19,12 +19,24 @@ static std::string Utf8(const std::wstring& text)
 
 // The system's words for an error code, without the line end it adds; empty where it
 // has none.
+static bool english_system_words = false;
+
+void UseEnglishSystemWords(bool english)
+{
+    english_system_words = english;
+}
+
 static std::string SystemWordsIfAny(DWORD error)
 {
+    const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
     wchar_t* text = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    DWORD n = 0;
+    // English where the system has it; a system without English resources gives its own.
+    if (english_system_words)
+        n = FormatMessageW(flags, nullptr, error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                           reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    if (!n)
+        n = FormatMessageW(flags, nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::wstring words = n && text ? std::wstring(text, n) : L"";
     LocalFree(text);
     while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' || words.back() == L'.'))
