@@ -2,6 +2,8 @@
 // menus, no MIDI and no firmware. bench/startup_bench.sh starts it beside the real program.
 #include <wx/wx.h>
 
+namespace {
+
 class BareWindow : public wxApp
 {
 public:
@@ -42,5 +44,7 @@ public:
         return true;
     }
 };
+
+} // namespace
 
 wxIMPLEMENT_APP(BareWindow);

@@ -151,11 +151,15 @@ void operator delete(void* p, size_t) noexcept
     operator delete(p);
 }
 
+namespace {
+
 struct Memory
 {
     size_t allocated; // all a load allocated
     size_t peak;      // the most it held at once, the image it returns included
 };
+
+} // namespace
 
 template <typename Load> static Memory MemoryOf(Load load)
 {

@@ -36,6 +36,8 @@ wxIMPLEMENT_APP_NO_MAIN(TarvinLoader);
 
 using Clock = std::chrono::steady_clock;
 
+namespace {
+
 // A MIDI output that notes when each message is handed to it.
 class TimedMidiOutput : public MidiOutput
 {
@@ -48,6 +50,7 @@ public:
     }
     std::vector<Clock::time_point> handed_over;
 };
+
 
 // A box means the run failed; say what it said instead of waiting for a click.
 class BoxReporter : public wxModalDialogHook
@@ -63,11 +66,14 @@ public:
     void Exit(wxDialog*) override {}
 };
 
+
 class NoWatcher : public SendWatcher
 {
     void OnStep(const PortTransfer&, const TransferStep&) override {}
     void OnOver(const PortTransfer&) override {}
 };
+
+} // namespace
 
 static double Ms(Clock::duration d)
 {

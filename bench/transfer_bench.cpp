@@ -30,6 +30,8 @@
 
 wxIMPLEMENT_APP_NO_MAIN(TarvinLoader);
 
+namespace {
+
 // A box means the run failed; say what it said instead of waiting for a click.
 class BoxReporter : public wxModalDialogHook
 {
@@ -45,6 +47,8 @@ public:
     void Exit(wxDialog*) override {}
     bool failed = false;
 };
+
+} // namespace
 
 static double CpuSeconds()
 {

@@ -25,6 +25,8 @@
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+namespace {
+
 // A box means the transfer failed; keep what it said instead of waiting for a click.
 class BoxKeeper : public wxModalDialogHook
 {
@@ -42,6 +44,7 @@ public:
     void Exit(wxDialog*) override {}
     std::vector<std::string> said;
 };
+
 
 class Soak
 {
@@ -78,6 +81,8 @@ private:
     std::string largest_image_;
     std::string loaded_;
 };
+
+} // namespace
 
 SoakResult RunSoak(int transfers)
 {

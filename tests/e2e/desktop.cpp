@@ -126,12 +126,16 @@ std::optional<Picture> Screenshot(const std::string& window, const std::string& 
     return ReadPpm(ReadFileBytes(ppm));
 }
 
+namespace {
+
 struct Run
 {
     int start = 0;
     int length = 0;
     Rgb colour;
 };
+
+} // namespace
 
 // The longest run of one colour in row y that is not the window's background.
 static Run LongestRun(const Picture& p, int y, Rgb background)

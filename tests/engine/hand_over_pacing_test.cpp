@@ -10,6 +10,8 @@
 using std::chrono::milliseconds;
 using Time = std::chrono::steady_clock::time_point;
 
+namespace {
+
 // A clock that only moves when told, and an output whose every send takes `send_time` of it.
 struct SlowOutput : RecordingOutput
 {
@@ -25,6 +27,8 @@ struct SlowOutput : RecordingOutput
         ended.push_back(now);
     }
 };
+
+} // namespace
 
 TEST(HandOverPacing, EveryGapCountsFromTheEndOfTheHandOver)
 {

@@ -7,6 +7,8 @@
 #include "tests/engine/engine_fixture.h"
 #include "tests/instrument/wire_text.h"
 
+namespace {
+
 // What a step is expected to report.
 struct Expected
 {
@@ -17,6 +19,8 @@ struct Expected
     int messages;
     int next_delay_ms;
 };
+
+} // namespace
 
 static void ExpectSteps(const std::vector<TransferStep>& steps, const std::vector<Expected>& expected)
 {

@@ -10,6 +10,8 @@
 using Messages = std::vector<std::vector<unsigned char>>;
 using std::chrono::milliseconds;
 
+namespace {
+
 // Feeds messages at the given arrival offsets (ms) and ends the input, keeping
 // every verdict.
 class VerifierTest : public testing::Test
@@ -42,6 +44,8 @@ protected:
     SysexVerifier verifier_;
 };
 
+} // namespace
+
 TEST_F(VerifierTest, WorkedExamplePasses)
 {
     std::vector<TransferVerdict> v = Run({kExampleHeader, kExampleData, kExampleTrailer}, {0, 150, 450});
@@ -62,6 +66,8 @@ TEST_F(VerifierTest, HeaderNotesItsValues)
     EXPECT_TRUE(verifier_.InTransfer());
 }
 
+namespace {
+
 // Each row damages the worked example in one way; offsets count from the F0.
 struct Corruption
 {
@@ -69,6 +75,8 @@ struct Corruption
     std::function<void(Messages&)> damage;
     const char* line;
 };
+
+} // namespace
 
 void PrintTo(const Corruption& c, std::ostream* os)
 {
@@ -87,9 +95,13 @@ static std::function<void(Messages&)> Set(int message, size_t offset, unsigned c
     return [=](Messages& m) { m[message][offset] = value; };
 }
 
+namespace {
+
 class CorruptionTest : public VerifierTest, public testing::WithParamInterface<Corruption>
 {
 };
+
+} // namespace
 
 TEST_P(CorruptionTest, FailsWithItsReason)
 {

@@ -13,6 +13,8 @@
 static void Silent(const char*)
 {}
 
+namespace {
+
 // A short-lived client on the current server, with libjack's complaints about a
 // server that is not there (yet) kept off the test's output.
 class ProbeClient
@@ -43,6 +45,8 @@ private:
     void (*saved_error_)(const char*) = nullptr;
     void (*saved_info_)(const char*) = nullptr;
 };
+
+} // namespace
 
 static std::optional<std::string> GetEnv(const char* name)
 {

@@ -32,6 +32,8 @@ static void Say(const std::string& line)
     std::fflush(stdout);
 }
 
+namespace {
+
 struct Options
 {
     int transfers = 1;
@@ -44,6 +46,8 @@ struct Options
     bool help = false;
     bool version = false;
 };
+
+} // namespace
 
 static const char kUsage[] =
     "usage: tarvin-instrument [--transfers N] [--timeout SECONDS] [--idle-timeout SECONDS]\n"

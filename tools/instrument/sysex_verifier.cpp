@@ -36,6 +36,8 @@ static int DigitValue(unsigned char c)
     return -1;
 }
 
+namespace {
+
 struct DecodedMessage
 {
     unsigned command = 0;
@@ -43,6 +45,8 @@ struct DecodedMessage
     unsigned count = 0;
     std::vector<unsigned char> payload;
 };
+
+} // namespace
 
 // Checks what every message shares: frame, identifier, command, hex body, count.
 // Returns the reason it is malformed, or an empty string.
