@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Prepares the Windows cross build: MinGW-w64 (posix threads), Wine, NSIS, and RtMidi and
-# wxWidgets built for 64-bit Windows from Debian's own source packages.
+# wxWidgets built for 64-bit Windows from Debian's own source packages; then builds with the
+# presets windows-core and windows-app and has ctest run the tests through Wine, the
+# cross-compiling emulator (the tests themselves are in tests/windows/).
 #   scripts/windows.sh deps    install packages, fetch sources, build the libraries (default)
 #   scripts/windows.sh packages  install packages and fetch sources, nothing more
 #   scripts/windows.sh probe   deps, then build small probes and run them under Wine
-#   scripts/windows.sh env     print the variables later steps use (CMake/Wine settings)
+#   scripts/windows.sh env     print the variables the presets and later steps use
 #   scripts/windows.sh core    builds the core, tarvin-send.exe and the core's tests for
-#                              Windows (no wxWidgets needed), runs the tests under Wine, and
-#                              checks tarvin-send.exe against the Linux build in build/
+#                              Windows (no wxWidgets needed) and runs them under Wine, with
+#                              tarvin-send.exe checked against the Linux build in build/
 #   scripts/windows.sh app     deps, then builds tarvin-updater.exe, tests its window under
 #                              Wine on Xvfb, packs the installer and the zip and installs it
 # Everything built lives outside the clone, in $TARVIN_WINDOWS_CACHE (default
 # /var/cache/tarvin-windows for root, ~/.cache/tarvin-windows otherwise), in folders keyed
 # by the package version and a hash of the build options: a second run only checks them.
+# TARVIN_WINEPREFIX gives a run a Wine prefix of its own instead of the cache's.
 set -euo pipefail
 # A failed step inside $(...) must stop the script too.
 shopt -s inherit_errexit
@@ -203,14 +206,28 @@ packages() {
   fetch_source rtmidi "$(source_version rtmidi)" >/dev/null
 }
 
-# What a CMake configure for Windows needs, as lines a shell can eval.
+# What a CMake configure for Windows needs (the presets windows-core and windows-app read
+# it): exported here, or printed as lines a shell can eval.
+#   export_env RTMIDI_SOURCE WX_PREFIX
+export_env() {
+  export TARVIN_WINDOWS_CACHE=$cache
+  export TARVIN_WINDOWS_RTMIDI_SOURCE=$1
+  export TARVIN_WINDOWS_PREFIXES=$2
+  export TARVIN_WINDOWS_WX_CONFIG=${2:+$2/bin/wx-config}
+  # Wine, as ctest runs the cross-built tests: no display unless a test brings its own.
+  TARVIN_WINDOWS_EMULATOR=$(IFS=';'; echo "env;-u;DISPLAY;${wine_env[*]};wine")
+  export TARVIN_WINDOWS_EMULATOR
+}
+
 print_env() {
-  printf 'export %s=%q\n' \
-    TARVIN_WINDOWS_CACHE "$cache" \
-    TARVIN_WINDOWS_TOOLCHAIN "$here/mingw-w64.cmake" \
-    TARVIN_WINDOWS_PREFIXES "$rtmidi_prefix;$wx_prefix" \
-    TARVIN_WINDOWS_WX_CONFIG "$wx_prefix/bin/wx-config" \
-    TARVIN_WINDOWS_RTMIDI_SOURCE "$(fetch_source rtmidi "$(source_version rtmidi)")"
+  export_env "$(fetch_source rtmidi "$(source_version rtmidi)")" "$wx_prefix"
+  TARVIN_WINDOWS_PREFIXES="$rtmidi_prefix;$wx_prefix"
+  local name
+  for name in TARVIN_WINDOWS_CACHE TARVIN_WINDOWS_RTMIDI_SOURCE TARVIN_WINDOWS_PREFIXES \
+              TARVIN_WINDOWS_WX_CONFIG TARVIN_WINDOWS_EMULATOR; do
+    printf 'export %s=%q\n' "$name" "${!name}"
+  done
+  printf 'export TARVIN_WINDOWS_TOOLCHAIN=%q\n' "$here/mingw-w64.cmake"
   local setting
   for setting in "${wine_env[@]}"; do printf 'export %s=%q\n' "${setting%%=*}" "${setting#*=}"; done
 }
@@ -219,16 +236,18 @@ print_env() {
 # A private prefix in the cache; no Mono or Gecko installers (they would ask on a display);
 # no ALSA driver, whose failure to find a sound card fills stderr (no MIDI port either way).
 # Wine reads Unix file names in the locale's encoding: UTF-8, whatever the caller's.
-wine_env=(WINEPREFIX="$cache/wineprefix" WINEDEBUG=-all
+# TARVIN_WINEPREFIX gives a run a prefix of its own (made on first use).
+wineprefix=${TARVIN_WINEPREFIX:-$cache/wineprefix}
+wine_env=(WINEPREFIX="$wineprefix" WINEDEBUG=-all
           WINEDLLOVERRIDES="mscoree,mshtml,winealsa.drv=" LC_ALL=C.UTF-8)
 
 ensure_wineprefix() {
-  [ -f "$cache/wineprefix/system.reg" ] && return 0
-  log "creating the Wine prefix $cache/wineprefix"
-  mkdir -p "$cache"
+  [ -f "$wineprefix/system.reg" ] && return 0
+  log "creating the Wine prefix $wineprefix"
+  mkdir -p "$(dirname "$wineprefix")"
   env -u DISPLAY "${wine_env[@]}" wineboot -i >/dev/null 2>&1 || true
   env "${wine_env[@]}" wineserver -w
-  [ -f "$cache/wineprefix/system.reg" ] || { log "wineboot made no prefix"; return 1; }
+  [ -f "$wineprefix/system.reg" ] || { log "wineboot made no prefix"; return 1; }
 }
 
 stop_wine() { env "${wine_env[@]}" wineserver -k 2>/dev/null || true; }
@@ -329,258 +348,57 @@ probe() {
 
 # ---- The core and tarvin-send for Windows ----------------------------------------------
 # RtMidi's one source file is compiled into the project with the Windows multimedia back
-# end, so nothing of it is built or cached apart. Both builds of tarvin-send must agree
-# byte for byte on what an export writes, and say the same of a machine without ports.
+# end, so nothing of it is built or cached apart. The tests are ctest's, run through Wine as
+# the cross-compiling emulator: the core's tests, and tarvin-send.exe against the Linux
+# build's (tests/windows/send_agrees.sh).
 core() {
-  local build=${TARVIN_WINDOWS_CORE_BUILD:-$repo/build-windows} emulator linux_send started=$SECONDS
+  local build=${TARVIN_WINDOWS_CORE_BUILD:-$repo/build-windows} started=$SECONDS
   install_packages "${core_packages[@]}"
   ensure_deb_src
-  local rtmidi_tree
-  rtmidi_tree=$(fetch_source rtmidi "$(source_version rtmidi)")
-  emulator=$(IFS=';'; echo "env;-u;DISPLAY;${wine_env[*]};wine")
-  trap stop_wine EXIT
+  export_env "$(fetch_source rtmidi "$(source_version rtmidi)")" ""
   ensure_wineprefix
+
+  export TARVIN_LINUX_SEND=${TARVIN_LINUX_SEND:-$repo/build/bin/tarvin-send}
+  if [ ! -x "$TARVIN_LINUX_SEND" ]; then
+    log "building the Linux tarvin-send to compare with"
+    "$repo/scripts/install-deps.sh"
+    (cd "$repo" && cmake --preset default >/dev/null)
+    cmake --build "$repo/build" -j "$jobs" --target tarvin-send >/dev/null
+  fi
 
   log "building the core, tarvin-send.exe and the core's tests in $build (log: $build/build.log)"
   mkdir -p "$build"
-  cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARVIN_COMPILER_CACHE=ON \
-    -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64.cmake" -DTARVIN_WINDOW=OFF -DTARVIN_WITH_JACK=OFF \
-    -DTARVIN_RTMIDI_SOURCE="$rtmidi_tree" -DGTEST_SOURCE_DIR=/usr/src/googletest \
-    -DBUILD_TESTING=ON -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" >"$build/build.log" 2>&1 \
+  (cd "$repo" && cmake --preset windows-core -B "$build") >"$build/build.log" 2>&1 \
     || { tail -n 30 "$build/build.log" >&2; return 1; }
   "${slow[@]}" cmake --build "$build" -j "$jobs" >>"$build/build.log" 2>&1 \
     || { tail -n 40 "$build/build.log" >&2; return 1; }
   check_system_dlls "$build"/bin/*.exe "$build"/tests/*.exe
 
   log "the core's tests under Wine"
-  # Wine's services start here, away from ctest's output pipe (see probe).
-  env "${wine_env[@]}" wineserver -p
-  env -u DISPLAY "${wine_env[@]}" wine wineboot >/dev/null 2>&1
-  ctest --test-dir "$build" --output-on-failure
-
-  linux_send=${TARVIN_LINUX_SEND:-$repo/build/bin/tarvin-send}
-  if [ ! -x "$linux_send" ]; then
-    log "building the Linux tarvin-send to compare with"
-    "$repo/scripts/install-deps.sh"
-    cmake -S "$repo" -B "$repo/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$repo/build" -j "$jobs" --target tarvin-send >/dev/null
-  fi
-  compare_sends "$linux_send" "$build/bin/tarvin-send.exe"
-  stop_wine
+  env -u DISPLAY ctest --test-dir "$build" --output-on-failure
   log "core for Windows passed in $((SECONDS - started)) s"
 }
 
-# Runs tarvin-send.exe under Wine; its output with Windows line ends made Unix ones.
-wine_send() {
-  env -u DISPLAY "${wine_env[@]}" wine "$windows_send" "$@"
-}
-
-compare_sends() {
-  local linux=$1 windows_send=$2 work sizes file size a b failed=0
-  work=$(mktemp -d)
-  # The packet sizes are the ones the program offers, read from its own refusal.
-  sizes=$("$linux" export /dev/null -o - --packet 0 2>&1 | sed -n 's/.*one of \(.*\), not .*/\1/p' | tr -d ',' || true)
-  [ -n "$sizes" ] || { log "no packet sizes from tarvin-send"; return 1; }
-  "$repo/scripts/make-demo-image.sh" "$work/demo.hex" 60670
-  for file in "$work/demo.hex" "$repo"/tests/fuzz/corpus/*; do
-    for size in $sizes; do
-      a=0; b=0
-      "$linux" export "$file" -o "$work/linux.syx" --packet "$size" >/dev/null 2>&1 || a=$?
-      # A Windows path for Wine: Z: is the root of the file system.
-      wine_send export "Z:$file" -o "Z:$work/windows.syx" --packet "$size" >/dev/null 2>&1 || b=$?
-      if [ "$a" != "$b" ]; then
-        log "export $(basename "$file") --packet $size: status $a on Linux, $b on Windows"; failed=1
-      elif [ "$a" = 0 ] && ! cmp -s "$work/linux.syx" "$work/windows.syx"; then
-        log "export $(basename "$file") --packet $size: the messages differ"; failed=1
-      fi
-      rm -f "$work/linux.syx" "$work/windows.syx"
-    done
-  done
-  log "export: the same status and bytes for every file and packet size ($sizes)"
-
-  # A folder whose name is not ASCII: the program must reach it in UTF-16, as Windows names it.
-  local folder="$work/Mise à jour – Прошивка"
-  mkdir -p "$folder"
-  cp "$work/demo.hex" "$folder/démo.hex"
-  "$linux" export "$work/demo.hex" -o "$work/linux.syx" >/dev/null
-  if ! wine_send export "Z:$folder/démo.hex" -o "Z:$folder/sortie.syx" >/dev/null 2>"$work/said" \
-     || ! cmp -s "$work/linux.syx" "$folder/sortie.syx"; then
-    log "export in a non-ASCII folder failed: $(tr -d '\r' <"$work/said")"; failed=1
-  fi
-
-  # Wine offers no MIDI output here: list must say so on standard error, list nothing,
-  # and end as it does on a machine without ports (status 0).
-  local listed said status=0
-  listed=$(wine_send list 2>"$work/said") || status=$?
-  said=$(tr -d '\r' <"$work/said")
-  log "tarvin-send.exe list: status $status, said: $said"
-  if [ "$status" != 0 ] || [ -n "$listed" ] || [[ $said != "tarvin-send: "* ]]; then
-    log "list on a machine without ports: expected status 0, no ports and one line of ours"; failed=1
-  fi
-  rm -rf "$work"
-  return $failed
-}
-
 # ---- The updater's window for Windows, its test under Wine, the installer and the zip ----
-# Builds tarvin-updater.exe against the cached wxWidgets, runs it from a folder whose name
-# is not ASCII on a private X display, works its menus and dialogs by key presses as a
-# person would, packs the NSIS installer and the zip, installs silently and starts the
-# installed updater once. The packages and a screenshot stay in the build folder.
-window_title='Tarvin Firmware Updater'
-
-# Key presses to the window titled $1 (a regular expression), through the X server.
-press() {
-  local title=$1; shift
-  xdotool search --onlyvisible --name "$title" windowfocus --sync key --clearmodifiers "$@"
-}
-
-# Polls the window's texts until each pattern in "$@" is among them; prints them at the end.
-expect_window() {
-  local seconds=$1 texts pattern missing; shift
-  for _ in $(seq $((seconds * 2))); do
-    texts=$(wine_check show "$window_title" 5 || true)
-    missing=
-    for pattern in "$@"; do
-      grep -qE -- "$pattern" <<<"$texts" || { missing=$pattern; break; }
-    done
-    [ -z "$missing" ] && { printf '%s\n' "$texts" | sed 's/^/[windows]   /' >&2; return 0; }
-    sleep 0.5
-  done
-  log "the window never showed /$missing/; it showed:"
-  printf '%s\n' "$texts" | sed 's/^/[windows]   /' >&2
-  return 1
-}
-
-wine_check() { env "${wine_env[@]}" wine "$build/tests/window_check.exe" "$@" | tr -d '\r'; }
-
-# Waits up to $2 seconds for the process $1 to end; its status in $ended_with.
-wait_exit() {
-  local pid=$1 seconds=$2
-  for _ in $(seq $((seconds * 5))); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      ended_with=0; wait "$pid" || ended_with=$?
-      return 0
-    fi
-    sleep 0.2
-  done
-  return 1
-}
-
-# The window of the program started as $1 (a Windows path), through its menus and dialogs.
-work_the_window() {
-  local program=$1 shot=$2 app
-  env "${wine_env[@]}" wine "$program" >/dev/null 2>&1 &
-  app=$!
-  expect_window 90 "^title: $window_title\$" '^control .*: Device: \(No devices found\)$' \
-    '^control .*: One packet of [0-9]+ firmware bytes per [0-9]+ ms$' '^status 0: Ready$' \
-    '^status 1: about [0-9]' '^control Button: &Update Firmware$' \
-    || { kill "$app"; return 1; }
-  [ -z "$shot" ] || import -window "$(xdotool search --onlyvisible --name "^$window_title\$" | head -n 1)" "$shot"
-
-  log "About, through the Help menu's keys"
-  press "^$window_title\$" alt+h a
-  wine_check wait "About" 20 >&2 || { log "no About box"; kill "$app"; return 1; }
-  press "^About" Escape
-  wine_check gone "About" 20 || { log "the About box did not close"; kill "$app"; return 1; }
-
-  log "the Open dialog, through Ctrl+O"
-  press "^$window_title\$" ctrl+o
-  wine_check wait "Open hex file" 20 >&2 || { log "no Open dialog"; kill "$app"; return 1; }
-  press "^Open hex file" Escape
-  wine_check gone "Open hex file" 20 || { log "the Open dialog did not close"; kill "$app"; return 1; }
-
-  log "the Timing menu, through Alt+T"
-  press "^$window_title\$" alt+t
-  wine_check menu 20 >&2 || { log "the Timing menu did not open"; kill "$app"; return 1; }
-  [ -z "$shot" ] || import -window root "${shot%.png}-timing.png"
-  press "^$window_title\$" Escape Escape
-
-  log "Ctrl+Q"
-  press "^$window_title\$" ctrl+q
-  wait_exit "$app" 30 || { log "the window did not close on Ctrl+Q"; kill "$app"; return 1; }
-  [ "$ended_with" = 0 ] || { log "the updater ended with status $ended_with"; return 1; }
-}
-
+# Builds tarvin-updater.exe against the cached wxWidgets; ctest then works its window under
+# Wine on a private display, packs and installs it (tests/windows/window_test.sh).
 window_app() {
-  local build=${TARVIN_WINDOWS_APP_BUILD:-$repo/build-windows-app} started=$SECONDS rtmidi_tree
-  local work folder installed version
+  local build=${TARVIN_WINDOWS_APP_BUILD:-$repo/build-windows-app} started=$SECONDS
   install_packages
   ensure_deb_src
   wx_prefix=$(build_wx)
-  rtmidi_tree=$(fetch_source rtmidi "$(source_version rtmidi)")
-  trap cleanup_probe EXIT
+  export_env "$(fetch_source rtmidi "$(source_version rtmidi)")" "$wx_prefix"
   ensure_wineprefix
 
   log "building tarvin-updater.exe and tarvin-send.exe in $build (log: $build/build.log)"
   mkdir -p "$build"
-  # The toolchain file searches the cached libraries' folders as it does MinGW's own.
-  export TARVIN_WINDOWS_PREFIXES="$wx_prefix"
-  cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARVIN_COMPILER_CACHE=ON \
-    -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64.cmake" -DTARVIN_WINDOW=ON -DTARVIN_WITH_JACK=OFF \
-    -DwxWidgets_CONFIG_EXECUTABLE="$wx_prefix/bin/wx-config" \
-    -DTARVIN_RTMIDI_SOURCE="$rtmidi_tree" -DGTEST_SOURCE_DIR=/usr/src/googletest \
-    -DBUILD_TESTING=ON >"$build/build.log" 2>&1 \
+  (cd "$repo" && cmake --preset windows-app -B "$build") >"$build/build.log" 2>&1 \
     || { tail -n 30 "$build/build.log" >&2; return 1; }
   "${slow[@]}" cmake --build "$build" -j "$jobs" --target tarvin-updater tarvin-send window_check \
     >>"$build/build.log" 2>&1 || { tail -n 40 "$build/build.log" >&2; return 1; }
   check_system_dlls "$build"/bin/*.exe
 
-  # The folder as installed, under a name that is not ASCII, with a firmware file to load.
-  work=$build/wine-run
-  rm -rf "$work" && mkdir -p "$work"
-  folder="$work/Mise à jour – Прошивка"
-  cmake --install "$build" --prefix "$folder" >>"$build/build.log" 2>&1
-  "$repo/scripts/make-demo-image.sh" "$folder/Firmware/Tarvin.hex" 60670
-
-  stop_wine
-  start_xvfb
-  env "${wine_env[@]}" wineserver -p
-  log "the updater under Wine on $DISPLAY, from $folder"
-  work_the_window "Z:$folder/bin/tarvin-updater.exe" "$build/updater-windows.png"
-
-  log "packing the installer and the zip"
-  (cd "$build" && cpack -G "NSIS;ZIP" >>"$build/build.log" 2>&1) \
-    || { tail -n 40 "$build/build.log" >&2; return 1; }
-  version=$(sed -n 's/^TARVIN_VERSION_FILE:INTERNAL=//p' "$build/CMakeCache.txt")
-  local installer=$build/tarvin-updater-$version-win64.exe zip=$build/tarvin-updater-$version-win64.zip
-  [ -f "$installer" ] && [ -f "$zip" ] || { log "cpack made no installer or zip"; return 1; }
-  log "installer: $(du -k "$installer" | cut -f1) KB; zip: $(du -k "$zip" | cut -f1) KB"
-  local listing
-  listing=$(unzip -Z1 "$zip")
-  for file in bin/tarvin-updater.exe bin/tarvin-send.exe Firmware/README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
-    grep -qx "tarvin-updater-$version-win64/$file" <<<"$listing" \
-      || { log "the zip lacks $file"; return 1; }
-  done
-
-  log "installing silently"
-  # wine returns once the installer has ended (the server itself stays: -p above).
-  env "${wine_env[@]}" wine "Z:$installer" /S
-  installed="$cache/wineprefix/drive_c/Program Files/Tarvin Firmware Updater"
-  for file in bin/tarvin-updater.exe bin/tarvin-send.exe Firmware/README.txt Uninstall.exe; do
-    [ -f "$installed/$file" ] || { log "the installer did not install $file"; return 1; }
-  done
-  find "$cache/wineprefix/drive_c" -ipath '*start menu*' -name 'Tarvin Firmware Updater.lnk' | grep -q . \
-    || { log "no Start menu entry"; return 1; }
-  env "${wine_env[@]}" wine reg query 'HKLM\Software\Classes\.hex\OpenWithProgids' 2>/dev/null \
-    | grep -q TarvinUpdater.hex || { log ".hex files do not offer the updater"; return 1; }
-
-  log "starting the installed updater"
-  env "${wine_env[@]}" wine "C:\\Program Files\\Tarvin Firmware Updater\\bin\\tarvin-updater.exe" >/dev/null 2>&1 &
-  local app=$!
-  expect_window 90 "^title: $window_title\$" '^status 1: No firmware loaded$' || { kill "$app"; return 1; }
-  press "^$window_title\$" ctrl+q
-  wait_exit "$app" 30 || { log "the installed updater did not close on Ctrl+Q"; kill "$app"; return 1; }
-
-  log "uninstalling silently"
-  # The uninstaller runs from a copy of itself and returns at once: its work is waited for.
-  env "${wine_env[@]}" wine "C:\\Program Files\\Tarvin Firmware Updater\\Uninstall.exe" /S
-  for _ in $(seq 150); do
-    [ -e "$installed/bin/tarvin-updater.exe" ] || break
-    sleep 0.2
-  done
-  [ ! -e "$installed/bin/tarvin-updater.exe" ] || { log "the uninstaller left the updater"; return 1; }
-  ! env "${wine_env[@]}" wine reg query 'HKLM\Software\Classes\.hex\OpenWithProgids' 2>/dev/null \
-    | grep -q TarvinUpdater.hex || { log "the uninstaller left .hex's Open with entry"; return 1; }
+  ctest --test-dir "$build" --output-on-failure -L window
   log "the window for Windows passed in $((SECONDS - started)) s"
 }
 
