@@ -2,11 +2,7 @@
 
 #include "app/ids.h"
 #include "app/window_gone.h"
-#include "firmware/Firmware.h"
-#include "transfer/midi_output.h"
 #include "transfer/settings_choices.h"
-
-#include <iostream>
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(TarvinFrame, wxFrame)
@@ -21,9 +17,6 @@ wxBEGIN_EVENT_TABLE(TarvinFrame, wxFrame)
     EVT_MENU(ID_RESCAN_PORTS, TarvinFrame::OnRescanPorts)
     EVT_MENU_RANGE(ID_PACKET_FIRST, ID_PACKET_LAST, TarvinFrame::OnPacket)
     EVT_MENU_RANGE(ID_INTERVAL_FIRST, ID_INTERVAL_LAST, TarvinFrame::OnTiming)
-    EVT_TIMER(ID_COMPLETION_PAUSE, TarvinFrame::OnCompletionPause)
-    EVT_TIMER(ID_TRANSFER_TIMER, TarvinFrame::OnTimer)
-    EVT_TIMER(ID_LISTING_TIMER, TarvinFrame::OnListingSlow)
     // The frame has no close box, yet a window manager can still ask it to close.
     EVT_CLOSE(TarvinFrame::OnClose)
 wxEND_EVENT_TABLE()
@@ -31,24 +24,19 @@ wxEND_EVENT_TABLE()
 
     // No resize border, maximise or close box: the window is fixed and ends only through Exit.
     TarvinFrame::TarvinFrame(const FrameStart& start)
-    : wxFrame(nullptr, wxID_ANY, "Tarvin Firmware Updater", wxDefaultPosition, wxSize(400, 300),
-              wxCAPTION | wxCLIP_CHILDREN | wxSYSTEM_MENU | wxMINIMIZE_BOX)
+    : wxFrame(nullptr, wxID_ANY, _("Tarvin Firmware Updater"), wxDefaultPosition, wxSize(400, 300),
+              wxCAPTION | wxCLIP_CHILDREN | wxSYSTEM_MENU | wxMINIMIZE_BOX),
+      controller_(*this, start.completion_pause_seconds)
 {
-    engine.completion_pause_seconds = start.completion_pause_seconds;
-    engine.packets.console = &std::cout;
-    timer = new wxTimer(this, ID_TRANSFER_TIMER);
-    pause_timer = new wxTimer(this, ID_COMPLETION_PAUSE);
-    listing_timer_ = new wxTimer(this, ID_LISTING_TIMER);
-    firmware = std::make_unique<Firmware>();
-
 #ifdef __WXMSW__
     // The title bar's icon is the program's own, from its resources.
     SetIcon(wxIcon("aaa_tarvin"));
 #endif
     BuildMainWindow();
     BuildMenus();
+    devices_ = std::make_unique<::DeviceMenu>(*device_menu, *device_label);
 
-    device_label->SetLabel(wxString::FromUTF8("Device: looking for MIDI ports\u2026"));
+    devices_->ShowLooking();
     wxCommandEvent packet(wxEVT_MENU, ID_PACKET_FIRST + ChoiceIndex(kPacketSizeChoices, kDefaultPacketSize));
     OnPacket(packet);
     wxCommandEvent timing(wxEVT_MENU, ID_INTERVAL_FIRST + ChoiceIndex(kIntervalChoices, kDefaultIntervalMs));
@@ -60,7 +48,7 @@ wxEND_EVENT_TABLE()
     else
         LoadDefaultFirmware();
     ShowEstimate();
-    ListDevices();
+    controller_.ListDevices();
 }
 
 TarvinFrame::~TarvinFrame()
@@ -68,23 +56,9 @@ TarvinFrame::~TarvinFrame()
     // The toolkit destroys the native window after this: that is no news to act on.
     StopWatchingForWindowGone();
     // Nothing is left to show a transfer's outcome or to cancel it with.
-    ReleaseOutput();
-    delete timer;
-    timer = nullptr;
-    delete pause_timer;
-    pause_timer = nullptr;
-    delete listing_timer_;
-    listing_timer_ = nullptr;
+    controller_.ReleaseOutput();
     if (wxTheApp)
         wxTheApp->ExitMainLoop();
-}
-
-void TarvinFrame::ReleaseOutput()
-{
-    StopListing();
-    // A transfer still running goes no further (no trailer, port closed).
-    AbandonTransfer();
-    midi.reset();
 }
 
 void TarvinFrame::SetStatus(const wxString& text)

@@ -9,7 +9,7 @@ void TarvinFrame::OnAbout(wxCommandEvent&)
     info.AddDeveloper(wxGetTranslation(PRODUCT_DEVELOPERS[0]));
     info.AddDeveloper(wxGetTranslation(PRODUCT_DEVELOPERS[1]));
     info.SetVersion(wxGetTranslation(PRODUCT_VERSION), wxString());
-    info.SetDescription(PRODUCT_DESCRIPTION);
+    info.SetDescription(wxGetTranslation(PRODUCT_DESCRIPTION));
     info.SetCopyright(PRODUCT_COPYRIGHT);
     wxAboutBox(info, nullptr);
 }

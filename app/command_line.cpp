@@ -1,16 +1,19 @@
 #include "app/command_line.h"
 #include "app/toolkit_paths.h"
 #include "product_version.h"
+#include "transfer/translation.h"
 
 #include <iostream>
 
 #include <wx/strconv.h>
 
-static std::vector<std::string> kept_arguments;
-static int start_up_status = -1;
+namespace {
+
+std::vector<std::string> kept_arguments;
+int start_up_status = -1;
 
 // As the toolkit converts an argument; null when it cannot.
-static bool ToolkitConverts(const std::string& raw, wxString* converted)
+bool ToolkitConverts(const std::string& raw, wxString* converted)
 {
     const wxWCharBuffer wide = wxConvLocal.cMB2WC(raw.c_str());
     if (!wide)
@@ -22,7 +25,7 @@ static bool ToolkitConverts(const std::string& raw, wxString* converted)
 
 // An argument as the user typed it, for a message: bytes that are not text in the locale
 // become \xNN.
-static std::string Shown(const std::string& raw)
+std::string Shown(const std::string& raw)
 {
     if (wxString converted; ToolkitConverts(raw, &converted))
         return std::string(converted.utf8_str());
@@ -38,17 +41,17 @@ static std::string Shown(const std::string& raw)
     return shown;
 }
 
-static bool IsOption(const std::string& arg)
+bool IsOption(const std::string& arg)
 {
     return arg.size() > 1 && arg[0] == '-';
 }
 
-static bool IsHelp(const std::string& arg)
+bool IsHelp(const std::string& arg)
 {
     return arg == "--help" || arg == "-h";
 }
 
-static bool IsVersion(const std::string& arg)
+bool IsVersion(const std::string& arg)
 {
     return arg == "--version";
 }
@@ -56,8 +59,7 @@ static bool IsVersion(const std::string& arg)
 // Which of `raw` the toolkit took as its own: those missing, in order, from what it left.
 // Empty when what it left is not found in order in `raw` (a conversion other than the
 // one expected): nothing is then taken for the toolkit's, and its options read as unknown.
-static std::vector<bool> TakenByToolkit(const std::vector<std::string>& raw,
-                                        const std::vector<wxString>& toolkit)
+std::vector<bool> TakenByToolkit(const std::vector<std::string>& raw, const std::vector<wxString>& toolkit)
 {
     std::vector<bool> taken(raw.size(), false);
     size_t next = 0;
@@ -79,6 +81,8 @@ static std::vector<bool> TakenByToolkit(const std::vector<std::string>& raw,
         return std::vector<bool>(raw.size(), false);
     return taken;
 }
+
+} // namespace
 
 CommandLine ReadCommandLine(const std::vector<std::string>& raw_in, const std::vector<wxString>& toolkit)
 {
@@ -107,7 +111,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& raw_in, const std::v
         } else if (!options_end && IsOption(arg)) {
             if (line.kind != CommandLine::REFUSED) {
                 line.kind = CommandLine::REFUSED;
-                line.error = "Unknown option \"" + Shown(arg) + "\".";
+                line.error = FormatText(Tr(N_("Unknown option \"%s\".")), {Shown(arg)});
             }
         } else {
             files.push_back(arg);
@@ -117,7 +121,8 @@ CommandLine ReadCommandLine(const std::vector<std::string>& raw_in, const std::v
         return line;
     if (files.size() > 1) {
         line.kind = CommandLine::REFUSED;
-        line.error = "Name one firmware file at a time, not " + std::to_string(files.size()) + ".";
+        line.error =
+            FormatText(Tr(N_("Name one firmware file at a time, not %s.")), {std::to_string(files.size())});
     } else if (files.size() == 1) {
         line.kind = CommandLine::FILE;
         line.file = files[0];

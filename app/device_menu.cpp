@@ -1,98 +1,21 @@
-#include "app/TarvinFrame.h"
+#include "app/device_menu.h"
 
 #include "app/ids.h"
 #include "transfer/display_name.h"
-#include "transfer/midi_names.h"
-#include "transfer/midi_output.h"
 #include "transfer/port_choice.h"
-#include "transfer/port_match.h"
-#include "transfer/transfer.h"
+#include "transfer/port_label.h"
 
-#include <algorithm>
 #include <iostream>
 
-static const size_t max_ports = ID_DEVICE_LAST - ID_DEVICE_FIRST + 1;
+#include <wx/wx.h>
 
-// How long a quit waits for a listing under way: one that ends closes its JACK clients as
-// it should, where the process's end would leave them to the server to find dead. A running
-// server lists in tens of milliseconds; a stopped one never answers.
-static constexpr std::chrono::milliseconds kListingGraceAtQuit{500};
+namespace {
 
-TarvinFrame::Listing TarvinFrame::ListPortsThrough(std::unique_ptr<MidiOutput> output)
-{
-    Listing found;
-    try {
-        if (!output)
-            output = std::make_unique<MidiOutput>(kMidiClientName);
-        found.midi = std::move(output);
-        found.midi->ListPorts(found.names);
-    } catch (TransferError& error) {
-        found.failure = error.what();
-    }
-    return found;
-}
-
-void TarvinFrame::ListDevices()
-{
-    lister_ = std::make_unique<BoundedWork<Listing>>(
-        [] { return ListPortsThrough(nullptr); },
-        // Queued for the window's thread, unless the frame let the listing go first; its
-        // queued calls go with it.
-        [this] { CallAfter(&TarvinFrame::ListedDevices); });
-    listing_timer_->StartOnce(int(kServiceAnswerBound.count()));
-}
-
-void TarvinFrame::OnListingSlow(wxTimerEvent&)
-{
-    if (ports_listed_ || gone_)
-        return;
-    const wxString text = wxString::FromUTF8(kServiceNotRespondingText);
-    device_label->SetLabelText(wxString::Format(_("Device: %s"), text));
-    if (update_waiting_) {
-        update_waiting_ = false;
-        SetStatus(status_before_wait_);
-        wxMessageBox(text, "Could not enumerate MIDI devices", wxICON_ERROR);
-    }
-}
-
-void TarvinFrame::ListedDevices()
-{
-    if (ports_listed_ || !lister_ || !lister_->Finished())
-        return;
-    listing_timer_->Stop();
-    Listing found = lister_->Take();
-    lister_.reset();
-    midi = std::move(found.midi);
-    ports_listed_ = true;
-    // What was listed before a failure still goes into the menu.
-    InsertDevices(found.names);
-    if (found.names.empty() && found.failure.empty())
-        InsertNoDevicesItem();
-    ChooseDevice(DefaultPort(device_names), false);
-    if (!found.failure.empty())
-        wxMessageBox(wxString::FromUTF8(ValidUtf8(found.failure)), "Could not enumerate MIDI devices",
-                     wxICON_ERROR);
-    if (update_waiting_ && !gone_) {
-        update_waiting_ = false;
-        SetStatus(status_before_wait_);
-        wxCommandEvent update(wxEVT_BUTTON, ID_UPDATE_FIRMWARE);
-        OnUpdateFirmware(update);
-    }
-}
-
-void TarvinFrame::StopListing()
-{
-    if (!lister_)
-        return;
-    // Finished, what it made and the window did not take goes now (its JACK clients close);
-    // else the program ends without it (MainExitStatus).
-    lister_->WaitUntil(std::chrono::steady_clock::now() + kListingGraceAtQuit);
-    lister_.reset();
-}
+const size_t max_ports = ID_DEVICE_LAST - ID_DEVICE_FIRST + 1;
 
 // Another program's name is shown as it is, on one line: an ampersand marks no mnemonic.
 // Ports that take whatever is sent to them without being an instrument say so.
-static wxString PortItemLabel(const std::string& name)
+wxString PortItemLabel(const std::string& name)
 {
     const wxString label = wxControl::EscapeMnemonics(wxString::FromUTF8(DisplayName(name)));
     switch (KindOfPort(name)) {
@@ -105,98 +28,114 @@ static wxString PortItemLabel(const std::string& name)
     }
 }
 
-void TarvinFrame::InsertDevices(const std::vector<std::string>& names)
+} // namespace
+
+DeviceMenu::DeviceMenu(wxMenu& menu, wxStaticText& line) : menu_(menu), line_(line)
+{}
+
+void DeviceMenu::ShowLooking()
 {
-    device_names.clear();
+    line_.SetLabel(wxGetTranslation(wxString::FromUTF8(N_("Device: looking for MIDI ports\u2026"))));
+}
+
+void DeviceMenu::ShowNoAnswer(const wxString& text)
+{
+    line_.SetLabelText(wxString::Format(_("Device: %s"), text));
+}
+
+void DeviceMenu::Listed(const std::vector<std::string>& names, bool failed)
+{
+    Insert(names);
+    if (names.empty() && !failed)
+        InsertNoDevicesItem();
+    Choose(DefaultPort(names_), false);
+}
+
+void DeviceMenu::Insert(const std::vector<std::string>& names)
+{
+    names_.clear();
     // Check items, not radio ones: a radio group always has one marked, and the window may
     // choose none.
     for (size_t i = 0; i < names.size() && i < max_ports; ++i) {
-        device_menu->Insert(i, ID_DEVICE_FIRST + int(i), PortItemLabel(names[i]), "", wxITEM_CHECK);
-        device_names.push_back(names[i]);
+        menu_.Insert(i, ID_DEVICE_FIRST + int(i), PortItemLabel(names[i]), "", wxITEM_CHECK);
+        names_.push_back(names[i]);
     }
     if (names.size() > max_ports)
         std::cout << "Only the first " << max_ports << " of " << names.size()
                   << " MIDI output ports are listed." << std::endl;
 }
 
-void TarvinFrame::InsertNoDevicesItem()
+void DeviceMenu::InsertNoDevicesItem()
 {
-    device_menu->Insert(0, ID_DEVICE_FIRST, "(No devices found)", "", wxITEM_NORMAL);
-    device_menu->Enable(ID_DEVICE_FIRST, false);
+    menu_.Insert(0, ID_DEVICE_FIRST, _("(No devices found)"), "", wxITEM_NORMAL);
+    menu_.Enable(ID_DEVICE_FIRST, false);
 }
 
-void TarvinFrame::RemoveDevices()
+void DeviceMenu::Remove()
 {
     for (int id = ID_DEVICE_FIRST; id <= ID_DEVICE_LAST; ++id)
-        if (device_menu->FindChildItem(id))
-            device_menu->Destroy(id);
+        if (menu_.FindChildItem(id))
+            menu_.Destroy(id);
+}
+
+void DeviceMenu::Choose(int index, bool by_hand)
+{
+    index_ = index >= 0 && size_t(index) < names_.size() ? index : -1;
+    by_hand_ = by_hand && index_ >= 0;
+    // The marks follow the choice, not the click: a click on the marked item clears it.
+    for (size_t i = 0; i < names_.size(); ++i)
+        menu_.Check(ID_DEVICE_FIRST + int(i), int(i) == index_);
+    wxString shown;
+    // A port's full name may not fit the fixed window: the line shows it readable, its
+    // tooltip and the menu in full.
+    if (index_ >= 0) {
+        const std::string name = DisplayName(names_[size_t(index_)]);
+        shown = wxString::FromUTF8(ReadablePortName(name));
+        line_.SetToolTip(wxString::FromUTF8(name));
+    } else {
+        if (!names_.empty())
+            shown = _("choose the instrument's port in the Device menu");
+        else if (wxMenuItem* item = menu_.FindItem(ID_DEVICE_FIRST))
+            shown = item->GetItemLabelText();
+        line_.UnsetToolTip();
+    }
+    // Another program's name is shown as it is: an ampersand in it marks no mnemonic.
+    line_.SetLabelText(wxString::Format(_("Device: %s"), shown));
 }
 
 // Ports come and go after start-up: an instrument in bootloader mode often has a USB
 // port of its own that appears only then.
-void TarvinFrame::OnRescanPorts(wxCommandEvent&)
+wxString DeviceMenu::Rescanned(const std::vector<std::string>& names, PortNumbering numbering)
 {
-    // The listing under way answers this already.
-    if (!ports_listed_)
-        return;
-    // The running transfer keeps its port, and device_index must keep naming it.
-    if (Busy()) {
-        SetStatus("Ports cannot be rescanned during an update.");
-        return;
-    }
-    // The output goes with the listing: one that never returns keeps it, and the next
-    // rescan makes another.
-    auto output = std::make_shared<std::unique_ptr<MidiOutput>>(std::move(midi));
-    BoundedWork<Listing> rescan([output] { return ListPortsThrough(std::move(*output)); });
-    if (!rescan.WaitUntil(std::chrono::steady_clock::now() + kServiceAnswerBound)) {
-        rescan.Abandon();
-        const wxString text = wxString::FromUTF8(kServiceNotRespondingText);
-        SetStatus(text);
-        wxMessageBox(text, "Could not enumerate MIDI devices", wxICON_ERROR);
-        return;
-    }
-    Listing listed = rescan.Take();
-    midi = std::move(listed.midi);
-    if (!listed.failure.empty()) {
-        // The menu stays as it was: a list cut short would lose ports that are there.
-        wxMessageBox(wxString::FromUTF8(ValidUtf8(listed.failure)), "Could not enumerate MIDI devices",
-                     wxICON_ERROR);
-        return;
-    }
-    const std::vector<std::string>& names = listed.names;
-
-    const std::string chosen =
-        device_index >= 0 && size_t(device_index) < device_names.size() ? device_names[device_index] : "";
-    RemoveDevices();
-    InsertDevices(names);
-    if (device_names.empty())
+    const std::string chosen = ChosenName();
+    Remove();
+    Insert(names);
+    if (names_.empty())
         InsertNoDevicesItem();
     // The user's choice follows its port by tarvin-send's --port rule: its exact name, else
     // (where the back end numbers names) that name without its number, else the one port
     // whose name has the old one in it. The window's own choice is made again: the
     // instrument's port may have come.
-    const PortMatch found = chosen.empty() ? PortMatch() : MatchPort(device_names, chosen, midi->Numbering());
+    const PortMatch found = chosen.empty() ? PortMatch() : MatchPort(names_, chosen, numbering);
     const bool lost = !chosen.empty() && found.index < 0;
-    if (found.index >= 0 && device_by_hand_)
-        ChooseDevice(found.index, true);
+    if (found.index >= 0 && by_hand_)
+        Choose(found.index, true);
     else
-        ChooseDevice(DefaultPort(device_names), false);
+        Choose(DefaultPort(names_), false);
 
     const wxString chosen_text = wxString::FromUTF8(DisplayName(chosen));
-    const wxString now_text =
-        device_index >= 0 ? wxString::FromUTF8(DisplayName(device_names[device_index])) : "";
-    if (lost && device_names.empty())
-        SetStatus(wxString::Format(_("MIDI port \"%s\" is gone; no MIDI port is found."), chosen_text));
-    else if (lost && device_index >= 0)
-        SetStatus(wxString::Format(_("MIDI port \"%s\" is gone; \"%s\" is chosen."), chosen_text, now_text));
-    else if (lost)
-        SetStatus(wxString::Format(
-            _("MIDI port \"%s\" is gone; choose the instrument's port in the Device menu."), chosen_text));
-    else if (found.index >= 0 && device_index >= 0 && device_index != found.index)
-        SetStatus(wxString::Format(_("Found %zu MIDI ports; \"%s\" is chosen."), names.size(), now_text));
-    else if (names.empty())
-        SetStatus(_("No MIDI port is found."));
-    else
-        SetStatus(wxString::Format(names.size() == 1 ? _("Found %zu MIDI port.") : _("Found %zu MIDI ports."),
-                                   names.size()));
+    const wxString now_text = index_ >= 0 ? wxString::FromUTF8(DisplayName(names_[size_t(index_)])) : "";
+    if (lost && names_.empty())
+        return wxString::Format(_("MIDI port \"%s\" is gone; no MIDI port is found."), chosen_text);
+    if (lost && index_ >= 0)
+        return wxString::Format(_("MIDI port \"%s\" is gone; \"%s\" is chosen."), chosen_text, now_text);
+    if (lost)
+        return wxString::Format(
+            _("MIDI port \"%s\" is gone; choose the instrument's port in the Device menu."), chosen_text);
+    if (found.index >= 0 && index_ >= 0 && index_ != found.index)
+        return wxString::Format(_("Found %zu MIDI ports; \"%s\" is chosen."), names.size(), now_text);
+    if (names.empty())
+        return _("No MIDI port is found.");
+    return wxString::Format(names.size() == 1 ? _("Found %zu MIDI port.") : _("Found %zu MIDI ports."),
+                            names.size());
 }

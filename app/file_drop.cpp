@@ -11,20 +11,20 @@ bool FirmwareDropTarget::OnDropFiles(wxCoord, wxCoord, const wxArrayString& file
 bool TarvinFrame::OpenNamedFiles(const wxArrayString& files)
 {
     // A file named is that file or nothing: the user is not to update with the one before.
-    if (!Busy() && files.size() == 1)
-        *firmware = Firmware();
+    if (!controller_.Busy() && files.size() == 1)
+        controller_.Unload();
     return OpenDroppedFiles(files);
 }
 
 bool TarvinFrame::OpenDroppedFiles(const wxArrayString& files)
 {
     // As File > Open: the image must stay as it is from header to trailer.
-    if (Busy()) {
-        SetStatus("A file cannot be opened during an update.");
+    if (controller_.Busy()) {
+        SetStatus(_("A file cannot be opened during an update."));
         return false;
     }
     if (files.size() != 1) {
-        SetStatus("Drop one firmware file at a time.");
+        SetStatus(_("Drop one firmware file at a time."));
         return false;
     }
     LoadFirmwareFile(files[0]);

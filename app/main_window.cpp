@@ -4,8 +4,11 @@
 #include "firmware/Firmware.h"
 #include "firmware/hex_loader.h"
 #include "transfer/settings_choices.h"
+#include "transfer/translation.h"
 
+#include "app/accessible.h"
 #include "app/file_drop.h"
+#include "app/status_line.h"
 #include "app/toolkit_paths.h"
 #include "app/window_gone.h"
 #include "platform/files.h"
@@ -15,44 +18,57 @@
 #include <vector>
 
 
+namespace {
+
 // Steps for putting the instrument into bootloader mode; blank lines become separators.
-static const char* const help_lines[] = {
+const char* const help_lines[] = {
     "",
-    "To update firmware:",
+    N_("To update firmware:"),
     "",
-    "   Make sure the Tarvin is connected via USB. If not using USB, make sure that",
-    "a MIDI output device is connected to your Mac, and that there is a connection",
-    "between the Tarvin's MIDI In and your interface's MIDI out. Put your device into ",
-    "\"bootloader mode\" as follows:",
-    "   1) Make sure the power switch is off",
-    "   2) Power on the unit while holding down the MASTER button",
-    "   3) Press the PRESET button to confirm",
-    "   4) Launch this application, select the appropriate MIDI device, and press Update",
+    N_("   Make sure the Tarvin is connected via USB. If not using USB, make sure that"),
+// The user's own machine, by its name on macOS.
+#ifdef __APPLE__
+    N_("a MIDI output device is connected to your Mac, and that there is a connection"),
+#else
+    N_("a MIDI output device is connected to your computer, and that there is a connection"),
+#endif
+    N_("between the Tarvin's MIDI In and your interface's MIDI out. Put your device into "),
+    N_("\"bootloader mode\" as follows:"),
+    N_("   1) Make sure the power switch is off"),
+    N_("   2) Power on the unit while holding down the MASTER button"),
+    N_("   3) Press the PRESET button to confirm"),
+    N_("   4) Launch this application, select the appropriate MIDI device, and press Update"),
     "",
     "",
 };
 
+} // namespace
+
 void TarvinFrame::BuildMainWindow()
 {
+    // Made in reading order, top to bottom: that is the order of the Tab key and of a
+    // screen reader's walk through the window.
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-    device_label = new wxStaticText(this, wxID_ANY, "Select a device", wxDefaultPosition, wxDefaultSize, 0);
+    device_label = new wxStaticText(this, wxID_ANY, _("Select a device"), wxDefaultPosition, wxDefaultSize, 0);
+    file_line = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_END);
+    file_note = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_END);
     settings_label =
-        new wxStaticText(this, wxID_ANY, "Packet size and timing", wxDefaultPosition, wxDefaultSize, 0);
+        new wxStaticText(this, wxID_ANY, _("Packet size and timing"), wxDefaultPosition, wxDefaultSize, 0);
+    wire_note = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0);
     update_button =
-        new wxButton(this, ID_UPDATE_FIRMWARE, "&Update Firmware", wxDefaultPosition, wxSize(200, 20), 0);
-    exit_button = new wxButton(this, ID_EXIT_BUTTON, "E&xit", wxDefaultPosition, wxDefaultSize, 0);
+        new wxButton(this, ID_UPDATE_FIRMWARE, _("&Update Firmware"), wxDefaultPosition, wxSize(200, 20), 0);
+    exit_button = new wxButton(this, ID_EXIT_BUTTON, _("E&xit"), wxDefaultPosition, wxDefaultSize, 0);
     progress_gauge = new wxGauge(this, wxID_ANY, 32768, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL);
+    // The bar shows no text: a screen reader hears this name with its value.
+    SetAccessibleName(progress_gauge, _("Update progress"));
 
     // Where it goes and what is loaded, then the note while there is one: one block of lines.
     sizer->Add(device_label, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
-    file_line = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_END);
-    file_note = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_END);
     sizer->Add(file_line, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
     sizer->Add(file_note, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
     sizer->Hide(file_note);
     sizer->Add(settings_label, 0, wxEXPAND | wxALL, 10);
     // Hidden unless the settings outrun a MIDI cable; then it sits right under them.
-    wire_note = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0);
     sizer->Add(wire_note, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     sizer->Hide(wire_note);
     sizer->Add(update_button, 0, wxALIGN_CENTER | wxALL, 10);
@@ -63,12 +79,14 @@ void TarvinFrame::BuildMainWindow()
 
     SetOwnBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     // Field 0 is the status line; field 1 tells how long an update takes.
-    wxStatusBar* status = CreateStatusBar(2, wxSTB_DEFAULT_STYLE, 0);
-    const int estimate_width =
-        std::max(status->GetTextExtent("No firmware loaded").x, status->GetTextExtent("about 99 min 59 s").x);
+    wxStatusBar* status = new StatusLine(this, 0);
+    status->SetFieldsCount(2);
+    SetStatusBar(status);
+    const int estimate_width = std::max(status->GetTextExtent(_("No firmware loaded")).x,
+                                        status->GetTextExtent(LongestEstimate()).x);
     const int widths[] = {-1, estimate_width + 20};
     status->SetStatusWidths(2, widths);
-    SetStatusText("Ready", 0);
+    SetStatusText(_("Ready"), 0);
 
     WatchForWindowGone(
         this, [](void* frame) { static_cast<TarvinFrame*>(frame)->FrameGone(); }, this);
@@ -80,48 +98,53 @@ void TarvinFrame::BuildMenus()
     wxMenuBar* menu_bar = new wxMenuBar(wxMB_DOCKABLE);
 
     file_menu = new wxMenu();
-    file_menu->Append(ID_OPEN, "&Open...\tCtrl+O", "", wxITEM_NORMAL);
+    file_menu->Append(ID_OPEN, _("&Open...") + "\tCtrl+O", "", wxITEM_NORMAL);
     file_menu->Append(ID_LOAD_NOTES, _("Load &Warnings..."), "", wxITEM_NORMAL);
     file_menu->Enable(ID_LOAD_NOTES, false);
     file_menu->AppendSeparator();
-    file_menu->Append(ID_UPDATE_FIRMWARE, "&Update Firmware\tCtrl+U", "", wxITEM_NORMAL);
+    file_menu->Append(ID_UPDATE_FIRMWARE, _("&Update Firmware") + "\tCtrl+U", "", wxITEM_NORMAL);
     file_menu->AppendSeparator();
-    file_menu->Append(ID_EXIT, "E&xit\tCtrl+Q", "", wxITEM_NORMAL);
+    file_menu->Append(ID_EXIT, _("E&xit") + "\tCtrl+Q", "", wxITEM_NORMAL);
 
     device_menu = new wxMenu();
     // The ports go above these once they are listed.
     device_menu->AppendSeparator();
-    device_menu->Append(ID_RESCAN_PORTS, "Rescan MIDI Ports\tF5", "", wxITEM_NORMAL);
+    device_menu->Append(ID_RESCAN_PORTS, _("Rescan MIDI Ports") + "\tF5", "", wxITEM_NORMAL);
 
     timing_menu = new wxMenu();
-    timing_menu->Append(ID_PACKET_HEADING, "Packet size:", "", wxITEM_NORMAL);
+    timing_menu->Append(ID_PACKET_HEADING, _("Packet size:"), "", wxITEM_NORMAL);
     timing_menu->Enable(ID_PACKET_HEADING, false);
     for (int i = 0; i < kChoiceCount; ++i)
-        timing_menu->Append(ID_PACKET_FIRST + i, kPacketSizeChoices[i].menu_label, "", wxITEM_RADIO);
+        timing_menu->Append(ID_PACKET_FIRST + i, wxGetTranslation(kPacketSizeChoices[i].menu_label), "",
+                            wxITEM_RADIO);
     timing_menu->Check(ID_PACKET_FIRST + ChoiceIndex(kPacketSizeChoices, kDefaultPacketSize), true);
     timing_menu->AppendSeparator();
-    timing_menu->Append(ID_INTERVAL_HEADING, "Timing interval:", "", wxITEM_NORMAL);
+    timing_menu->Append(ID_INTERVAL_HEADING, _("Timing interval:"), "", wxITEM_NORMAL);
     timing_menu->Enable(ID_INTERVAL_HEADING, false);
     for (int i = 0; i < kChoiceCount; ++i)
-        timing_menu->Append(ID_INTERVAL_FIRST + i, kIntervalChoices[i].menu_label, "", wxITEM_RADIO);
+        timing_menu->Append(ID_INTERVAL_FIRST + i, wxGetTranslation(kIntervalChoices[i].menu_label), "",
+                            wxITEM_RADIO);
     timing_menu->Check(ID_INTERVAL_FIRST + ChoiceIndex(kIntervalChoices, kDefaultIntervalMs), true);
 
     wxMenu* help_menu = new wxMenu();
-    help_menu->Append(ID_ABOUT, "&About", "", wxITEM_NORMAL);
+    help_menu->Append(ID_ABOUT, _("&About"), "", wxITEM_NORMAL);
     for (size_t i = 0; i < WXSIZEOF(help_lines); ++i) {
         if (help_lines[i][0] == '\0')
             help_menu->AppendSeparator();
         else
-            help_menu->Append(ID_HELP_LINE_BASE + int(i), wxString::FromUTF8(help_lines[i]), "",
-                              wxITEM_NORMAL);
+            help_menu->Append(ID_HELP_LINE_BASE + int(i), wxGetTranslation(wxString::FromUTF8(help_lines[i])),
+                              "", wxITEM_NORMAL);
     }
 
-    menu_bar->Append(file_menu, "&File");
-    menu_bar->Append(device_menu, "&Device");
-    menu_bar->Append(timing_menu, "&Timing");
-    menu_bar->Append(help_menu, "&Help");
+    menu_bar->Append(file_menu, _("&File"));
+    menu_bar->Append(device_menu, _("&Device"));
+    menu_bar->Append(timing_menu, _("&Timing"));
+    menu_bar->Append(help_menu, _("&Help"));
     SetMenuBar(menu_bar);
     Show(true);
+    // Not on Update Firmware: a stray Enter would start flashing the port chosen for the
+    // user. Nothing has the focus, or else Exit: the first Tab goes to Update Firmware.
+    StartWithoutFocus(this, exit_button);
 }
 
 void TarvinFrame::LoadDefaultFirmware()
@@ -129,5 +152,5 @@ void TarvinFrame::LoadDefaultFirmware()
     // Start-up shows nothing of the outcome; Update Firmware reports a failed load.
     // The path goes to the loader in the system's own form, never through a wxString.
     const std::string path = FilePathText(StartUpFirmwareFile());
-    KeepLoad(path, LoadHexFile(path.c_str()));
+    ShowLoaded(path, controller_.Load(path));
 }

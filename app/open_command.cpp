@@ -12,9 +12,10 @@ void TarvinFrame::OnOpen(wxCommandEvent&)
 {
     // The image must stay as it is from header to trailer; the menu item is disabled then
     // too, but an accelerator or a queued command could still get here.
-    if (Busy())
+    if (controller_.Busy())
         return;
-    wxFileDialog dialog(this, "Open hex file", "", "Tarvin.hex", "Hex files|*.hex", wxFD_FILE_MUST_EXIST);
+    wxFileDialog dialog(this, _("Open hex file"), "", "Tarvin.hex", _("Hex files") + "|*.hex",
+                        wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK)
         return;
     LoadFirmwareFile(dialog.GetPath());
@@ -27,14 +28,15 @@ void TarvinFrame::LoadFirmwareFile(const wxString& path)
 
 void TarvinFrame::LoadFirmwareBytes(const std::string& path)
 {
-    const bool loaded = KeepLoad(path, LoadHexFile(path.c_str()));
+    const LoadResult load = controller_.Load(path);
+    ShowLoaded(path, load);
     ShowEstimate();
-    if (!loaded) {
-        if (const char* text = LoadErrorText(load_error))
-            SetStatus(text);
+    if (!load.loaded()) {
+        if (const char* text = LoadErrorText(load.refusal.code))
+            SetStatus(wxGetTranslation(text));
         return;
     }
-    SetStatus("File loaded: " + wxString::FromUTF8(firmware->description) +
-              wxString::Format("(%d)", int(firmware->length)));
+    const Firmware& image = controller_.Image();
+    SetStatus(wxString::Format(_("File loaded: %s(%d)"), wxString::FromUTF8(image.description), int(image.length)));
 }
 

@@ -1,6 +1,5 @@
 #include "app/TarvinFrame.h"
 
-#include "transfer/midi_output.h"
 #include "transfer/transfer.h"
 
 #include <wx/generic/msgdlgg.h>
@@ -9,7 +8,7 @@ void TarvinFrame::OnExit(wxCommandEvent&)
 {
     if (!MayQuit())
         return;
-    AbandonTransfer();
+    controller_.AbandonTransfer();
     EndProgram();
 }
 
@@ -19,14 +18,14 @@ void TarvinFrame::OnClose(wxCloseEvent& event)
         event.Veto();
         return;
     }
-    AbandonTransfer();
+    controller_.AbandonTransfer();
     EndProgram();
 }
 
 // Nothing is left to show a transfer's outcome or to cancel it with.
 void TarvinFrame::FrameGone()
 {
-    AbandonTransfer();
+    controller_.AbandonTransfer();
     gone_ = true;
     wxTheApp->ExitMainLoop();
 }
@@ -34,16 +33,17 @@ void TarvinFrame::FrameGone()
 bool TarvinFrame::MayQuit()
 {
     // Once the trailer has left, the instrument has all it needs.
-    if (transfer_state != TransferState::STATE_DATA && transfer_state != TransferState::STATE_TRAILER)
+    const TransferState state = controller_.State();
+    if (state != TransferState::STATE_DATA && state != TransferState::STATE_TRAILER)
         return true;
     // The toolkit's own dialog rather than the platform's, which cannot be ended from here:
     // the transfer goes on while it asks, and its end closes the question. It wraps no text.
     wxGenericMessageDialog ask(
         this,
-        "An update is running. Quit and leave the instrument without complete firmware?\n"
-        "It stays in its bootloader and you can send again.",
-        "Tarvin Firmware Updater", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
-    ask.SetYesNoLabels("Quit", "Keep updating");
+        _("An update is running. Quit and leave the instrument without complete firmware?\n"
+          "It stays in its bootloader and you can send again."),
+        _("Tarvin Firmware Updater"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+    ask.SetYesNoLabels(_("Quit"), _("Keep updating"));
     quit_question = &ask;
     const int answer = ask.ShowModal();
     quit_question = nullptr;
@@ -54,17 +54,9 @@ void TarvinFrame::CloseQuitQuestion()
 {
     // Once the trailer has left, or the transfer has stopped, the question no longer holds.
     // It goes unanswered: the program stays, showing the outcome, and Exit asks nothing now.
-    if (quit_question && transfer_state != TransferState::STATE_DATA && transfer_state != TransferState::STATE_TRAILER)
+    const TransferState state = controller_.State();
+    if (quit_question && state != TransferState::STATE_DATA && state != TransferState::STATE_TRAILER)
         quit_question->EndModal(wxID_CANCEL);
-}
-
-void TarvinFrame::AbandonTransfer()
-{
-    // Stopped first, so no tick sends anything after the port is closed.
-    if (timer)
-        timer->Stop();
-    // Closes the port; with the timer stopped, no step follows.
-    engine.Cancel();
 }
 
 void TarvinFrame::EndProgram()

@@ -3,6 +3,7 @@
 #include "app/ids.h"
 #include "firmware/Firmware.h"
 #include "transfer/display_name.h"
+#include "transfer/midi_output.h"
 #include "transfer/pacing.h"
 #include "transfer/port_label.h"
 #include "transfer/settings_choices.h"
@@ -15,73 +16,113 @@ static_assert(ID_INTERVAL_LAST - ID_INTERVAL_FIRST + 1 == kChoiceCount, "a Timin
 
 void TarvinFrame::OnDevice(wxCommandEvent& event)
 {
-    ChooseDevice(event.GetId() - ID_DEVICE_FIRST, true);
+    devices_->Pick(event.GetId() - ID_DEVICE_FIRST);
 }
 
-void TarvinFrame::ChooseDevice(int index, bool by_hand)
+void TarvinFrame::ShowListingSlow()
 {
-    device_index = index >= 0 && size_t(index) < device_names.size() ? index : -1;
-    device_by_hand_ = by_hand && device_index >= 0;
-    // The marks follow the choice, not the click: a click on the marked item clears it.
-    for (size_t i = 0; i < device_names.size(); ++i)
-        device_menu->Check(ID_DEVICE_FIRST + int(i), int(i) == device_index);
-    wxString shown;
-    // A port's full name may not fit the fixed window: the line shows it readable, its
-    // tooltip and the menu in full.
-    if (device_index >= 0) {
-        const std::string name = DisplayName(device_names[device_index]);
-        shown = wxString::FromUTF8(ReadablePortName(name));
-        device_label->SetToolTip(wxString::FromUTF8(name));
-    } else {
-        if (!device_names.empty())
-            shown = _("choose the instrument's port in the Device menu");
-        else if (wxMenuItem* item = device_menu->FindItem(ID_DEVICE_FIRST))
-            shown = item->GetItemLabelText();
-        device_label->UnsetToolTip();
+    if (gone_)
+        return;
+    const wxString text = wxGetTranslation(wxString::FromUTF8(kServiceNotRespondingText));
+    devices_->ShowNoAnswer(text);
+    if (update_waiting_) {
+        update_waiting_ = false;
+        SetStatus(status_before_wait_);
+        wxMessageBox(text, _("Could not enumerate MIDI devices"), wxICON_ERROR);
     }
-    // Another program's name is shown as it is: an ampersand in it marks no mnemonic.
-    device_label->SetLabelText(wxString::Format(_("Device: %s"), shown));
 }
 
-static wxString SettingsText(const TransferSettings& settings)
+void TarvinFrame::ShowListed(const PortListing& listing)
 {
-    return wxString::Format("One packet of %d firmware bytes per %d ms", settings.packet_size,
+    devices_->Listed(listing.names, !listing.failure.empty());
+    if (!listing.failure.empty())
+        wxMessageBox(wxString::FromUTF8(ValidUtf8(listing.failure)), _("Could not enumerate MIDI devices"),
+                     wxICON_ERROR);
+    if (update_waiting_ && !gone_) {
+        update_waiting_ = false;
+        SetStatus(status_before_wait_);
+        wxCommandEvent update(wxEVT_BUTTON, ID_UPDATE_FIRMWARE);
+        OnUpdateFirmware(update);
+    }
+}
+
+void TarvinFrame::OnRescanPorts(wxCommandEvent&)
+{
+    // The listing under way answers this already.
+    if (!controller_.PortsListed())
+        return;
+    // The running transfer keeps its port, and the choice must keep naming it.
+    if (controller_.Busy()) {
+        SetStatus(_("Ports cannot be rescanned during an update."));
+        return;
+    }
+    const std::optional<PortListing> listed = controller_.Rescan();
+    if (!listed) {
+        const wxString text = wxGetTranslation(wxString::FromUTF8(kServiceNotRespondingText));
+        SetStatus(text);
+        wxMessageBox(text, _("Could not enumerate MIDI devices"), wxICON_ERROR);
+        return;
+    }
+    if (!listed->failure.empty()) {
+        // The menu stays as it was: a list cut short would lose ports that are there.
+        wxMessageBox(wxString::FromUTF8(ValidUtf8(listed->failure)), _("Could not enumerate MIDI devices"),
+                     wxICON_ERROR);
+        return;
+    }
+    SetStatus(devices_->Rescanned(listed->names, listed->numbering));
+}
+
+namespace {
+
+wxString SettingsText(const TransferSettings& settings)
+{
+    return wxString::Format(_("One packet of %d firmware bytes per %d ms"), settings.packet_size,
                             settings.interval_ms);
 }
 
+} // namespace
+
 void TarvinFrame::OnPacket(wxCommandEvent& event)
 {
-    engine.settings.packet_size = kPacketSizeChoices[event.GetId() - ID_PACKET_FIRST].value;
-    settings_label->SetLabel(SettingsText(engine.settings));
+    controller_.SetPacketSize(kPacketSizeChoices[event.GetId() - ID_PACKET_FIRST].value);
+    settings_label->SetLabel(SettingsText(controller_.Settings()));
     ShowWireNote();
     ShowEstimate();
 }
 
 void TarvinFrame::OnTiming(wxCommandEvent& event)
 {
-    engine.settings.interval_ms = kIntervalChoices[event.GetId() - ID_INTERVAL_FIRST].value;
-    settings_label->SetLabel(SettingsText(engine.settings));
+    controller_.SetInterval(kIntervalChoices[event.GetId() - ID_INTERVAL_FIRST].value);
+    settings_label->SetLabel(SettingsText(controller_.Settings()));
     ShowWireNote();
     ShowEstimate();
 }
 
 void TarvinFrame::ShowEstimate()
 {
-    if (Busy())
+    if (controller_.Busy())
         return;
-    const wxString text = !firmware->empty()
-                              ? wxString(EstimateText(SendingMs(firmware->length, engine.settings.packet_size,
-                                                                engine.settings.interval_ms),
-                                                      engine.completion_pause_seconds))
-                              : wxString("No firmware loaded");
+    const Firmware& image = controller_.Image();
+    const TransferSettings& settings = controller_.Settings();
+    const wxString text =
+        !image.empty()
+            ? wxString::FromUTF8(EstimateText(SendingMs(image.length, settings.packet_size, settings.interval_ms),
+                                              controller_.CompletionPauseSeconds()))
+            : _("No firmware loaded");
     SetTimeField(text);
 }
 
 void TarvinFrame::ShowWireNote()
 {
-    const wxString text = MidiCableWarning(engine.settings.packet_size, engine.settings.interval_ms);
+    const wxString text =
+        wxString::FromUTF8(MidiCableWarning(controller_.Settings().packet_size, controller_.Settings().interval_ms));
     wire_note->SetLabel(text);
     wire_note->Wrap(GetClientSize().GetWidth() - 20);
     GetSizer()->Show(wire_note, !text.empty());
     Layout();
+}
+
+wxString LongestEstimate()
+{
+    return wxString::FromUTF8(DurationText((99 * 60 + 59) * 1000));
 }

@@ -1,49 +1,45 @@
-// The window's side of a transfer: the Update command, the pacing timer, the controls'
-// busy and idle forms, the status line, the gauge and the completion pause.
+// The window's side of a transfer: the Update command, the controls' busy and idle forms,
+// the status line and the gauge, as the controller reports the steps and the end.
 #include "app/TarvinFrame.h"
 
 #include "firmware/Firmware.h"
 #include "firmware/load_status.h"
+#include "transfer/delivery.h"
 #include "transfer/display_name.h"
 #include "transfer/midi_names.h"
 #include "transfer/midi_output.h"
 #include "transfer/progress.h"
 
-#include <algorithm>
-#include <chrono>
-#include <thread>
+namespace {
 
-static const char* const open_caption = "Could not open MIDI output device";
-static const char* const send_caption = "Could not send to MIDI output device";
+const char* const open_caption = N_("Could not open MIDI output device");
+const char* const send_caption = N_("Could not send to MIDI output device");
 
-bool TarvinFrame::Busy() const
-{
-    return transfer_state != TransferState::STATE_IDLE || pause_timer->IsRunning();
-}
+} // namespace
 
 void TarvinFrame::OnUpdateFirmware(wxCommandEvent&)
 {
-    progress_gauge->SetRange(firmware->length);
-    if (Busy()) {
+    progress_gauge->SetRange(controller_.Image().length);
+    if (controller_.Busy()) {
         // Once the trailer has left, a press changes nothing: the transfer completes.
-        if (engine.Cancel())
+        if (controller_.Cancel())
             progress_gauge->SetValue(0);
         return;
     }
-    if (!ports_listed_) {
+    if (!controller_.PortsListed()) {
         if (!update_waiting_ && !gone_)
             status_before_wait_ = GetStatusBar()->GetStatusText(0);
         update_waiting_ = true;
-        SetStatus(wxString::FromUTF8("Waiting for the MIDI ports\u2026"));
+        SetStatus(wxGetTranslation(wxString::FromUTF8(N_("Waiting for the MIDI ports\u2026"))));
         return;
     }
-    if (!midi) {
-        wxMessageBox("No MIDI output is available.", open_caption, wxICON_ERROR);
+    if (!controller_.HasOutput()) {
+        wxMessageBox(_("No MIDI output is available."), wxGetTranslation(open_caption), wxICON_ERROR);
         return;
     }
     // Ports are listed but the window took none of them by itself. (With none listed at all,
     // the output says so when asked to open none.)
-    if (device_index < 0 && !device_names.empty()) {
+    if (devices_->NoneChosen()) {
         wxMessageBox(_("No MIDI port is chosen: the ports listed are loopbacks or software synthesizers, "
                        "not the instrument.\nChoose the instrument's port in the Device menu."),
                      _("Choose the instrument's port"), wxICON_INFORMATION);
@@ -55,127 +51,73 @@ void TarvinFrame::OnUpdateFirmware(wxCommandEvent&)
         SetStatus(_("Nothing was sent."));
         return;
     }
-    const std::string name = device_index >= 0 && size_t(device_index) < device_names.size()
-                                 ? device_names[device_index]
-                                 : std::string();
-    try {
-        midi->Open(device_index, name, kMidiPortName);
-    } catch (TransferError& error) {
-        wxMessageBox(wxString::FromUTF8(ValidUtf8(error.what())), open_caption, wxICON_ERROR);
-        return;
-    }
-    ProcessFirmwareEvent(FirmwareEvent::EVENT_START);
+    std::string error;
+    if (!controller_.Start(devices_->Index(), devices_->ChosenName(), error))
+        wxMessageBox(wxString::FromUTF8(ValidUtf8(error)), wxGetTranslation(open_caption), wxICON_ERROR);
 }
 
-// The toolkit's timers count whole milliseconds and fire up to one late, which would add
-// to every gap: the timer is armed for the whole milliseconds to the engine's deadline, and
-// the tick waits out the fraction left, never more than that one millisecond. A tick
-// forced sooner (Notify) goes on at once, as it always has.
-static const std::chrono::milliseconds timer_grain(1);
-
-static int WholeMsUntil(std::chrono::steady_clock::time_point due)
+void TarvinFrame::ShowStep(const TransferStep& step, bool starting)
 {
-    const auto left = due - std::chrono::steady_clock::now();
-    return int(std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
-}
-
-void TarvinFrame::OnTimer(wxTimerEvent&)
-{
-    timer->Stop();
-    const auto due = engine.due();
-    if (transfer_state != TransferState::STATE_IDLE && due - std::chrono::steady_clock::now() <= timer_grain)
-        std::this_thread::sleep_until(due);
-    ProcessFirmwareEvent(FirmwareEvent::EVENT_TICK);
-}
-
-void TarvinFrame::ProcessFirmwareEvent(FirmwareEvent event)
-{
-    if (event == FirmwareEvent::EVENT_START && midi)
-        ShowStep(engine.Start(*firmware, *midi), open_caption);
-    else if (event == FirmwareEvent::EVENT_TICK)
-        ShowStep(engine.Tick(), send_caption);
-}
-
-void TarvinFrame::ShowStep(const TransferStep& step, const char* caption)
-{
-    if (step.outcome == TransferOutcome::STEP_NONE)
-        return;
-    // Armed before the controls are redrawn: the deadline counts from the hand-over's end.
-    if (step.next_delay_ms >= 0)
-        timer->StartOnce(WholeMsUntil(step.due));
-    else
-        timer->Stop();
     CloseQuitQuestion();
     ShowProgress(step);
     switch (step.outcome) {
     case TransferOutcome::STEP_REFUSED:
-        if (const char* text = LoadErrorText(load_error))
-            SetStatus(text);
+        if (const char* text = LoadErrorText(controller_.LoadErrorCode()))
+            SetStatus(wxGetTranslation(text));
         return;
     case TransferOutcome::STEP_SENT:
         if (step.command == Command::CMD_HEADER) {
             DisableControls();
-            SetStatus("Downloading...");
+            SetStatus(_("Downloading..."));
         } else if (step.command == Command::CMD_DATA) {
             progress_gauge->SetValue(step.bytes_sent);
         }
         return;
     case TransferOutcome::STEP_FINISHED:
         // The status keeps "Downloading..." and the controls their busy form until the
-        // pause, counted from the close, is over; the window goes on meanwhile.
-        completion_text = wxString::Format("Download complete, sent %d bytes", int(step.length));
-        if (engine.completion_pause_seconds > 0)
-            pause_timer->StartOnce(engine.completion_pause_seconds * 1000);
-        else
-            EndCompletionPause();
+        // controller's completion pause is over; then the controller hands its verdict to ShowEnd.
         return;
     case TransferOutcome::STEP_CANCELLED:
-        ShowStopped(step);
-        SetStatus("Download aborted.");
-        EnableControls();
-        return;
     case TransferOutcome::STEP_FAILED:
-        ShowStopped(step);
-        SetStatus("Download aborted.");
-        EnableControls();
-        wxMessageBox(wxString::FromUTF8(ValidUtf8(step.error)), caption, wxICON_ERROR);
+        ShowVerdict(JudgeDelivery(step, nullptr), step, starting ? open_caption : send_caption);
         return;
     default:
         return;
     }
 }
 
-void TarvinFrame::OnCompletionPause(wxTimerEvent&)
+void TarvinFrame::ShowEnd(const TransferEnd& end)
 {
-    EndCompletionPause();
+    ShowVerdict(end.verdict, end.ending, send_caption);
 }
 
-void TarvinFrame::EndCompletionPause()
+void TarvinFrame::ShowVerdict(const DeliveryVerdict& verdict, const TransferStep& ending, const char* caption)
 {
-    // Whatever came to the destination up to now, however briefly, spoils the update.
-    int fell_behind = 0;
-    try {
-        if (midi)
-            fell_behind = midi->EndWatch();
-    } catch (TransferError& error) {
-        SetStatus("Download aborted.");
-        SetTimeField(StoppedText(transfer_messages, transfer_messages));
+    switch (verdict.delivery) {
+    case Delivery::DELIVERED:
+    case Delivery::FELL_BEHIND:
+        SetStatus(wxString::Format(_("Download complete, sent %d bytes"), int(ending.length)));
+        ShowTook();
         EnableControls();
-        wxMessageBox(wxString::FromUTF8(ValidUtf8(error.what())), send_caption, wxICON_ERROR);
+        if (verdict.delivery == Delivery::FELL_BEHIND)
+            wxMessageBox(wxString::FromUTF8(FellBehindText(verdict.fell_behind)), _("The MIDI service fell behind"),
+                         wxICON_WARNING);
+        return;
+    case Delivery::CANCELLED:
+    case Delivery::FAILED:
+        ShowStopped(ending);
+        SetStatus(_("Download aborted."));
+        EnableControls();
+        if (verdict.delivery == Delivery::FAILED)
+            wxMessageBox(wxString::FromUTF8(ValidUtf8(verdict.error)), wxGetTranslation(caption), wxICON_ERROR);
         return;
     }
-    SetStatus(completion_text);
-    ShowTook();
-    EnableControls();
-    if (fell_behind > 0)
-        wxMessageBox(wxString::FromUTF8(FellBehindText(fell_behind)), "The MIDI service fell behind",
-                     wxICON_WARNING);
 }
 
 void TarvinFrame::DisableControls()
 {
     exit_button->Enable(false);
-    update_button->SetLabel("Cancel updating");
+    update_button->SetLabel(_("&Cancel updating"));
     // The image must stay as it is from header to trailer.
     file_menu->Enable(wxID_OPEN, false);
 }
@@ -183,6 +125,6 @@ void TarvinFrame::DisableControls()
 void TarvinFrame::EnableControls()
 {
     exit_button->Enable(true);
-    update_button->SetLabel("Update Firmware");
+    update_button->SetLabel(_("&Update Firmware"));
     file_menu->Enable(wxID_OPEN, true);
 }

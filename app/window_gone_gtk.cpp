@@ -4,6 +4,8 @@
 
 #include <wx/frame.h>
 
+namespace {
+
 // GLib's signal functions, from the toolkit's own libraries (loaded with wxGTK); the
 // build does not have their headers.
 using ConnectData = unsigned long (*)(void* instance, const char* signal, void (*handler)(), void* data,
@@ -16,11 +18,11 @@ struct Watch
     void* data;
 };
 
-static ObjectRef object_ref = nullptr;
+ObjectRef object_ref = nullptr;
 // Lives as long as the process: the signal may come during the toolkit's own teardown.
-static Watch watch;
+Watch watch;
 
-static void OnNativeDestroy(void* widget, void* watch_data)
+void OnNativeDestroy(void* widget, void* watch_data)
 {
     const Watch* watch = static_cast<Watch*>(watch_data);
     if (!watch->gone)
@@ -29,6 +31,8 @@ static void OnNativeDestroy(void* widget, void* watch_data)
     object_ref(widget);
     watch->gone(watch->data);
 }
+
+} // namespace
 
 void WatchForWindowGone(wxFrame* frame, void (*gone)(void*), void* data)
 {

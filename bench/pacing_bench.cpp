@@ -18,6 +18,7 @@
 
 #include "app/TarvinLoader.h"
 #include "app/ids.h"
+#include "bench/window_bench.h"
 #include "cli/paced_sender.h"
 #include "firmware/Firmware.h"
 #include "platform/stop_request.h"
@@ -134,9 +135,14 @@ int main(int argc, char** argv)
     BoxReporter boxes;
     boxes.Register();
     TarvinFrame& frame = *dynamic_cast<TarvinFrame*>(wxTheApp->GetTopWindow());
-    // The window's own driver, with the output swapped for one that notes the times.
+    if (!WaitForPortList(frame, std::chrono::seconds(20))) {
+        std::fprintf(stderr, "the window did not list its MIDI ports\n");
+        return 1;
+    }
+    // The window's own driver, with the output it listed through swapped for one that notes
+    // the times.
     auto* window_output = new TimedMidiOutput(kMidiClientName);
-    frame.midi.reset(window_output);
+    frame.Controller().UseOutput(std::unique_ptr<MidiOutput>(window_output));
     frame.LoadFirmwareFile(wxString::FromUTF8(path));
 
     std::printf("%d data messages of 64 bytes; JACK 48 kHz / 512 frames; times where each message is handed "
@@ -146,14 +152,15 @@ int main(int argc, char** argv)
                 "min over", "max over", "total / nominal");
     for (int i = 0; i < 3; ++i) {
         // The settings the window's steps read, as its Timing menu sets them.
-        frame.engine.settings.packet_size = 64;
-        frame.engine.settings.interval_ms = intervals[i];
+        frame.Controller().SetPacketSize(64);
+        frame.Controller().SetInterval(intervals[i]);
         window_output->handed_over.clear();
         wxEventLoop loop;
         wxEventLoopActivator activate(&loop);
         wxCommandEvent press(wxEVT_BUTTON, ID_UPDATE_FIRMWARE);
-        frame.OnUpdateFirmware(press);
-        while (frame.Busy())
+        press.SetEventObject(frame.UpdateButton());
+        frame.UpdateButton()->ProcessWindowEvent(press);
+        while (frame.Controller().Busy())
             loop.DispatchTimeout(20);
         if (window_output->handed_over.size() != size_t(data_messages) + 2) {
             std::fprintf(stderr, "the window's transfer did not complete: %zu messages\n",
@@ -167,15 +174,19 @@ int main(int argc, char** argv)
         TransferSettings settings;
         settings.packet_size = 64;
         settings.interval_ms = intervals[i];
-        PacedSender sender(*frame.firmware, settings, std::chrono::milliseconds(0));
+        PacedSender sender(frame.Controller().Image(), settings, std::chrono::milliseconds(0));
         sender.AddPort(instrument.JackPortName(), output);
         NoWatcher quiet;
         StopRequest never;
         sender.Run(never, quiet);
-        if (sender.ports[0]->status != 0) {
-            std::fprintf(stderr, "tarvin-send's transfer failed: %s\n", sender.ports[0]->error.c_str());
+        // A fall behind is said, as the window's box says it; the instrument judges the image.
+        const DeliveryVerdict& verdict = sender.ports[0]->verdict;
+        if (!verdict.Delivered()) {
+            std::fprintf(stderr, "tarvin-send's transfer failed: %s\n", verdict.error.c_str());
             return 1;
         }
+        if (verdict.delivery == Delivery::FELL_BEHIND)
+            std::fprintf(stderr, "tarvin-send: %s\n", FellBehindText(verdict.fell_behind).c_str());
         Report("command", intervals[i], output.handed_over);
     }
     if (instrument.WaitExit(std::chrono::seconds(30)) != 0) {

@@ -30,11 +30,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-display=":$((200 + $$ % 500))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# The server takes a display no other holds and says which once it accepts connections.
+# Kept as it is between clients: a server that resets as the last one leaves refuses the next
+# for a moment.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 pids+=($!)
-export DISPLAY="$display"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null || sleep 1
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "startup_bench.sh: Xvfb did not start" >&2; exit 2; }
+export DISPLAY=":$(head -n 1 "$work/display")"
 
 export JACK_DEFAULT_SERVER="startup-bench-$$"
 export JACK_NO_START_SERVER=1

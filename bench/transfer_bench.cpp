@@ -1,5 +1,8 @@
 // Sends the largest image through JACK to the emulated instrument at each interval and
 // prints how closely the pacing follows the timer, measured where the messages arrive.
+//   transfer_bench [--short] [RATE PERIOD]   (192000 and 256 by default)
+// --short sends 16 data messages (the largest image takes 240) and measures the idle process
+// for 1 s, not 10: seconds instead of minutes, for a CI log.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -15,6 +18,7 @@
 
 #include "app/TarvinLoader.h"
 #include "app/ids.h"
+#include "bench/window_bench.h"
 #include "firmware/Firmware.h"
 #include "tests/support/files.h"
 #include "tests/support/hex_text.h"
@@ -57,22 +61,28 @@ static double Percentile(std::vector<double> values, double p)
     return values[at];
 }
 
-static std::string LargestImage(const TempDir& dir)
+static std::string Image(const TempDir& dir, bool largest)
 {
-    std::vector<unsigned char> bytes(0xFCFD - 0x1000 + 1);
+    std::vector<unsigned char> bytes(largest ? 0xFCFD - 0x1000 + 1 : 16 * MAX_PACKET_DATA_SIZE);
     for (size_t k = 0; k < bytes.size(); ++k)
         bytes[k] = static_cast<unsigned char>((0x1000 + k) * 13);
-    const std::string path = dir.File("largest.hex");
+    const std::string path = dir.File("image.hex");
     std::ofstream(path) << HexFileText("", bytes);
     return path;
 }
 
 int main(int argc, char** argv)
 {
+    const bool quick = argc > 1 && std::string(argv[1]) == "--short";
+    if (quick) {
+        --argc;
+        ++argv;
+    }
     // By default a short period that still holds a whole 521-byte message (about 4 bytes
     // per frame); a machine whose timer cannot keep such a period loses messages in xruns.
     const std::string rate = argc > 2 ? argv[1] : "192000";
     const std::string period = argc > 2 ? argv[2] : "256";
+    const auto idle_time = std::chrono::seconds(quick ? 1 : 10);
     XvfbServer display;
     JackServer jack;
     // JACK's usual mode, as on a musician's machine: a late client loses its output.
@@ -98,10 +108,14 @@ int main(int argc, char** argv)
     BoxReporter boxes;
     boxes.Register();
     TarvinFrame& frame = *dynamic_cast<TarvinFrame*>(wxTheApp->GetTopWindow());
-    frame.LoadFirmwareFile(wxString::FromUTF8(LargestImage(dir)));
-    const int length = frame.firmware->length;
-    const int data_messages =
-        (length + frame.engine.settings.packet_size - 1) / frame.engine.settings.packet_size;
+    if (!WaitForPortList(frame, std::chrono::seconds(20))) {
+        fprintf(stderr, "the window did not list its MIDI ports\n");
+        return 1;
+    }
+    frame.LoadFirmwareFile(wxString::FromUTF8(Image(dir, !quick)));
+    const int length = frame.Controller().Image().length;
+    const int packet_size = frame.Controller().Settings().packet_size;
+    const int data_messages = (length + packet_size - 1) / packet_size;
 
     // What the process costs with no transfer running (the toolkit, the MIDI library's
     // JACK client), as a reference for the transfers' figures.
@@ -111,21 +125,23 @@ int main(int argc, char** argv)
         wxEventLoopActivator activate(&loop);
         const double before = CpuSeconds();
         const auto start = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+        while (std::chrono::steady_clock::now() - start < idle_time)
             loop.DispatchTimeout(50);
-        idle_cpu_percent = 100.0 * (CpuSeconds() - before) / 10.0;
+        idle_cpu_percent = 100.0 * (CpuSeconds() - before) / double(idle_time.count());
     }
 
     std::vector<double> cpu;
     for (int i = 0; i < 3; ++i) {
         wxCommandEvent choose(wxEVT_MENU, ID_INTERVAL_FIRST + i);
-        frame.OnTiming(choose);
+        choose.SetEventObject(&frame);
+        frame.ProcessWindowEvent(choose);
         wxEventLoop loop;
         wxEventLoopActivator activate(&loop);
         const double before = CpuSeconds();
         wxCommandEvent press(wxEVT_BUTTON, ID_UPDATE_FIRMWARE);
-        frame.OnUpdateFirmware(press);
-        while (frame.transfer_state != TransferState::STATE_IDLE)
+        press.SetEventObject(frame.UpdateButton());
+        frame.UpdateButton()->ProcessWindowEvent(press);
+        while (frame.Controller().State() != TransferState::STATE_IDLE)
             loop.DispatchTimeout(50);
         cpu.push_back(CpuSeconds() - before);
         if (boxes.failed) {
@@ -148,8 +164,9 @@ int main(int argc, char** argv)
         if (line.rfind("info: header to trailer ", 0) == 0)
             spans.push_back(std::stod(line.substr(24)));
 
-    printf("largest image: %d bytes in %d data messages of %d bytes; JACK period %s frames at %s Hz\n",
-           length, data_messages, frame.engine.settings.packet_size, period.c_str(), rate.c_str());
+    printf("%s: %d bytes in %d data messages of %d bytes; JACK period %s frames at %s Hz\n",
+           quick ? "small image" : "largest image", length, data_messages, packet_size, period.c_str(),
+           rate.c_str());
     printf("%-9s %16s %16s %20s %18s\n", "interval", "median over ms", "p95 over ms", "total / nominal",
            "CPU % of a core");
     for (int i = 0; i < 3; ++i) {

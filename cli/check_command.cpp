@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -11,6 +12,7 @@
 #include "transfer/settings_choices.h"
 #include "transfer/terminal_text.h"
 #include "transfer/transfer.h"
+#include "transfer/translation.h"
 
 static std::string Hex(unsigned value, int digits)
 {
@@ -19,10 +21,32 @@ static std::string Hex(unsigned value, int digits)
     return text;
 }
 
+// The terminal columns UTF-8 text takes: one a character, two for the wide ones of East
+// Asian scripts (a translation's labels).
+static size_t TextColumns(const std::string& text)
+{
+    size_t columns = 0;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        unsigned code = lead < 0x80 ? lead : lead & (0x3F >> (length - 1));
+        for (size_t k = 1; k < length && i + k < text.size(); ++k)
+            code = code << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        columns += (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0xA4CF) ||
+                           (code >= 0xAC00 && code <= 0xD7A3) || (code >= 0xF900 && code <= 0xFAFF) ||
+                           (code >= 0xFF00 && code <= 0xFF60) || (code >= 0xFFE0 && code <= 0xFFE6)
+                       ? 2
+                       : 1;
+        i += length;
+    }
+    return columns;
+}
+
 static std::string Column(std::string text, size_t width)
 {
-    if (text.size() < width)
-        text.resize(width, ' ');
+    // A translation as wide as its column still leaves a space before the next.
+    const size_t columns = TextColumns(text);
+    text.append(columns < width ? width - columns : 1, ' ');
     return text;
 }
 
@@ -72,22 +96,38 @@ int CheckCommand(const Options& options, JsonLines* json)
     const Firmware& fw = *load.image;
     if (json)
         json->Write(CheckObject(options.file, load));
-    std::cout << "File:          " << TerminalText(options.file) << "\n"
-              << "Format:        " << (load.is_hex ? "Intel HEX" : "raw binary") << "\n"
-              << "Length:        " << fw.length << " bytes\n"
-              << "Send range:    " << Hex(unsigned(fw.start_address), 4) << " to "
-              << Hex(unsigned(fw.start_address + fw.length - 1), 4) << "\n"
-              << "Header bytes:  " << Hex(unsigned(fw.hdr_byte_1) & 0xFF, 2) << " "
+    // Labels in the user's language, their values in one column; the signature's line is its own.
+    const std::string labels[] = {Tr(N_("File:")),          Tr(N_("Format:")),       Tr(N_("Length:")),
+                                  Tr(N_("Send range:")),    Tr(N_("Header bytes:")), Tr(N_("Checksum:")),
+                                  Tr(N_("Signature text:"))};
+    size_t label_width = 0;
+    for (int i = 0; i < 6; ++i)
+        label_width = std::max(label_width, TextColumns(labels[i]) + 2);
+    const auto label = [&](int i) {
+        return Column(labels[i], std::max(label_width, TextColumns(labels[i]) + 1));
+    };
+    std::cout << label(0) << TerminalText(options.file) << "\n"
+              << label(1) << (load.is_hex ? "Intel HEX" : Tr(N_("raw binary"))) << "\n"
+              << label(2) << FormatText(Tr(N_("%s bytes")), {std::to_string(fw.length)}) << "\n"
+              << label(3)
+              << FormatText(Tr(N_("%s to %s")), {Hex(unsigned(fw.start_address), 4),
+                                                 Hex(unsigned(fw.start_address + fw.length - 1), 4)})
+              << "\n"
+              << label(4) << Hex(unsigned(fw.hdr_byte_1) & 0xFF, 2) << " "
               << Hex(unsigned(fw.hdr_byte_2) & 0xFF, 2) << "\n"
-              << "Checksum:      " << Hex(fw.checksum & 0xFFFF, 4) << "\n";
+              << label(5) << Hex(fw.checksum & 0xFFFF, 4) << "\n";
     if (!fw.description.empty())
-        std::cout << "Signature text: " << TerminalText(fw.description) << "\n";
-    std::string heading = Column("packet", 8) + Column("data messages", 15);
+        std::cout << label(6) << TerminalText(fw.description) << "\n";
+    std::string heading = Column(Tr(N_("packet")), 8) + Column(Tr(N_("data messages")), 15);
     for (const SettingChoice& interval : kIntervalChoices)
-        heading += Column(std::to_string(interval.value) + " ms", 19);
+        heading += Column(FormatText(Tr(N_("%s ms")), {std::to_string(interval.value)}), 19);
     // What the window's estimate says for each setting.
-    std::cout << "\nTime of a transfer, (data messages + 3) x interval, then " << shipped_completion_pause_seconds
-              << " s for the instrument to finish:\n"
+    std::cout << "\n"
+              << FormatText(
+                     Tr(N_("Time of a transfer, (data messages + 3) x interval, then %s s for the instrument "
+                           "to finish:")),
+                     {std::to_string(shipped_completion_pause_seconds)})
+              << "\n"
               << Row(heading);
     bool too_fast = false;
     for (const SettingChoice& packet : kPacketSizeChoices) {
@@ -104,11 +144,13 @@ int CheckCommand(const Options& options, JsonLines* json)
         std::cout << Row(row);
     }
     if (too_fast)
-        std::cout << "* USB only: too fast for a 5-pin MIDI cable.\n";
+        std::cout << "* " << Tr(kMidiCableNote) << "\n";
     std::cout << std::flush;
     PrintImageWarnings(load);
     if (!DoubtTexts(load).empty())
-        std::cerr << "tarvin-send: send refuses this file (status " << EXIT_DOUBTFUL_FILE
-                  << ") unless given --send-anyway" << std::endl;
+        std::cerr << "tarvin-send: "
+                  << FormatText(Tr(N_("send refuses this file (status %s) unless given --send-anyway")),
+                                {std::to_string(EXIT_DOUBTFUL_FILE)})
+                  << std::endl;
     return 0;
 }

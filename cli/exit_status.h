@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "transfer/delivery.h"
+
 // What tarvin-send's exit status tells a script.
 enum ExitStatus
 {
@@ -17,9 +19,25 @@ enum ExitStatus
     EXIT_CANCELLED = 130,
 };
 
+// What a transfer's end tells a script.
+inline ExitStatus ExitStatusOf(Delivery delivery)
+{
+    switch (delivery) {
+    case Delivery::DELIVERED:
+        return EXIT_DELIVERED;
+    case Delivery::FELL_BEHIND:
+        return EXIT_FELL_BEHIND;
+    case Delivery::CANCELLED:
+        return EXIT_CANCELLED;
+    default:
+        return EXIT_SENDING;
+    }
+}
+
 // Ends a command: its text goes to standard error, its status is the program's.
 struct CommandError : std::runtime_error
 {
     CommandError(int status, const std::string& text) : std::runtime_error(text), status(status) {}
     int status;
+    std::string system_reason; // the system's words in the text, which the JSON error also gives apart
 };

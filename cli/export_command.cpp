@@ -11,6 +11,7 @@
 #include "transfer/terminal_text.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_output.h"
+#include "transfer/translation.h"
 
 // Keeps every message the engine hands over, in order.
 class RecordingOutput : public TransferOutput
@@ -48,16 +49,18 @@ static void WriteExport(const std::string& output, const std::vector<unsigned ch
     case ReplaceFailure::NONE:
         return;
     case ReplaceFailure::NOT_REGULAR:
-        throw CommandError(EXIT_SENDING, TerminalText(failure.path) + " is " + failure.why +
-                                             ", not a regular file: export writes only a regular file, "
-                                             "or standard output with -o -");
-    case ReplaceFailure::CANNOT_WRITE_IN:
         throw CommandError(EXIT_SENDING,
-                           "cannot write in " + TerminalText(failure.path) + ": " + failure.why);
+                           FormatText(Tr(N_("%s is %s, not a regular file: export writes only a "
+                                            "regular file, or standard output with -o -")),
+                                      {TerminalText(failure.path), failure.why}));
+    case ReplaceFailure::CANNOT_WRITE_IN:
+        throw CommandError(EXIT_SENDING, FormatText(Tr(N_("cannot write in %s: %s")),
+                                                    {TerminalText(failure.path), failure.why}));
     case ReplaceFailure::CANNOT_WRITE:
         break;
     }
-    throw CommandError(EXIT_SENDING, "cannot write " + TerminalText(failure.path) + ": " + failure.why);
+    throw CommandError(EXIT_SENDING,
+                       FormatText(Tr(N_("cannot write %s: %s")), {TerminalText(failure.path), failure.why}));
 }
 
 int ExportCommand(const Options& options, JsonLines* json)
@@ -65,18 +68,22 @@ int ExportCommand(const Options& options, JsonLines* json)
     const bool to_standard_output = options.output == "-";
     // Replacing the firmware file with its messages would lose it.
     if (!to_standard_output && SameFile(FilePath(options.file), FilePath(options.output)))
-        throw CommandError(EXIT_USAGE, "-o " + TerminalText(options.output) + " is the firmware file itself");
+        throw CommandError(EXIT_USAGE, FormatText(Tr(N_("-o %s is the firmware file itself")),
+                                                  {TerminalText(options.output)}));
     const LoadResult load = LoadImage(options.file);
     PrintImageWarnings(load);
     const Firmware& image = *load.image;
     const RecordingOutput transfer = TransferBytes(image, options.packet_size);
     if (to_standard_output) {
         if (const std::string error = WriteStandardOutput(transfer.bytes); !error.empty())
-            throw CommandError(EXIT_SENDING, "cannot write standard output: " + error);
+            throw CommandError(EXIT_SENDING, FormatText(Tr(N_("cannot write standard output: %s")), {error}));
         // Standard output holds the messages alone.
-        std::cerr << "Wrote " << transfer.messages << " messages (" << transfer.bytes.size() << " bytes) for "
-                  << image.length << " firmware bytes in " << options.packet_size
-                  << "-byte packets to standard output." << std::endl;
+        std::cerr << FormatText(
+                         Tr(N_("Wrote %s messages (%s bytes) for %s firmware bytes in %s-byte packets to "
+                               "standard output.")),
+                         {std::to_string(transfer.messages), std::to_string(transfer.bytes.size()),
+                          std::to_string(image.length), std::to_string(options.packet_size)})
+                  << std::endl;
         return 0;
     }
     WriteExport(options.output, transfer.bytes);
@@ -89,12 +96,16 @@ int ExportCommand(const Options& options, JsonLines* json)
                         .Number("messages", transfer.messages)
                         .Number("bytes", static_cast<long long>(transfer.bytes.size()))
                         .Texts("warnings", WarningTexts(load)));
-    std::cout << "Wrote " << transfer.messages << " messages (" << transfer.bytes.size() << " bytes) for "
-              << image.length << " firmware bytes in " << options.packet_size << "-byte packets to "
-              << TerminalText(options.output) << ".\n"
-              << "Send them with at least the transfer's interval ("
-              << ChoiceValues(kIntervalChoices, ", ", " or ")
-              << " ms) between messages, e.g. amidi -p PORT -s " << TerminalText(options.output) << " -i "
-              << kDefaultIntervalMs << std::endl;
+    std::cout
+        << FormatText(Tr(N_("Wrote %s messages (%s bytes) for %s firmware bytes in %s-byte packets to %s.")),
+                      {std::to_string(transfer.messages), std::to_string(transfer.bytes.size()),
+                       std::to_string(image.length), std::to_string(options.packet_size),
+                       TerminalText(options.output)})
+        << "\n"
+        << FormatText(Tr(N_("Send them with at least the transfer's interval (%s ms) between messages, e.g. "
+                            "amidi -p PORT -s %s -i %s")),
+                      {ChoiceValues(kIntervalChoices, ", ", Tr(N_(" or "))), TerminalText(options.output),
+                       std::to_string(kDefaultIntervalMs)})
+        << std::endl;
     return 0;
 }

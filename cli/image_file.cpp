@@ -6,6 +6,7 @@
 #include "firmware/load_doubts.h"
 #include "firmware/load_status.h"
 #include "transfer/terminal_text.h"
+#include "transfer/translation.h"
 
 LoadResult LoadImage(const std::string& path)
 {
@@ -13,10 +14,15 @@ LoadResult LoadImage(const std::string& path)
     if (load.loaded())
         return load;
     const char* status = LoadErrorText(load.refusal.code);
-    std::string text = TerminalText(path) + ": " + (status ? status : "Error: the file cannot be loaded.");
+    std::string text =
+        TerminalText(path) + ": " +
+        TerminalText(WithSystemReason(Tr(status ? status : N_("Error: the file cannot be loaded.")), load.refusal));
+    // The loader's reason, translated where the catalogue has it whole.
     if (!load.refusal.reason.empty())
-        text += "\n" + load.refusal.reason;
-    throw CommandError(EXIT_FILE_REFUSED, text);
+        text += "\n" + std::string(Tr(load.refusal.reason.c_str()));
+    CommandError refused(EXIT_FILE_REFUSED, text);
+    refused.system_reason = load.refusal.system_reason;
+    throw refused;
 }
 
 std::vector<std::string> DoubtTexts(const LoadResult& load)
@@ -37,7 +43,8 @@ void PrintImageWarnings(const LoadResult& load)
     const size_t doubts = LoadDoubts(load).size();
     const std::vector<std::string> texts = LoadNoteTexts(load);
     for (size_t i = 0; i < texts.size(); ++i)
-        std::cerr << "tarvin-send: " << (i < doubts ? "doubt: " : "warning: ") << texts[i] << "\n";
+        std::cerr << "tarvin-send: "
+                  << FormatText(i < doubts ? Tr(N_("doubt: %s")) : Tr(N_("warning: %s")), {texts[i]}) << "\n";
     std::cerr << std::flush;
 }
 
@@ -46,9 +53,9 @@ void RefuseDoubtfulImage(const std::string& path, const LoadResult& load)
     const std::vector<std::string> doubts = DoubtTexts(load);
     if (doubts.empty())
         return;
-    std::string text = path + ": " + kDoubtfulFileText;
+    std::string text = path + ": " + Tr(kDoubtfulFileText);
     for (const std::string& doubt : doubts)
         text += "\n  " + doubt;
-    text += "\nNothing was sent. To send it all the same, give --send-anyway.";
+    text += "\n" + std::string(Tr(N_("Nothing was sent. To send it all the same, give --send-anyway.")));
     throw CommandError(EXIT_DOUBTFUL_FILE, text);
 }

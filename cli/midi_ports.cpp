@@ -6,14 +6,15 @@
 #include "transfer/midi_names.h"
 #include "transfer/midi_output.h"
 #include "transfer/terminal_text.h"
+#include "transfer/translation.h"
 
 std::unique_ptr<MidiOutput> MakeOutput(OutputUse use)
 {
     try {
         return std::make_unique<MidiOutput>(kMidiClientName, use);
     } catch (TransferError& error) {
-        throw CommandError(PortFailureStatus(error),
-                           std::string("no MIDI output is available: ") + TerminalText(error.what()));
+        throw CommandError(PortFailureStatus(error), FormatText(Tr(N_("no MIDI output is available: %s")),
+                                                                {TerminalText(error.what())}));
     }
 }
 
@@ -28,8 +29,9 @@ std::vector<std::string> ListOutputPorts(MidiOutput* output)
     try {
         output->ListPorts(names);
     } catch (TransferError& error) {
-        throw CommandError(PortFailureStatus(error),
-                           std::string("cannot list the MIDI output ports: ") + TerminalText(error.what()));
+        throw CommandError(
+            PortFailureStatus(error),
+            FormatText(Tr(N_("cannot list the MIDI output ports: %s")), {TerminalText(error.what())}));
     }
     return names;
 }
@@ -42,7 +44,10 @@ int PortFailureStatus(const TransferError& error)
 std::string NoPortText(MidiOutput& output)
 {
     if (output.ServiceFound())
-        return "no MIDI output port found";
+        return Tr(N_("no MIDI output port found"));
+    // Mid-sentence in English; a translation keeps its own first letter.
+    if (const char* translated = Tr(kNoMidiServiceText); translated != kNoMidiServiceText)
+        return translated;
     std::string text = kNoMidiServiceText;
     text[0] = char(std::tolower(static_cast<unsigned char>(text[0])));
     return text;

@@ -9,6 +9,7 @@
 #include "cli/exit_status.h"
 #include "transfer/bounded_work.h"
 #include "transfer/midi_output.h"
+#include "transfer/translation.h"
 
 // A fresh output on the MIDI service. Throws CommandError (EXIT_PORT) when there is none.
 std::unique_ptr<MidiOutput> MakeOutput(OutputUse use = OutputUse::send);
@@ -32,7 +33,7 @@ Result WhenServiceAnswers(std::function<Result()> work)
     BoundedWork<Result> call(std::move(work));
     if (!call.WaitUntil(std::chrono::steady_clock::now() + kServiceAnswerBound)) {
         call.Abandon();
-        throw CommandError(EXIT_NOT_RESPONDING, kServiceNotRespondingText);
+        throw CommandError(EXIT_NOT_RESPONDING, Tr(kServiceNotRespondingText));
     }
     return call.Take();
 }

@@ -1,6 +1,7 @@
 #include "cli/options.h"
 
 #include "cli/exit_status.h"
+#include "transfer/translation.h"
 
 const char kUsageText[] =
     "Usage: tarvin-send COMMAND ...\n"
@@ -42,7 +43,8 @@ const char kUsageText[] =
     "            at the end, one for each port:\n"
     "  verdict   port, outcome (delivered, fell_behind, cancelled, failed), status,\n"
     "            reason, message, messages, bytes, length, pause_cut_short, elapsed_ms\n"
-    "  error     status, message: the last line of a run that ends early\n"
+    "  error     status, message: the last line of a run that ends early; and\n"
+    "            system_reason, the system's words on a file it could not open\n"
     "export -o - cannot be combined with --json.\n"
     "\n"
     "--verbose, with any command, shows what the MIDI libraries (ALSA, JACK, RtMidi)\n"
@@ -77,15 +79,16 @@ static int Choice(const std::string& option, const std::string& value,
     for (const SettingChoice& choice : choices)
         if (value == std::to_string(choice.value))
             return choice.value;
-    throw CommandError(EXIT_USAGE, option + " takes one of " + ChoiceValues(choices, ", ") + ", not \"" +
-                                       value + "\"");
+    throw CommandError(EXIT_USAGE, FormatText(Tr(N_("%s takes one of %s, not \"%s\"")),
+                                              {option, ChoiceValues(choices, ", "), value}));
 }
 
 static int PauseSeconds(const std::string& option, const std::string& value)
 {
     if (value.size() == 1 && value[0] >= '0' && value[0] <= '5')
         return value[0] - '0';
-    throw CommandError(EXIT_USAGE, option + " takes one of 0, 1, 2, 3, 4, 5, not \"" + value + "\"");
+    throw CommandError(EXIT_USAGE, FormatText(Tr(N_("%s takes one of %s, not \"%s\"")),
+                                              {option, "0, 1, 2, 3, 4, 5", value}));
 }
 
 static bool TakesValue(const std::string& arg)
@@ -117,6 +120,19 @@ Options ParseOptions(int argc, char** argv)
             options.command = "version";
             return options;
         }
+        // Left out of the usage: the shell completions ask for the values they offer here, so
+        // that the one list of choices is the one the options take.
+        if (arg == "--choices" || arg.rfind("--choices=", 0) == 0) {
+            const bool inline_value = arg.size() > 9;
+            if (!inline_value && i + 1 >= argc)
+                throw CommandError(EXIT_USAGE, "--choices needs a value");
+            options.choices = inline_value ? arg.substr(10) : argv[++i];
+            if (options.choices != "packet" && options.choices != "interval")
+                throw CommandError(EXIT_USAGE,
+                                   "--choices takes packet or interval, not \"" + options.choices + "\"");
+            options.command = "choices";
+            return options;
+        }
         if (arg == "--verbose") {
             options.verbose = true;
             continue;
@@ -137,10 +153,10 @@ Options ParseOptions(int argc, char** argv)
             inline_value = true;
         }
         if (!TakesValue(arg))
-            throw CommandError(EXIT_USAGE, "unknown option " + arg);
+            throw CommandError(EXIT_USAGE, FormatText(Tr(N_("unknown option %s")), {arg}));
         if (!inline_value) {
             if (i + 1 >= argc)
-                throw CommandError(EXIT_USAGE, arg + " needs a value");
+                throw CommandError(EXIT_USAGE, FormatText(Tr(N_("%s needs a value")), {arg}));
             value = argv[++i];
         }
         if (arg == "-o" || arg == "--output")
@@ -155,33 +171,34 @@ Options ParseOptions(int argc, char** argv)
             options.completion_pause_seconds = PauseSeconds(arg, value);
     }
     if (words.empty())
-        throw CommandError(EXIT_USAGE, "no command given");
+        throw CommandError(EXIT_USAGE, Tr(N_("no command given")));
     options.command = words[0];
     const bool needs_file =
         options.command == "check" || options.command == "export" || options.command == "send";
     if (options.command != "list" && !needs_file)
-        throw CommandError(EXIT_USAGE, "unknown command \"" + options.command + "\"");
+        throw CommandError(EXIT_USAGE, FormatText(Tr(N_("unknown command \"%s\"")), {options.command}));
     const size_t expected = needs_file ? 2 : 1;
     if (words.size() < expected)
-        throw CommandError(EXIT_USAGE, options.command + " needs a FILE");
+        throw CommandError(EXIT_USAGE, FormatText(Tr(N_("%s needs a FILE")), {options.command}));
     if (words.size() > expected)
-        throw CommandError(EXIT_USAGE, "unexpected argument \"" + words[expected] + "\"");
+        throw CommandError(EXIT_USAGE, FormatText(Tr(N_("unexpected argument \"%s\"")), {words[expected]}));
     if (needs_file)
         options.file = words[1];
     if (options.command == "export" && options.output.empty())
-        throw CommandError(EXIT_USAGE, "export needs -o OUT");
+        throw CommandError(EXIT_USAGE, Tr(N_("export needs -o OUT")));
     if (options.command == "send" && options.ports.empty())
-        throw CommandError(EXIT_USAGE, "send needs --port P");
+        throw CommandError(EXIT_USAGE, Tr(N_("send needs --port P")));
     const bool output_allowed = options.command == "export";
     const bool port_allowed = options.command == "send";
     if (!output_allowed && !options.output.empty())
-        throw CommandError(EXIT_USAGE, "-o is for export only");
+        throw CommandError(EXIT_USAGE, Tr(N_("-o is for export only")));
     if (!port_allowed && !options.ports.empty())
-        throw CommandError(EXIT_USAGE, "--port is for send only");
+        throw CommandError(EXIT_USAGE, Tr(N_("--port is for send only")));
     if (!port_allowed && options.send_anyway)
-        throw CommandError(EXIT_USAGE, "--send-anyway is for send only");
+        throw CommandError(EXIT_USAGE, Tr(N_("--send-anyway is for send only")));
     if (options.json && options.output == "-")
-        throw CommandError(EXIT_USAGE, "--json and -o - both want standard output; give export a file");
+        throw CommandError(EXIT_USAGE,
+                           Tr(N_("--json and -o - both want standard output; give export a file")));
     return options;
 }
 

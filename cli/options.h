@@ -8,7 +8,9 @@
 // What the command line asked for.
 struct Options
 {
-    std::string command; // "list", "check", "export", "send", "help" or "version"
+    std::string command; // "list", "check", "export", "send", "help", "version" or "choices"
+    // --choices: the setting whose values the shell completions offer ("packet", "interval").
+    std::string choices;
     std::string file;
     std::string output;             // export's -o
     std::vector<std::string> ports; // send's --port, in order

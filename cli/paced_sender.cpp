@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-
-#include "cli/exit_status.h"
 #include "platform/stop_request.h"
 
 void HandOverClock::Send(const std::vector<unsigned char>& message)
@@ -41,21 +39,10 @@ void PacedSender::AddPort(const std::string& name, TransferOutput& output)
     ports.push_back(std::move(port));
 }
 
-void PacedSender::Finish(PortTransfer& port, int status, SendWatcher& watcher)
+void PacedSender::Finish(PortTransfer& port, const TransferStep& ending, SendWatcher& watcher)
 {
-    // Delivered, as far as the output saw from the header to now.
-    if (status == EXIT_DELIVERED) {
-        try {
-            port.fell_behind = port.output.EndWatch();
-            if (port.fell_behind > 0)
-                status = EXIT_FELL_BEHIND;
-        } catch (TransferError& error) {
-            port.error = error.what();
-            status = EXIT_SENDING;
-        }
-    }
+    port.verdict = JudgeDelivery(ending, &port.output);
     port.phase = PortTransfer::OVER;
-    port.status = status;
     watcher.OnOver(port);
 }
 
@@ -64,8 +51,7 @@ void PacedSender::Handle(PortTransfer& port, const TransferStep& step, SendWatch
     const SendClock::time_point now = SendClock::now();
     if (step.outcome == TransferOutcome::STEP_NONE) {
         // Only an engine with nothing running says nothing; never wait on it.
-        port.error = "the transfer stopped unexpectedly";
-        Finish(port, EXIT_SENDING, watcher);
+        Finish(port, step, watcher);
         return;
     }
     port.last = step;
@@ -81,22 +67,14 @@ void PacedSender::Handle(PortTransfer& port, const TransferStep& step, SendWatch
         port.phase = PortTransfer::PAUSING;
         port.due = now + completion_pause_;
         break;
-    case TransferOutcome::STEP_FAILED:
-        port.error = step.error;
-        break;
     default:
         break;
     }
     watcher.OnStep(port, step);
-    if (step.outcome == TransferOutcome::STEP_CANCELLED)
-        Finish(port, EXIT_CANCELLED, watcher);
-    else if (step.outcome == TransferOutcome::STEP_FAILED)
-        Finish(port, EXIT_SENDING, watcher);
-    else if (step.outcome == TransferOutcome::STEP_REFUSED) {
-        // Cannot happen with a loaded image; end it rather than wait forever.
-        port.error = "the image is not loaded";
-        Finish(port, EXIT_SENDING, watcher);
-    }
+    // A refusal cannot happen with a loaded image; it ends the transfer rather than wait forever.
+    if (step.outcome == TransferOutcome::STEP_CANCELLED || step.outcome == TransferOutcome::STEP_FAILED ||
+        step.outcome == TransferOutcome::STEP_REFUSED)
+        Finish(port, step, watcher);
 }
 
 void PacedSender::CancelAll(SendWatcher& watcher)
@@ -109,7 +87,7 @@ void PacedSender::CancelAll(SendWatcher& watcher)
         }
         if (port->phase == PortTransfer::PAUSING) {
             port->cut_short = true;
-            Finish(*port, EXIT_DELIVERED, watcher);
+            Finish(*port, port->last, watcher);
         }
     }
 }
@@ -139,7 +117,7 @@ void PacedSender::Run(StopRequest& stop, SendWatcher& watcher)
             if (now < port->due)
                 continue;
             if (port->phase == PortTransfer::PAUSING) {
-                Finish(*port, EXIT_DELIVERED, watcher);
+                Finish(*port, port->last, watcher);
                 continue;
             }
             port->lateness.push_back(now - port->due);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "transfer/delivery.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_output.h"
 
@@ -45,11 +46,9 @@ struct PortTransfer
     TransferEngine engine;
     Phase phase = SENDING;
     SendClock::time_point due;
-    TransferStep last;      // the last step that did something
-    int status = -1;        // an ExitStatus once OVER
-    std::string error;      // TransferOutcome::STEP_FAILED's words
-    bool cut_short = false; // a stop came during the completion pause
-    int fell_behind = 0;    // EXIT_FELL_BEHIND: how many times the MIDI service did
+    TransferStep last;       // the last step that did something
+    DeliveryVerdict verdict; // once OVER
+    bool cut_short = false;  // a stop came during the completion pause
     // When each message was handed over, and how late each step began after its due time.
     std::vector<SendClock::time_point> handed_over;
     std::vector<SendClock::duration> lateness;
@@ -84,7 +83,8 @@ public:
 
 private:
     void Handle(PortTransfer& port, const TransferStep& step, SendWatcher& watcher);
-    void Finish(PortTransfer& port, int status, SendWatcher& watcher);
+    // Ends the port's transfer with the core's verdict on `ending`, the step that ended it.
+    void Finish(PortTransfer& port, const TransferStep& ending, SendWatcher& watcher);
     void CancelAll(SendWatcher& watcher);
 
     const Firmware& image_;

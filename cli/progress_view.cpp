@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "platform/terminal.h"
-#include "cli/exit_status.h"
 #include "transfer/pacing.h"
 #include "transfer/progress.h"
+#include "transfer/translation.h"
 
 ProgressView::ProgressView(FILE* out, bool terminal, int interval_ms,
                            std::chrono::milliseconds completion_pause)
@@ -26,17 +26,17 @@ std::string ProgressView::Line(const PortTransfer& port) const
 {
     const TransferStep& step = port.last;
     const std::string name = ports_->size() > 1 ? port.label + ": " : "";
-    const std::string bytes = std::to_string(step.bytes_sent) + " of " + std::to_string(step.length) + " bytes";
+    const std::string bytes =
+        FormatText(Tr(N_("%s of %s bytes")), {std::to_string(step.bytes_sent), std::to_string(step.length)});
     const long long elapsed_ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(SendClock::now() - start_).count();
     if (port.phase == PortTransfer::OVER && step.outcome == TransferOutcome::STEP_FINISHED) {
         // What the output saw in the pause may still overturn it, as in the window.
-        const bool delivered = port.status == EXIT_DELIVERED || port.status == EXIT_FELL_BEHIND;
-        return name + (delivered ? TookText(elapsed_ms) : StoppedText(step.messages, step.messages)) + " (" +
+        return name + (port.verdict.Delivered() ? TookText(elapsed_ms) : StoppedText(step.messages, step.messages)) + " (" +
                bytes + ")";
     }
-    return name + ProgressText(step, interval_ms_, static_cast<int>(completion_pause_.count())) + " (" + bytes +
-           ", " + SpanText(elapsed_ms) + " elapsed)";
+    return name + ProgressText(step, interval_ms_, static_cast<int>(completion_pause_.count())) + " (" +
+           bytes + ", " + FormatText(Tr(N_("%s elapsed")), {SpanText(elapsed_ms)}) + ")";
 }
 
 void ProgressView::Draw()

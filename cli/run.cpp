@@ -7,7 +7,12 @@
 #include "cli/json_lines.h"
 #include "cli/options.h"
 #include "product_version.h"
+#include "platform/files.h"
+#include "platform/languages.h"
+#include "transfer/catalogue.h"
 #include "transfer/library_messages.h"
+#include "transfer/translation.h"
+#include "transfer/translation.h"
 
 // With --json, standard output carries the JSON lines alone: the human text, written to
 // std::cout by every command, goes to standard error unchanged for as long as this lives.
@@ -28,10 +33,43 @@ private:
     std::streambuf* saved_;
 };
 
+// A choice as the shells offer it beside its value: the Timing menu's words without the
+// spaces that align them there ("64 bytes (Quarter)").
+static std::string ChoiceDescription(const SettingChoice& choice)
+{
+    std::string words;
+    for (const char* c = choice.menu_label; *c; ++c)
+        if (*c != ' ' || (!words.empty() && words.back() != ' '))
+            words += *c;
+    return words;
+}
+
+// The human text in the user's language, from the catalogue installed with the program.
+// JSON carries English alone, and the same texts go into it: with --json nothing is translated.
+static void UseUserLanguage(bool json)
+{
+    static Catalogue catalogue;
+    static bool looked = false;
+    if (!looked) {
+        looked = true;
+        const std::filesystem::path program = ExecutablePath();
+        const std::filesystem::path file =
+            program.empty() ? program
+                            : FindCatalogueFile(program.parent_path(), UserLanguages(), "tarvin-updater");
+        if (!file.empty())
+            catalogue.Load(file);
+    }
+    if (json || catalogue.empty())
+        SetTextLookup(nullptr);
+    else
+        SetTextLookup([](const char* text) { return catalogue.Find(text); });
+}
+
 // Every error of every command becomes what the user sees here.
 int RunTarvinSend(int argc, char** argv)
 {
     const bool json_asked = JsonAsked(argc, argv);
+    UseUserLanguage(json_asked);
     std::ostream standard_output(std::cout.rdbuf());
     JsonLines lines(standard_output);
     JsonLines* json = json_asked ? &lines : nullptr;
@@ -52,6 +90,13 @@ int RunTarvinSend(int argc, char** argv)
                 json->Write(JsonObject("version"));
             return EXIT_DELIVERED;
         }
+        if (options.command == "choices") {
+            const bool packet = options.choices == "packet";
+            for (const SettingChoice& choice : packet ? kPacketSizeChoices : kIntervalChoices)
+                std::cout << choice.value << "\t" << ChoiceDescription(choice) << "\n";
+            std::cout << std::flush;
+            return EXIT_DELIVERED;
+        }
         if (options.command == "list")
             return ListCommand(options, json);
         if (options.command == "check")
@@ -62,9 +107,13 @@ int RunTarvinSend(int argc, char** argv)
     } catch (CommandError& error) {
         std::cerr << "tarvin-send: " << error.what() << std::endl;
         if (error.status == EXIT_USAGE)
-            std::cerr << "Try 'tarvin-send --help'." << std::endl;
-        if (json)
-            json->Write(JsonError(error.status, error.what()));
+            std::cerr << Tr(N_("Try 'tarvin-send --help'.")) << std::endl;
+        if (json) {
+            JsonObject object = JsonError(error.status, error.what());
+            if (!error.system_reason.empty())
+                object.Text("system_reason", error.system_reason);
+            json->Write(object);
+        }
         return error.status;
     }
 }

@@ -11,6 +11,7 @@
 #include "firmware/Firmware.h"
 #include "platform/stop_request.h"
 #include "platform/terminal.h"
+#include "transfer/delivery.h"
 #include "transfer/midi_names.h"
 #include "transfer/midi_output.h"
 #include "transfer/pacing.h"
@@ -18,6 +19,7 @@
 #include "transfer/port_match.h"
 #include "transfer/progress.h"
 #include "transfer/terminal_text.h"
+#include "transfer/translation.h"
 
 static std::string Quoted(const std::vector<std::string>& names, const std::vector<int>& which)
 {
@@ -35,15 +37,18 @@ static std::string RefusalText(const PortMatch& match, const std::vector<std::st
     const std::string wanted = TerminalText(given);
     switch (match.refusal) {
     case PortRefusal::no_ports:
-        return "no MIDI output port matches \"" + wanted + "\": there is no MIDI output port";
+        return FormatText(Tr(N_("no MIDI output port matches \"%s\": there is no MIDI output port")),
+                          {wanted});
     case PortRefusal::several:
-        return "\"" + wanted + "\" matches several MIDI output ports: " + Quoted(names, match.candidates) +
-               "; give more of the name, or the index";
+        return FormatText(
+            Tr(N_("\"%s\" matches several MIDI output ports: %s; give more of the name, or the index")),
+            {wanted, Quoted(names, match.candidates)});
     default: {
         std::vector<int> all(names.size());
         for (size_t i = 0; i < names.size(); ++i)
             all[i] = int(i);
-        return "no MIDI output port matches \"" + wanted + "\"; the ports are: " + Quoted(names, all);
+        return FormatText(Tr(N_("no MIDI output port matches \"%s\"; the ports are: %s")),
+                          {wanted, Quoted(names, all)});
     }
     }
 }
@@ -61,9 +66,11 @@ static std::vector<int> ChoosePorts(const std::vector<std::string>& names,
             throw CommandError(EXIT_PORT, RefusalText(match, names, wanted[i]));
         for (size_t j = 0; j < chosen.size(); ++j)
             if (chosen[j] == match.index)
-                throw CommandError(EXIT_USAGE, "--port \"" + TerminalText(wanted[j]) + "\" and --port \"" +
-                                                   TerminalText(wanted[i]) + "\" are the same port, \"" +
-                                                   TerminalText(names[size_t(match.index)]) + "\"");
+                throw CommandError(
+                    EXIT_USAGE,
+                    FormatText(Tr(N_("--port \"%s\" and --port \"%s\" are the same port, \"%s\"")),
+                               {TerminalText(wanted[j]), TerminalText(wanted[i]),
+                                TerminalText(names[size_t(match.index)])}));
         chosen.push_back(match.index);
     }
     return chosen;
@@ -72,24 +79,32 @@ static std::vector<int> ChoosePorts(const std::vector<std::string>& names,
 static std::string Verdict(const PortTransfer& port)
 {
     const std::string& name = port.label;
-    const std::string where =
-        " after message " + std::to_string(port.last.message) + " of " + std::to_string(port.last.messages);
-    switch (port.status) {
-    case EXIT_DELIVERED:
-    case EXIT_FELL_BEHIND: {
-        std::string line = name + ": delivered, sent " + std::to_string(port.last.length) + " bytes" +
-                           (port.cut_short ? " (the pause for the instrument to finish was cut short)" : "");
-        if (port.status == EXIT_FELL_BEHIND) {
-            std::string warning = FellBehindText(port.fell_behind);
-            warning[0] = 't';
+    const std::string message = std::to_string(port.last.message);
+    const std::string messages = std::to_string(port.last.messages);
+    const DeliveryVerdict& verdict = port.verdict;
+    switch (verdict.delivery) {
+    case Delivery::DELIVERED:
+    case Delivery::FELL_BEHIND: {
+        std::string line =
+            FormatText(port.cut_short ? Tr(N_("%s: delivered, sent %s bytes (the pause for the "
+                                              "instrument to finish was cut short)"))
+                                      : Tr(N_("%s: delivered, sent %s bytes")),
+                       {name, std::to_string(port.last.length)});
+        if (verdict.delivery == Delivery::FELL_BEHIND) {
+            std::string warning = FellBehindText(verdict.fell_behind);
+            // Mid-sentence in English; a translation keeps its own first letter.
+            if (warning.rfind("The ", 0) == 0)
+                warning[0] = 't';
             line += "; " + warning;
         }
         return line;
     }
-    case EXIT_CANCELLED:
-        return name + ": cancelled" + where + ", no trailer sent";
+    case Delivery::CANCELLED:
+        return FormatText(Tr(N_("%s: cancelled after message %s of %s, no trailer sent")),
+                          {name, message, messages});
     default:
-        return name + ": failed" + where + ": " + TerminalText(port.error);
+        return FormatText(Tr(N_("%s: failed after message %s of %s: %s")),
+                          {name, message, messages, TerminalText(verdict.error)});
     }
 }
 
@@ -126,20 +141,21 @@ public:
     void Verdicts(const std::vector<std::unique_ptr<PortTransfer>>& ports)
     {
         for (const auto& port : ports) {
+            const DeliveryVerdict& judged = port->verdict;
             const char* outcome = "failed";
             JsonObject verdict("verdict");
             verdict.Text("port", port->name);
-            std::string reason = port->error;
-            if (port->status == EXIT_DELIVERED)
+            std::string reason = judged.error;
+            if (judged.delivery == Delivery::DELIVERED)
                 outcome = "delivered";
-            else if (port->status == EXIT_FELL_BEHIND) {
+            else if (judged.delivery == Delivery::FELL_BEHIND) {
                 outcome = "fell_behind";
-                reason = FellBehindText(port->fell_behind);
-            } else if (port->status == EXIT_CANCELLED) {
+                reason = FellBehindText(judged.fell_behind);
+            } else if (judged.delivery == Delivery::CANCELLED) {
                 outcome = "cancelled";
                 reason = "cancelled before the trailer: no trailer sent";
             }
-            verdict.Text("outcome", outcome).Number("status", port->status);
+            verdict.Text("outcome", outcome).Number("status", ExitStatusOf(judged.delivery));
             if (reason.empty())
                 verdict.Null("reason");
             else
@@ -176,13 +192,13 @@ int SendCommand(const Options& options, JsonLines* json)
     std::vector<std::string> warnings = WarningTexts(load);
     if (const std::string warning = MidiCableWarning(options.packet_size, options.interval_ms);
         !warning.empty()) {
-        std::cerr << "tarvin-send: warning: " << warning << std::endl;
+        std::cerr << "tarvin-send: " << FormatText(Tr(N_("warning: %s")), {warning}) << std::endl;
         warnings.push_back(warning);
     }
     // Caught from here to the program's end: a stop after the transfer changes nothing.
     static StopRequest stop;
     if (const std::string error = CatchStopSignals(stop, EXIT_CANCELLED); !error.empty())
-        throw CommandError(EXIT_SENDING, "cannot watch for Ctrl+C: " + error);
+        throw CommandError(EXIT_SENDING, FormatText(Tr(N_("cannot watch for Ctrl+C: %s")), {error}));
 
     struct Listed
     {
@@ -213,11 +229,12 @@ int SendCommand(const Options& options, JsonLines* json)
             outputs[i]->Open(chosen[i], name, kMidiPortName);
         } catch (TransferError& error) {
             throw CommandError(PortFailureStatus(error),
-                               "cannot open \"" + TerminalText(name) + "\": " + TerminalText(error.what()));
+                               FormatText(Tr(N_("cannot open \"%s\": %s")),
+                                          {TerminalText(name), TerminalText(error.what())}));
         }
     }
     if (stop.Requested()) {
-        std::cerr << "cancelled" << std::endl;
+        std::cerr << Tr(N_("cancelled")) << std::endl;
         if (json)
             json->Write(JsonError(EXIT_CANCELLED, "cancelled before anything was sent"));
         return EXIT_CANCELLED;
@@ -240,11 +257,17 @@ int SendCommand(const Options& options, JsonLines* json)
         sender.ports[i]->label = TerminalText(labels[i]);
 
     const long long sending_ms = SendingMs(image.length, options.packet_size, options.interval_ms);
-    std::cout << "Sending " << TerminalText(options.file) << " (" << image.length << " bytes) in "
-              << TransferMessageCount(image.length, options.packet_size) << " messages of up to "
-              << options.packet_size << " bytes, one every " << options.interval_ms << " ms, to "
-              << chosen.size() << (chosen.size() == 1 ? " port: " : " ports at once: ")
-              << EstimateText(sending_ms, static_cast<int>(pause.count())) << "." << std::endl;
+    std::cout << FormatText(chosen.size() == 1
+                                ? Tr(N_("Sending %s (%s bytes) in %s messages of up to %s bytes, one "
+                                        "every %s ms, to %s port: %s."))
+                                : Tr(N_("Sending %s (%s bytes) in %s messages of up to %s bytes, one "
+                                        "every %s ms, to %s ports at once: %s.")),
+                            {TerminalText(options.file), std::to_string(image.length),
+                             std::to_string(TransferMessageCount(image.length, options.packet_size)),
+                             std::to_string(options.packet_size), std::to_string(options.interval_ms),
+                             std::to_string(chosen.size()),
+                             EstimateText(sending_ms, static_cast<int>(pause.count()))})
+              << std::endl;
     if (json) {
         std::vector<std::string> ports;
         for (const auto& port : sender.ports)
@@ -274,25 +297,19 @@ int SendCommand(const Options& options, JsonLines* json)
         view.Done();
     }
 
-    bool cancelled = false, failed = false, fell_behind = false;
+    std::vector<Delivery> deliveries;
     for (const auto& port : sender.ports) {
         const std::string line = Verdict(*port);
-        if (port->status == EXIT_DELIVERED || port->status == EXIT_FELL_BEHIND)
+        if (port->verdict.Delivered())
             std::cout << line << std::endl;
         else
             std::cerr << line << std::endl;
-        cancelled = cancelled || port->status == EXIT_CANCELLED;
-        fell_behind = fell_behind || port->status == EXIT_FELL_BEHIND;
-        failed = failed || (port->status != EXIT_DELIVERED && port->status != EXIT_FELL_BEHIND);
+        deliveries.push_back(port->verdict.delivery);
     }
     // A stop during the pause for the instrument to finish cancels nothing: the trailer had
     // left, and the verdict says the pause was cut short.
-    if (cancelled) {
-        std::cerr << "cancelled" << std::endl;
-        return EXIT_CANCELLED;
-    }
-    // A failure says more than a warning.
-    if (failed)
-        return EXIT_SENDING;
-    return fell_behind ? EXIT_FELL_BEHIND : EXIT_DELIVERED;
+    const Delivery overall = OverallDelivery(deliveries);
+    if (overall == Delivery::CANCELLED)
+        std::cerr << Tr(N_("cancelled")) << std::endl;
+    return ExitStatusOf(overall);
 }

@@ -1,8 +1,9 @@
 #include "firmware/load_doubts.h"
+#include "transfer/translation.h"
 
 #include <cstdio>
 
-const char kDoubtfulFileText[] = "This file may be incomplete or malformed:";
+const char kDoubtfulFileText[] = N_("This file may be incomplete or malformed:");
 
 static std::string Hex(int value, int digits)
 {
@@ -18,30 +19,41 @@ std::vector<LoadDoubt> LoadDoubts(const LoadResult& load)
     if (!load.loaded() || !load.is_hex)
         return doubts;
     if (!load.end_record_seen) {
-        const std::string lines = std::to_string(load.lines_read) + (load.lines_read == 1 ? " line was" : " lines were");
+        const char* text =
+            load.lines_read == 1
+                ? N_("the file has no end-of-file record, so it may have been cut short: %s line "
+                     "was read")
+                : N_("the file has no end-of-file record, so it may have been cut short: %s lines "
+                     "were read");
         doubts.push_back({LoadDoubt::NO_END_RECORD, load.lines_read,
-                          "the file has no end-of-file record, so it may have been cut short: " + lines +
-                              " read"});
+                          FormatText(Tr(text), {std::to_string(load.lines_read)})});
     }
     for (const LoadResult::UndefinedRecord& record : load.undefined_records)
-        doubts.push_back({LoadDoubt::UNDEFINED_RECORD, record.line,
-                          "line " + std::to_string(record.line) + " holds a record of type " + Hex(record.type, 2) +
-                              ", which Intel HEX does not define; its " + std::to_string(record.count) +
-                              (record.count == 1 ? " data byte is" : " data bytes are") + " left out"});
+        doubts.push_back(
+            {LoadDoubt::UNDEFINED_RECORD, record.line,
+             FormatText(Tr(record.count == 1 ? N_("line %s holds a record of type %s, which Intel HEX "
+                                                  "does not define; its %s data byte is left out")
+                                             : N_("line %s holds a record of type %s, which Intel HEX "
+                                                  "does not define; its %s data bytes are left out")),
+                        {std::to_string(record.line), Hex(record.type, 2), std::to_string(record.count)})});
     const int more = load.undefined_record_count - int(load.undefined_records.size());
     if (more > 0)
-        doubts.push_back({LoadDoubt::UNDEFINED_RECORD, 0,
-                          std::to_string(more) + " more " + (more == 1 ? "record" : "records") +
-                              " of undefined types carry data that is left out"});
+        doubts.push_back(
+            {LoadDoubt::UNDEFINED_RECORD, 0,
+             FormatText(Tr(more == 1 ? N_("%s more record of undefined types carry data that is left out")
+                                     : N_("%s more records of undefined types carry data that is left out")),
+                        {std::to_string(more)})});
     const bool first = load.header_byte_written[0], second = load.header_byte_written[1];
     if (!first || !second) {
-        const std::string which = !first && !second ? "the header bytes at 0x1002 and 0x1003"
-                                  : !first          ? "the header byte at 0x1002"
-                                                    : "the header byte at 0x1003";
-        doubts.push_back({LoadDoubt::HEADER_UNWRITTEN, 0,
-                          "no record writes " + which + " (the data begins at " + Hex(load.lowest_address, 4) +
-                              "): the header carries 0x00 in " + (!first && !second ? "their" : "its") +
-                              " place"});
+        const char* text =
+            !first && !second ? N_("no record writes the header bytes at 0x1002 and 0x1003 (the "
+                                   "data begins at %s): the header carries 0x00 in their place")
+            : !first          ? N_("no record writes the header byte at 0x1002 (the data begins at %s): the "
+                                            "header carries 0x00 in its place")
+                              : N_("no record writes the header byte at 0x1003 (the data begins at %s): the "
+                                            "header carries 0x00 in its place");
+        doubts.push_back(
+            {LoadDoubt::HEADER_UNWRITTEN, 0, FormatText(Tr(text), {Hex(load.lowest_address, 4)})});
     }
     return doubts;
 }

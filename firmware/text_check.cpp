@@ -1,4 +1,5 @@
 #include "firmware/text_check.h"
+#include "transfer/translation.h"
 
 #include <cstdint>
 #include <cstring>
@@ -60,13 +61,13 @@ const char* MarkedUnicodeText(const unsigned char* data, size_t size)
 {
     // UTF-32 LE's mark begins like UTF-16 LE's, so it is tried first.
     if (size >= 4 && std::memcmp(data, "\xFF\xFE\0\0", 4) == 0 && Utf32Text(data + 4, size - 4, false))
-        return "UTF-32 text: save the file as ASCII";
+        return N_("UTF-32 text: save the file as ASCII");
     if (size >= 4 && std::memcmp(data, "\0\0\xFE\xFF", 4) == 0 && Utf32Text(data + 4, size - 4, true))
-        return "UTF-32 text: save the file as ASCII";
+        return N_("UTF-32 text: save the file as ASCII");
     if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE && Utf16Text(data + 2, size - 2, false))
-        return "UTF-16 text: save the file as ASCII";
+        return N_("UTF-16 text: save the file as ASCII");
     if (size >= 2 && data[0] == 0xFE && data[1] == 0xFF && Utf16Text(data + 2, size - 2, true))
-        return "UTF-16 text: save the file as ASCII";
+        return N_("UTF-16 text: save the file as ASCII");
     return nullptr;
 }
 
@@ -129,9 +130,9 @@ const char* UnmarkedUnicodeText(const unsigned char* data, size_t size)
         return nullptr;
     // UTF-32 first: its text read as UTF-16 has a NUL in every other unit, which fails anyway.
     if (UnmarkedText(data, size, 4, false) || UnmarkedText(data, size, 4, true))
-        return "UTF-32 text without a byte order mark: save the file as ASCII";
+        return N_("UTF-32 text without a byte order mark: save the file as ASCII");
     if (UnmarkedText(data, size, 2, false) || UnmarkedText(data, size, 2, true))
-        return "UTF-16 text without a byte order mark: save the file as ASCII";
+        return N_("UTF-16 text without a byte order mark: save the file as ASCII");
     return nullptr;
 }
 
@@ -162,48 +163,48 @@ const char* ContainerFormat(const unsigned char* data, size_t size)
         const char* reason;
     } formats[] = {
         {0, "\x1F\x8B\x08", 3,
-         "gzip archive, not a firmware image: unpack it and open the Intel HEX file in it"},
+         N_("gzip archive, not a firmware image: unpack it and open the Intel HEX file in it")},
         {0, "PK\x03\x04", 4,
-         "zip archive, not a firmware image: unpack it and open the Intel HEX file in it"},
+         N_("zip archive, not a firmware image: unpack it and open the Intel HEX file in it")},
         {0, "PK\x05\x06", 4,
-         "zip archive, not a firmware image: unpack it and open the Intel HEX file in it"},
+         N_("zip archive, not a firmware image: unpack it and open the Intel HEX file in it")},
         {0, "PK\x07\x08", 4,
-         "zip archive, not a firmware image: unpack it and open the Intel HEX file in it"},
-        {0, "BZh", 3, "bzip2 archive, not a firmware image: unpack it and open the Intel HEX file in it"},
+         N_("zip archive, not a firmware image: unpack it and open the Intel HEX file in it")},
+        {0, "BZh", 3, N_("bzip2 archive, not a firmware image: unpack it and open the Intel HEX file in it")},
         {0,
          "\xFD"
          "7zXZ\0",
-         6, "xz archive, not a firmware image: unpack it and open the Intel HEX file in it"},
+         6, N_("xz archive, not a firmware image: unpack it and open the Intel HEX file in it")},
         {0, "7z\xBC\xAF\x27\x1C", 6,
-         "7z archive, not a firmware image: unpack it and open the Intel HEX file in it"},
+         N_("7z archive, not a firmware image: unpack it and open the Intel HEX file in it")},
         {0, "Rar!\x1A\x07", 6,
-         "RAR archive, not a firmware image: unpack it and open the Intel HEX file in it"},
+         N_("RAR archive, not a firmware image: unpack it and open the Intel HEX file in it")},
         {0, "\x28\xB5\x2F\xFD", 4,
-         "zstd archive, not a firmware image: unpack it and open the Intel HEX file in it"},
-        {257, "ustar", 5, "tar archive, not a firmware image: unpack it and open the Intel HEX file in it"},
-        {0, "\x89PNG\r\n\x1A\n", 8, "PNG image, not a firmware image"},
-        {0, "\xFF\xD8\xFF", 3, "JPEG image, not a firmware image"},
-        {0, "GIF87a", 6, "GIF image, not a firmware image"},
-        {0, "GIF89a", 6, "GIF image, not a firmware image"},
-        {0, "%PDF-", 5, "PDF document, not a firmware image"},
+         N_("zstd archive, not a firmware image: unpack it and open the Intel HEX file in it")},
+        {257, "ustar", 5, N_("tar archive, not a firmware image: unpack it and open the Intel HEX file in it")},
+        {0, "\x89PNG\r\n\x1A\n", 8, N_("PNG image, not a firmware image")},
+        {0, "\xFF\xD8\xFF", 3, N_("JPEG image, not a firmware image")},
+        {0, "GIF87a", 6, N_("GIF image, not a firmware image")},
+        {0, "GIF89a", 6, N_("GIF image, not a firmware image")},
+        {0, "%PDF-", 5, N_("PDF document, not a firmware image")},
         {0,
          "\x7F"
          "ELF",
-         4, "ELF program, not a firmware image"},
-        {0, "\xFE\xED\xFA\xCE", 4, "Mach-O program, not a firmware image"},
-        {0, "\xFE\xED\xFA\xCF", 4, "Mach-O program, not a firmware image"},
-        {0, "\xCE\xFA\xED\xFE", 4, "Mach-O program, not a firmware image"},
-        {0, "\xCF\xFA\xED\xFE", 4, "Mach-O program, not a firmware image"},
+         4, N_("ELF program, not a firmware image")},
+        {0, "\xFE\xED\xFA\xCE", 4, N_("Mach-O program, not a firmware image")},
+        {0, "\xFE\xED\xFA\xCF", 4, N_("Mach-O program, not a firmware image")},
+        {0, "\xCE\xFA\xED\xFE", 4, N_("Mach-O program, not a firmware image")},
+        {0, "\xCF\xFA\xED\xFE", 4, N_("Mach-O program, not a firmware image")},
         // An export of the update's own messages, which sent as an image would reach the
         // instrument wrapped in their framing.
         {0, "\xF0\x04\x05\x01", 4,
-         "firmware update messages (.syx), not a firmware image: open the Intel HEX file they were made from"},
+         N_("firmware update messages (.syx), not a firmware image: open the Intel HEX file they were made from")},
     };
     for (const auto& f : formats)
         if (StartsWith(data, size, f.at, f.magic, f.length))
             return f.reason;
     if (PortableExecutable(data, size))
-        return "Windows program (PE), not a firmware image";
+        return N_("Windows program (PE), not a firmware image");
     return nullptr;
 }
 

@@ -33,10 +33,16 @@ public:
     // The count read, 0 at the end, -1 when the read failed.
     long long Read(void* buffer, size_t size);
     void Close();
+    // Why the last Open or Read failed, in the system's own words ("No such file or
+    // directory", "Is a directory"), in the user's language where the system has it in
+    // UTF-8, else in English; empty when it did not fail, or failed on something the
+    // system has no words for (a FIFO, a device).
+    const std::string& Failure() const { return failure_; }
 
 private:
     static constexpr std::intptr_t kClosed = -1;
     std::intptr_t handle_ = kClosed; // a descriptor on POSIX, a HANDLE on Windows
+    std::string failure_;
 };
 
 // Why ReplaceWholeFile did not replace the file; `path` is the one its words are about.

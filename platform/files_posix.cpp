@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +16,34 @@
 #include <cstring>
 #include <optional>
 
+// The system's words for errno `error` in the user's language, taken from the user's
+// locale for this text alone: the program's own locale is left as it is. Where that
+// locale's text is not UTF-8, or the system keeps no translations (macOS), in English.
+static std::string SystemWords(int error)
+{
+#if defined(__GLIBC__)
+    if (const locale_t user = newlocale(LC_ALL_MASK, "", locale_t(0))) {
+        const bool utf8 = std::strcmp(nl_langinfo_l(CODESET, user), "UTF-8") == 0;
+        const std::string words = utf8 ? strerror_l(error, user) : "";
+        freelocale(user);
+        if (!words.empty())
+            return words;
+    }
+    if (const locale_t plain = newlocale(LC_ALL_MASK, "C", locale_t(0))) {
+        const std::string words = strerror_l(error, plain);
+        freelocale(plain);
+        return words;
+    }
+#endif
+    return std::strerror(error);
+}
+
+// Why `mode` is no file to read: a folder has the system's words; a FIFO or a device none.
+static std::string NotRegular(mode_t mode)
+{
+    return S_ISDIR(mode) ? SystemWords(EISDIR) : "";
+}
+
 ReadOnlyFile::~ReadOnlyFile()
 {
     Close();
@@ -22,18 +52,31 @@ ReadOnlyFile::~ReadOnlyFile()
 bool ReadOnlyFile::Open(const std::filesystem::path& path)
 {
     Close();
+    failure_.clear();
     const char* const name = path.c_str();
-    if (*name == '\0')
+    if (*name == '\0') {
+        failure_ = SystemWords(ENOENT);
         return false;
+    }
     // stat() turns a FIFO or a device away without an open; the non-blocking open and
     // fstat() of what was opened settle it for a file swapped in between.
     struct stat info;
-    if (stat(name, &info) != 0 || !S_ISREG(info.st_mode))
+    if (stat(name, &info) != 0) {
+        failure_ = SystemWords(errno);
         return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        failure_ = NotRegular(info.st_mode);
+        return false;
+    }
     const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        failure_ = SystemWords(errno);
         return false;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    }
+    const bool stated = fstat(fd, &info) == 0;
+    if (!stated || !S_ISREG(info.st_mode)) {
+        failure_ = stated ? NotRegular(info.st_mode) : SystemWords(errno);
         close(fd);
         return false;
     }
@@ -47,8 +90,12 @@ long long ReadOnlyFile::Read(void* buffer, size_t size)
         return -1;
     for (;;) {
         const ssize_t n = read(int(handle_), buffer, size);
-        if (n >= 0 || errno != EINTR)
+        if (n >= 0)
             return n;
+        if (errno != EINTR) {
+            failure_ = SystemWords(errno);
+            return n;
+        }
     }
 }
 

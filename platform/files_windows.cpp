@@ -17,18 +17,25 @@ static std::string Utf8(const std::wstring& text)
     return bytes;
 }
 
-// The system's words for an error code, without the line end it adds.
-static std::string SystemWords(DWORD error)
+// The system's words for an error code, without the line end it adds; empty where it
+// has none.
+static std::string SystemWordsIfAny(DWORD error)
 {
     wchar_t* text = nullptr;
     const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                        FORMAT_MESSAGE_IGNORE_INSERTS,
                                    nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring words = n && text ? std::wstring(text, n) : L"error " + std::to_wstring(error);
+    std::wstring words = n && text ? std::wstring(text, n) : L"";
     LocalFree(text);
     while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' || words.back() == L'.'))
         words.pop_back();
     return Utf8(words);
+}
+
+static std::string SystemWords(DWORD error)
+{
+    const std::string words = SystemWordsIfAny(error);
+    return words.empty() ? "error " + std::to_string(error) : words;
 }
 
 ReadOnlyFile::~ReadOnlyFile()
@@ -39,16 +46,31 @@ ReadOnlyFile::~ReadOnlyFile()
 bool ReadOnlyFile::Open(const std::filesystem::path& path)
 {
     Close();
-    if (path.empty())
+    failure_.clear();
+    if (path.empty()) {
+        failure_ = SystemWords(ERROR_FILE_NOT_FOUND);
         return false;
+    }
     // Devices (COM1, \\.\pipe\...) are not regular files by this test and are never opened.
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (status.type() != std::filesystem::file_type::regular) {
+        // A path the test could not look at is asked again for the system's own code; a
+        // folder has words of its own (ERROR_DIRECTORY_NOT_SUPPORTED, 336, which older
+        // headers lack), as opening one would say "Access is denied"; a device has none.
+        const bool unseen = error || status.type() == std::filesystem::file_type::not_found;
+        if (unseen && GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+            failure_ = SystemWords(GetLastError());
+        else if (status.type() == std::filesystem::file_type::directory)
+            failure_ = SystemWordsIfAny(336);
         return false;
+    }
     const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    if (file == INVALID_HANDLE_VALUE) {
+        failure_ = SystemWords(GetLastError());
         return false;
+    }
     if (GetFileType(file) != FILE_TYPE_DISK) {
         CloseHandle(file);
         return false;
@@ -63,8 +85,10 @@ long long ReadOnlyFile::Read(void* buffer, size_t size)
         return -1;
     const DWORD asked = size > 0x40000000 ? 0x40000000 : DWORD(size);
     DWORD got = 0;
-    if (!ReadFile(reinterpret_cast<HANDLE>(handle_), buffer, asked, &got, nullptr))
+    if (!ReadFile(reinterpret_cast<HANDLE>(handle_), buffer, asked, &got, nullptr)) {
+        failure_ = SystemWords(GetLastError());
         return -1;
+    }
     return got;
 }
 

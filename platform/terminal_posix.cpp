@@ -5,7 +5,7 @@
 
 bool CanRewriteLines(std::FILE* stream)
 {
-    return isatty(fileno(stream)) == 1;
+    return isatty(fileno(stream)) == 1 && !TerminalIsDumb();
 }
 
 int TerminalColumns(std::FILE* stream)

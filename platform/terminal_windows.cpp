@@ -23,6 +23,8 @@ static HANDLE ConsoleOf(std::FILE* stream)
 
 bool CanRewriteLines(std::FILE* stream)
 {
+    if (TerminalIsDumb())
+        return false;
     const HANDLE console = ConsoleOf(stream);
     DWORD mode = 0;
     if (console == INVALID_HANDLE_VALUE || !GetConsoleMode(console, &mode))

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Builds the Debian package in build-package/ with the distribution's hardening flags, and
 # holds it to the system's rules: desktop-file-validate, appstreamcli validate, lintian
-# (no error), the one version everywhere, the layout, and "Open With" for .hex files
-# without taking them from the text editor. Prints a summary; fails on the first fault.
+# (no error, nothing about manual pages), the one version everywhere, the layout, a manual
+# page for each command, tarvin-send's completions where the shells look, and "Open With"
+# for .hex files without taking them from the text editor. Prints a summary; fails on the
+# first fault.
 #   scripts/check-linux-package.sh
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-package"
 
 "$root/scripts/install-deps.sh"
-tools=(desktop-file-utils appstream lintian xdg-utils libglib2.0-bin fakeroot)
+tools=(desktop-file-utils appstream lintian xdg-utils libglib2.0-bin fakeroot man-db bash-completion zsh fish)
 missing=()
 for p in "${tools[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -76,6 +78,36 @@ for file in copyright changelog.gz THIRD-PARTY-NOTICES.txt; do
 done
 pass "layout: /usr/lib/tarvin-updater/{bin,Firmware}, links in /usr/bin, copyright and notices"
 
+# A manual page for each command, that man renders without a word of complaint.
+for program in tarvin-updater tarvin-send tarvin-instrument; do
+  page="$tree/usr/share/man/man1/$program.1.gz"
+  [ -f "$page" ] || fail "no manual page for $program"
+  complaints=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) \
+    || fail "man -l cannot render $program.1.gz"
+  [ -z "$complaints" ] || fail "man -l complains about $program.1.gz: $complaints"
+done
+pass "manual pages: tarvin-updater, tarvin-send, tarvin-instrument (man -l renders them)"
+
+# tarvin-send's completions where each shell looks for them: bash-completion and fish search
+# the data folders (XDG_DATA_DIRS, here the unpacked tree's first; fish only for a command it
+# finds, and with its own configuration, in a home of its own here), zsh its fpath.
+share="$tree/usr/share"
+shell_home="$build/shell-home"
+rm -rf "$shell_home"
+mkdir -p "$shell_home"
+[ -f "$share/zsh/vendor-completions/_tarvin-send" ] || fail "no zsh completion"
+zsh -fc 'source /etc/zsh/zshenv 2>/dev/null; print -l $fpath' | grep -qx /usr/share/zsh/vendor-completions \
+  || fail "zsh does not look in /usr/share/zsh/vendor-completions"
+zsh -n "$share/zsh/vendor-completions/_tarvin-send" || fail "zsh cannot parse its completion"
+found=$(XDG_DATA_DIRS="$share:/usr/share" bash -c 'source /usr/share/bash-completion/bash_completion &&
+  _completion_loader tarvin-send; complete -p tarvin-send' 2>&1) || true
+[ "$found" = "complete -F _tarvin_send tarvin-send" ] || fail "bash-completion does not find the completion: $found"
+found=$(HOME="$shell_home" XDG_CONFIG_HOME="$shell_home/config" XDG_DATA_HOME="$shell_home/data" \
+  XDG_DATA_DIRS="$share:/usr/share" PATH="$tree/usr/bin:$PATH" fish -c 'complete -C "tarvin-send "' 2>&1 |
+  cut -f1 | sort | xargs)
+[ "$found" = "check export list send" ] || fail "fish does not find the completion: $found"
+pass "completions: bash-completion and fish find them, zsh looks where they are"
+
 desktop="$tree/usr/share/applications/tarvin-updater.desktop"
 desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the menu entry"
 grep -qx "Icon=tarvin-updater" "$desktop" || fail "the menu entry's icon is not the theme name"
@@ -90,6 +122,10 @@ lintian --fail-on error --display-level ">=warning" "$deb" >"$lintian_out" 2>&1 
   cat "$lintian_out" >&2
   fail "lintian reports errors"
 }
+# Every program has its page, and the pages are clean.
+if grep -E '^[EW]: .*(no-manual-page|binary-without-manpage|manpage|manual-page)' "$lintian_out" >&2; then
+  fail "lintian warns about the manual pages"
+fi
 pass "lintian: no error ($(grep -c '^W:' "$lintian_out" || true) warnings, in $(basename "$lintian_out"))"
 
 # "Open With": a private desktop with a text editor that is the default for plain text,

@@ -42,11 +42,11 @@ log() { printf '[windows] %s\n' "$*" >&2; }
 # `wine` gives the wine/wineserver commands over wine64.
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
           libz-mingw-w64-dev wine wine64 nsis dpkg-dev googletest cmake make ccache
-          xvfb xauth xdotool imagemagick unzip)
+          xvfb xauth xdotool imagemagick unzip osslsigncode openssl gettext)
 
 # What the core's build and its tests under Wine need: no NSIS, no display.
 core_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-               libz-mingw-w64-dev wine wine64 dpkg-dev googletest cmake make ccache)
+               libz-mingw-w64-dev wine wine64 dpkg-dev googletest cmake make ccache gettext)
 
 install_packages() {
   local missing=() p
@@ -234,12 +234,13 @@ print_env() {
 
 # ---- Wine ------------------------------------------------------------------------------
 # A private prefix in the cache; no Mono or Gecko installers (they would ask on a display);
-# no ALSA driver, whose failure to find a sound card fills stderr (no MIDI port either way).
+# no ALSA driver, whose failure to find a sound card fills stderr (no MIDI port either way);
+# no menu builder, which would copy each Start menu shortcut into this machine's own menus.
 # Wine reads Unix file names in the locale's encoding: UTF-8, whatever the caller's.
 # TARVIN_WINEPREFIX gives a run a prefix of its own (made on first use).
 wineprefix=${TARVIN_WINEPREFIX:-$cache/wineprefix}
 wine_env=(WINEPREFIX="$wineprefix" WINEDEBUG=-all
-          WINEDLLOVERRIDES="mscoree,mshtml,winealsa.drv=" LC_ALL=C.UTF-8)
+          WINEDLLOVERRIDES="mscoree,mshtml,winealsa.drv,winemenubuilder.exe=" LC_ALL=C.UTF-8)
 
 ensure_wineprefix() {
   [ -f "$wineprefix/system.reg" ] && return 0

@@ -1,4 +1,5 @@
 #include "transfer/guard_decisions.h"
+#include "transfer/translation.h"
 
 #include <algorithm>
 #include <cctype>
@@ -67,10 +68,13 @@ static std::string QuotedList(const std::vector<std::string>& names)
 TransferError OtherSendersError(const std::vector<std::string>& sources, const std::string& destination)
 {
     const bool one = sources.size() == 1;
-    return TransferError(TransferErrorKind::OtherSender,
-                         (one ? "Another program (" : "Other programs (") + QuotedList(sources) +
-                             (one ? ") is sending to \"" : ") are sending to \"") + destination +
-                             "\"; its messages would corrupt the update. Close it and try again.");
+    return TransferError(
+        TransferErrorKind::OtherSender,
+        FormatText(Tr(one ? N_("Another program (%s) is sending to \"%s\"; its messages would "
+                               "corrupt the update. Close it and try again.")
+                          : N_("Other programs (%s) are sending to \"%s\"; its messages would "
+                               "corrupt the update. Close it and try again.")),
+                   {QuotedList(sources), destination}));
 }
 
 bool IsShortMessageBridge(const std::string& port)
@@ -84,12 +88,14 @@ bool IsShortMessageBridge(const std::string& port)
 
 TransferError ShortMessageBridgeError(const std::string& port)
 {
-    return TransferError(TransferErrorKind::Refused,
-                         "\"" + port +
-                             "\" is a port of the JACK-to-ALSA MIDI bridge (a2jmidid), which drops every "
-                             "message longer than 16 bytes: the firmware would never reach the instrument. "
-                             "Choose the instrument's ALSA port instead, or start JACK with its ALSA MIDI "
-                             "back end (jackd -X seq) and choose the port it makes.");
+    return TransferError(
+        TransferErrorKind::Refused,
+        FormatText(Tr(N_("\"%s\" is a port of the JACK-to-ALSA MIDI bridge (a2jmidid), which "
+                         "drops every message longer than 16 bytes: the firmware would never "
+                         "reach the instrument. Choose the instrument's ALSA port instead, or "
+                         "start JACK with its ALSA MIDI back end (jackd -X seq) and choose the "
+                         "port it makes.")),
+                   {port}));
 }
 
 // An ALSA client or port number: digits only, three at most.
@@ -123,6 +129,7 @@ std::optional<TransferError> WinMmOpenRefusal(const std::string& port, unsigned 
 {
     if (result != kWinMmAllocated && result != kWinMmNoMemory)
         return std::nullopt;
-    return TransferError(TransferErrorKind::OtherSender,
-                         "Another program is using \"" + port + "\". Close it and try again.");
+    return TransferError(
+        TransferErrorKind::OtherSender,
+        FormatText(Tr(N_("Another program is using \"%s\". Close it and try again.")), {port}));
 }

@@ -4,6 +4,7 @@
 // server has stopped processing: the library would queue it and at last spin forever on a
 // full queue.
 #include <jack/jack.h>
+#include "transfer/translation.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -119,7 +120,7 @@ public:
             CheckResponding();
         // A server that died with our last message still queued here never passed it on.
         if (watch_.ServerGone() && NotTaken() > 0)
-            throw TransferError(TransferErrorKind::Service, "The JACK server has stopped.");
+            throw TransferError(TransferErrorKind::Service, Tr(N_("The JACK server has stopped.")));
     }
 
     bool Stalled() const override { return stalled_; }
@@ -153,12 +154,12 @@ private:
     void CheckResponding()
     {
         if (watch_.ServerGone())
-            throw TransferError(TransferErrorKind::Service, "The JACK server has stopped.");
+            throw TransferError(TransferErrorKind::Service, Tr(N_("The JACK server has stopped.")));
         if (!watch_.ServerResponding()) {
             // Closing the port would wait on the server as well: it is left to it.
             if (output_.LibraryPortOpen())
                 stalled_ = true;
-            throw TransferError(TransferErrorKind::NotResponding, kServiceNotRespondingText);
+            throw TransferError(TransferErrorKind::NotResponding, Tr(kServiceNotRespondingText));
         }
     }
 
@@ -168,13 +169,12 @@ private:
     {
         CheckResponding();
         if (!watch_.PortExists(destination_))
-            throw TransferError(TransferErrorKind::Port, "The MIDI port \"" + destination_ + "\" has disappeared.");
+            throw TransferError(TransferErrorKind::Port, PortGoneText(destination_));
         const std::vector<std::string> sources = watch_.Connections(destination_);
         if (const std::vector<std::string> others = OtherSources(sources, own_source_); !others.empty())
             throw OtherSendersError(others, destination_);
         if (!Contains(sources, own_source_))
-            throw TransferError(TransferErrorKind::Port,
-                                "The MIDI port \"" + destination_ + "\" is no longer connected.");
+            throw TransferError(TransferErrorKind::Port, PortNotConnectedText(destination_));
         // What came and went since the last look: however briefly another source was there, it
         // may have sent into the stream; while ours was cut off, messages went nowhere.
         bool ours_broken = false;
@@ -184,7 +184,8 @@ private:
             throw OtherSendersError(seen, destination_);
         if (ours_broken)
             throw TransferError(TransferErrorKind::Port,
-                                "The MIDI port \"" + destination_ + "\" was disconnected during the update.");
+                                FormatText(Tr(N_("The MIDI port \"%s\" was disconnected during the update.")),
+                                           {destination_}));
     }
 
     // The destination's sources, once our own port closed last time no longer shows among them.
@@ -213,7 +214,7 @@ private:
                 return;
             }
         }
-        throw TransferError(TransferErrorKind::Port, "The MIDI port \"" + name + "\" is no longer connected.");
+        throw TransferError(TransferErrorKind::Port, PortNotConnectedText(name));
     }
 
     GuardedOutput& output_;

@@ -1,9 +1,12 @@
 #include "transfer/jack_watch.h"
+#include "transfer/translation.h"
 
 #include <jack/jack.h>
 
 #include <chrono>
 #include <thread>
+
+#include "transfer/midi_names.h"
 
 JackWatch::~JackWatch()
 {
@@ -78,9 +81,9 @@ void JackWatch::Open()
     // A client left by a server that went away is not closed (see the destructor).
     if (client_)
         Abandon();
-    jack_client_t* client = jack_client_open("Tarvin Updater Monitor", JackNoStartServer, nullptr);
+    jack_client_t* client = jack_client_open(kMonitorClientName, JackNoStartServer, nullptr);
     if (!client)
-        throw TransferError(TransferErrorKind::Service, "The JACK server is not running.");
+        throw TransferError(TransferErrorKind::Service, Tr(N_("The JACK server is not running.")));
     auto* listener = new Listener;
     listener->client = client;
     jack_on_shutdown(client, OnShutdown, listener);
@@ -90,7 +93,8 @@ void JackWatch::Open()
     if (jack_activate(client) != 0) {
         jack_client_close(client);
         delete listener;
-        throw TransferError(TransferErrorKind::Service, "The JACK server refused to report its connections.");
+        throw TransferError(TransferErrorKind::Service,
+                            Tr(N_("The JACK server refused to report its connections.")));
     }
     client_ = client;
     listener_ = listener;

@@ -4,3 +4,5 @@
 // client that lists the ports, and the port it opens towards the instrument.
 inline constexpr char kMidiClientName[] = "RtMidi Output Client";
 inline constexpr char kMidiPortName[] = "RtMidi Output";
+// On JACK, the client that watches the destination's connections, xruns and cycles.
+inline constexpr char kMonitorClientName[] = "Tarvin Updater Monitor";

@@ -1,4 +1,5 @@
 #include "transfer/midi_output.h"
+#include "transfer/translation.h"
 
 #include <RtMidi.h>
 
@@ -9,11 +10,11 @@
 #endif
 #include "transfer/library_messages.h"
 
-const char kNoMidiServiceText[] = "No MIDI service is running: start JACK or connect a MIDI interface.";
+const char kNoMidiServiceText[] = N_("No MIDI service is running: start JACK or connect a MIDI interface.");
 #ifdef TARVIN_WITH_JACK
-const char kServiceNotRespondingText[] = "The JACK server is not responding.";
+const char kServiceNotRespondingText[] = N_("The JACK server is not responding.");
 #else
-const char kServiceNotRespondingText[] = "The MIDI service is not responding.";
+const char kServiceNotRespondingText[] = N_("The MIDI service is not responding.");
 #endif
 
 // Library objects kept for the life of the process (see the class comment); referenced
@@ -270,13 +271,14 @@ void MidiOutput::Open(int index, const std::string& name, const std::string& por
     if (name.empty()) {
         const bool service = ServiceFound();
         throw TransferError(service ? TransferErrorKind::Port : TransferErrorKind::Service,
-                            service ? "No MIDI output port is available." : kNoMidiServiceText);
+                            Tr(service ? N_("No MIDI output port is available.") : kNoMidiServiceText));
     }
     guard_->BeforeFind();
     const int found = FindPort(index, name);
     if (found < 0)
-        throw TransferError(TransferErrorKind::Port,
-                            "The MIDI output port \"" + name + "\" is no longer available.");
+        throw TransferError(
+            TransferErrorKind::Port,
+            FormatText(Tr(N_("The MIDI output port \"%s\" is no longer available.")), {name}));
     guard_->BeforeOpen(name, out_->isPortOpen() && destination_ == name);
     out_->openPort(unsigned(found), port_name);
     if (error_pending_ && !pending_warning_) {
@@ -302,8 +304,7 @@ void MidiOutput::Send(const std::vector<unsigned char>& message)
     guard_->BeforeSend();
     // A back end whose destination left drops what is sent to it without a word.
     if (!guard_->WatchesDestination() && FindPort(-1, destination_) < 0)
-        throw TransferError(TransferErrorKind::Port,
-                            "The MIDI port \"" + destination_ + "\" has disappeared.");
+        throw TransferError(TransferErrorKind::Port, PortGoneText(destination_));
     out_->sendMessage(&message);
     ThrowIfReported(true);
     guard_->HandedOver();

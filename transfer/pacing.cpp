@@ -1,5 +1,7 @@
 #include "transfer/pacing.h"
+#include "transfer/translation.h"
 
+#include "transfer/packet.h"
 #include "transfer/settings_choices.h"
 
 #include <algorithm>
@@ -35,35 +37,30 @@ long long SendingMs(long length, int packet_size, int interval_ms)
 std::string EstimateText(long long sending_ms, int pause_seconds)
 {
     const std::string sending = DurationText(sending_ms);
-    return pause_seconds > 0 ? sending + " + " + std::to_string(pause_seconds) + " s to finish" : sending;
+    return pause_seconds > 0
+               ? FormatText(Tr(N_("%s + %s s to finish")), {sending, std::to_string(pause_seconds)})
+               : sending;
 }
 
 std::string SpanText(long long ms)
 {
     if (ms < 500)
-        return "less than 1 s";
+        return Tr(N_("less than 1 s"));
     const long long seconds = (ms + 500) / 1000;
     if (seconds < 60)
-        return std::to_string(seconds) + " s";
-    return std::to_string(seconds / 60) + " min " + std::to_string(seconds % 60) + " s";
+        return FormatText(Tr(N_("%s s")), {std::to_string(seconds)});
+    return FormatText(Tr(N_("%s min %s s")), {std::to_string(seconds / 60), std::to_string(seconds % 60)});
 }
 
 std::string DurationText(long long ms)
 {
-    return ms < 500 ? SpanText(ms) : "about " + SpanText(ms);
-}
-
-int DataMessageWireBytes(int packet_size)
-{
-    // F0, two id bytes, command, sequence and count as two hex digits each, the data as
-    // two hex digits a byte, F7.
-    return 2 * packet_size + 9;
+    return ms < 500 ? SpanText(ms) : FormatText(Tr(N_("about %s")), {SpanText(ms)});
 }
 
 bool TooFastForMidiCable(int packet_size, int interval_ms)
 {
     // Compared in bits, with no rounding: wire time = bytes x 10 / 31,250 s.
-    const long long wire_bits = DataMessageWireBytes(packet_size) * kMidiCableBitsPerByte * 1000;
+    const long long wire_bits = DataMessageBytes(packet_size) * kMidiCableBitsPerByte * 1000;
     return wire_bits > interval_ms * kMidiCableBitsPerSecond;
 }
 
@@ -75,17 +72,18 @@ std::string MidiCableWarning(int packet_size, int interval_ms)
     // The nearest choices a cable carries.
     for (const SettingChoice& interval : kIntervalChoices)
         if (interval.value > interval_ms && !TooFastForMidiCable(packet_size, interval.value)) {
-            choices = std::to_string(interval.value) + " ms";
+            choices = FormatText(Tr(N_("%s ms")), {std::to_string(interval.value)});
             break;
         }
     for (int i = kChoiceCount - 1; i >= 0; --i)
         if (const int size = kPacketSizeChoices[i].value;
             size < packet_size && !TooFastForMidiCable(size, interval_ms)) {
-            choices += (choices.empty() ? "" : " or ") + std::to_string(size) + "-byte packets";
+            const std::string packets = FormatText(Tr(N_("%s-byte packets")), {std::to_string(size)});
+            choices = choices.empty() ? packets : FormatText(Tr(N_("%s or %s")), {choices, packets});
             break;
         }
-    std::string text = "USB only: too fast for a 5-pin MIDI cable.";
-    if (!choices.empty())
-        text += " For a MIDI cable, choose " + choices + ".";
-    return text;
+    if (choices.empty())
+        return Tr(kMidiCableNote);
+    return FormatText(Tr(N_("USB only: too fast for a 5-pin MIDI cable. For a MIDI cable, choose %s.")),
+                      {choices});
 }

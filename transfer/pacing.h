@@ -1,5 +1,6 @@
 #pragma once
 
+#include "transfer/translation.h"
 #include <chrono>
 #include <string>
 
@@ -40,12 +41,12 @@ inline constexpr long long kMidiWireBytesPerSecond = kMidiCableBitsPerSecond / k
 // How long `bytes` take on the wire at kMidiWireBytesPerSecond, rounded up.
 std::chrono::microseconds WireTime(long bytes);
 
-// Bytes a full data message of packet_size firmware bytes takes on the wire.
-int DataMessageWireBytes(int packet_size);
-
 // Whether a full data message takes longer on a 5-pin DIN MIDI cable (31,250 baud,
 // 10 bits a byte) than the interval, so that messages would pile up in the interface.
 bool TooFastForMidiCable(int packet_size, int interval_ms);
+
+// What settings a MIDI cable cannot carry are marked with, wherever they are shown.
+inline constexpr char kMidiCableNote[] = N_("USB only: too fast for a 5-pin MIDI cable.");
 
 // The plain-words note for settings a MIDI cable cannot carry, naming what to choose
 // instead; empty when the cable keeps up.

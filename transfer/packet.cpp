@@ -9,8 +9,7 @@ const char hexascii[17] = "0123456789ABCDEF";
 
 PacketEncoder::PacketEncoder()
 {
-    // The longest message: a full data message, 2 x 256 + 9 bytes.
-    buffer.reserve(MAX_PACKET_DATA_SIZE * 2 + 9);
+    buffer.reserve(kLargestMessageBytes);
 }
 
 void PacketEncoder::packet_init()

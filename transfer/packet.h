@@ -28,10 +28,17 @@ enum class Command
 // Image bytes one data message carries at most: its count field is one byte (256 goes out as "00").
 constexpr int MAX_PACKET_DATA_SIZE = 256;
 
-// The longest message there is: a full data message, its frame, command, sequence and count
-// around two hex digits a byte. Windows' own MIDI service in recent versions drops or splits
-// System Exclusive messages from about 2 KB up: ours stay at 521 bytes at most.
-constexpr int kLargestMessageBytes = 2 * MAX_PACKET_DATA_SIZE + 9;
+// Bytes of a data message carrying `count` image bytes: F0, the two identifier bytes and the
+// command, the sequence and the count as two hex digits each, two hex digits a byte, F7.
+constexpr int DataMessageBytes(int count)
+{
+    return 2 * count + 9;
+}
+
+// The longest message there is: a full data message. Windows' own MIDI service in recent
+// versions drops or splits System Exclusive messages from about 2 KB up: ours stay at 521
+// bytes at most.
+constexpr int kLargestMessageBytes = DataMessageBytes(MAX_PACKET_DATA_SIZE);
 static_assert(kLargestMessageBytes == 521);
 
 // Builds the firmware messages: frame, command, sequence number and a hex-ASCII payload,

@@ -1,4 +1,5 @@
 #include "transfer/progress.h"
+#include "transfer/translation.h"
 
 #include "transfer/pacing.h"
 
@@ -24,22 +25,23 @@ std::string ProgressText(const TransferStep& step, int interval_ms, int pause_ms
     if (step.outcome == TransferOutcome::STEP_CANCELLED || step.outcome == TransferOutcome::STEP_FAILED)
         return StoppedText(step.message, step.messages);
     if (step.outcome == TransferOutcome::STEP_FINISHED || (step.outcome == TransferOutcome::STEP_SENT && step.command == Command::CMD_TRAILER))
-        return "All " + std::to_string(step.messages) + " messages sent, finishing";
+        return FormatText(Tr(N_("All %s messages sent, finishing")), {std::to_string(step.messages)});
     return MessageProgressText(step.message, step.messages, TimeLeftMs(step, interval_ms, pause_ms));
 }
 
 std::string MessageProgressText(int message, int messages, long long left_ms)
 {
-    return "Message " + std::to_string(message) + " of " + std::to_string(messages) + ", " +
-           DurationText(left_ms) + " left";
+    return FormatText(Tr(N_("Message %s of %s, %s left")),
+                      {std::to_string(message), std::to_string(messages), DurationText(left_ms)});
 }
 
 std::string TookText(long long ms)
 {
-    return "Took " + SpanText(ms);
+    return FormatText(Tr(N_("Took %s")), {SpanText(ms)});
 }
 
 std::string StoppedText(int sent, int messages)
 {
-    return "Stopped after " + std::to_string(sent) + " of " + std::to_string(messages) + " messages";
+    return FormatText(Tr(N_("Stopped after %s of %s messages")),
+                      {std::to_string(sent), std::to_string(messages)});
 }

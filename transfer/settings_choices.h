@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "transfer/translation.h"
+
 // The transfer settings a user may choose, with the words each is offered in: the window's
 // Timing menu, tarvin-send's options and the notes that name another choice all read them
 // here. The defaults are what every start begins with.
@@ -13,15 +15,15 @@ struct SettingChoice
 };
 
 inline constexpr SettingChoice kPacketSizeChoices[] = {
-    {64, "  64 bytes  (Quarter)"},
-    {128, "128 bytes  (Half)"},
-    {256, "256 bytes  (Normal)"},
+    {64, N_("  64 bytes  (Quarter)")},
+    {128, N_("128 bytes  (Half)")},
+    {256, N_("256 bytes  (Normal)")},
 };
 
 inline constexpr SettingChoice kIntervalChoices[] = {
-    {150, "150 ms  (Fast)"},
-    {250, "250 ms  (Normal)"},
-    {500, "500 ms  (Slow)"},
+    {150, N_("150 ms  (Fast)")},
+    {250, N_("250 ms  (Normal)")},
+    {500, N_("500 ms  (Slow)")},
 };
 
 inline constexpr int kChoiceCount = 3;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "transfer/translation.h"
 #include <stdexcept>
 #include <string>
 
@@ -26,3 +27,15 @@ public:
 private:
     TransferErrorKind kind_;
 };
+
+// The port a transfer sends to is no longer among the service's ports.
+inline std::string PortGoneText(const std::string& port)
+{
+    return FormatText(Tr(N_("The MIDI port \"%s\" has disappeared.")), {port});
+}
+
+// The port is there, but our output no longer feeds it.
+inline std::string PortNotConnectedText(const std::string& port)
+{
+    return FormatText(Tr(N_("The MIDI port \"%s\" is no longer connected.")), {port});
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include "transfer/translation.h"
 #include <vector>
 
 #include "transfer/transfer_error.h"
@@ -40,8 +41,12 @@ public:
 // window and on the command line.
 inline std::string FellBehindText(int times)
 {
-    return "The MIDI service fell behind " +
-           (times == 1 ? std::string("once") : std::to_string(times) + " times") +
-           " during the update: a message may have been lost. The instrument will refuse a damaged image; "
-           "if it shows an error, send the firmware again.";
+    const char* text = times == 1
+                           ? N_("The MIDI service fell behind once during the update: a message may have "
+                                "been lost. The instrument will refuse a damaged image; if it shows an "
+                                "error, send the firmware again.")
+                           : N_("The MIDI service fell behind %s times during the update: a message may "
+                                "have been lost. The instrument will refuse a damaged image; if it shows "
+                                "an error, send the firmware again.");
+    return FormatText(Tr(text), {std::to_string(times)});
 }

@@ -8,7 +8,7 @@
 // Clients and ports that belong to the updater and may stay: its output client, kept for
 // the life of the process, and the client that watches the destination. Its output port
 // must be gone once a transfer is over.
-static const char* const kept_clients[] = {kMidiClientName, "Tarvin Updater Monitor"};
+static const char* const kept_clients[] = {kMidiClientName, kMonitorClientName};
 
 static bool IsUpdaterClient(const std::string& name)
 {

@@ -145,12 +145,14 @@ bool Soak::StartApp()
     if (!app->CallOnInit())
         return false;
     frame_ = dynamic_cast<TarvinFrame*>(wxTheApp->GetTopWindow());
-    return frame_ != nullptr;
+    // The window lists its ports on a thread of its own; a press before that only waits for
+    // them, and the first transfer would be judged before it began.
+    return frame_ != nullptr && RunUntil([&] { return frame_->Controller().PortsListed(); }, 20s);
 }
 
 void Soak::StopApp()
 {
-    frame_->timer->Stop();
+    frame_->Controller().AbandonTransfer();
     frame_->Destroy();
     wxTheApp->ProcessPendingEvents();
     wxTheApp->OnExit();
@@ -217,7 +219,7 @@ void Soak::Transfer(int index, const SoakStep& step)
         loaded_ = image;
     }
     Command(ID_PACKET_FIRST + step.packet_choice);
-    frame_->engine.completion_pause_seconds = step.pause_seconds;
+    frame_->Controller().SetCompletionPause(step.pause_seconds);
     const std::string failure = JudgeTransfer(step);
     if (!failure.empty())
         result_.failures.push_back("transfer " + std::to_string(index + 1) + ": " + failure);
@@ -228,18 +230,20 @@ void Soak::Transfer(int index, const SoakStep& step)
 std::string Soak::JudgeTransfer(const SoakStep& step)
 {
     const size_t boxes_before = boxes_->said.size();
-    const int messages = frame_->firmware->length / frame_->engine.settings.packet_size + 3;
+    const int messages =
+        frame_->Controller().Image().length / frame_->Controller().Settings().packet_size + 3;
     wxCommandEvent press(wxEVT_BUTTON, frame_->UpdateButton()->GetId());
     press.SetEventObject(frame_->UpdateButton());
     frame_->UpdateButton()->ProcessWindowEvent(press);
-    const auto allowed = std::chrono::milliseconds(messages * frame_->engine.settings.interval_ms) +
+    const auto allowed = std::chrono::milliseconds(messages * frame_->Controller().Settings().interval_ms) +
                          step.pause_seconds * 1s + 30s;
-    if (!RunUntil([&] { return !frame_->Busy(); }, allowed))
+    if (!RunUntil([&] { return !frame_->Controller().Busy(); }, allowed))
         return "the window still busy after " + std::to_string(allowed.count() / 1000) + " s";
     if (boxes_->said.size() > boxes_before)
         return "box: " + boxes_->said.back();
     const wxString status = frame_->GetStatusBar()->GetStatusText(0);
-    const wxString expected = wxString::Format("Download complete, sent %d bytes", frame_->firmware->length);
+    const wxString expected =
+        wxString::Format("Download complete, sent %d bytes", frame_->Controller().Image().length);
     if (status != expected)
         return "status: " + status.utf8_string();
     ++judged_;

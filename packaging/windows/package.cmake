@@ -8,9 +8,20 @@ set(CPACK_PACKAGE_VERSION "${TARVIN_VERSION_TEXT}")
 set(CPACK_PACKAGE_FILE_NAME "tarvin-updater-${TARVIN_VERSION_FILE}-win64")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "Tarvin Firmware Updater")
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "Tarvin Firmware Updater")
-# The Start menu entry.
-set(CPACK_PACKAGE_EXECUTABLES tarvin-updater "Tarvin Firmware Updater")
 set(CPACK_STRIP_FILES ON)
+
+# Authenticode: the programs, once installed and stripped, are signed here; the installer
+# and its uninstaller by makensis (NSIS.template.in). sign.sh reads the certificate from
+# the environment when it runs and does nothing without one.
+set(CPACK_TARVIN_SIGN_COMMAND "${CMAKE_CURRENT_LIST_DIR}/sign.sh")
+install(CODE "
+  file(GLOB programs \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${program_dir}/*.exe\")
+  if(programs)
+    execute_process(COMMAND \"${CPACK_TARVIN_SIGN_COMMAND}\" \${programs} RESULT_VARIABLE signed)
+    if(NOT signed EQUAL 0)
+      message(FATAL_ERROR \"Signing \${programs} failed\")
+    endif()
+  endif()")
 
 # The licence, shown by the installer's licence page and installed beside bin\ with the
 # notices of the libraries compiled in; with Windows' line ends, for Notepad and NSIS.
@@ -24,35 +35,15 @@ foreach(source_name "LICENSE;LICENSE.txt" "packaging/third-party-notices.txt;THI
 endforeach()
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_BINARY_DIR}/windows/LICENSE.txt")
 
+# The installer's script is ours (NSIS.template.in, beside this file): one for a single user or
+# for all, with a PATH option and one Start menu shortcut, which CPack's own does not offer.
+set(CPACK_MODULE_PATH "${CMAKE_CURRENT_LIST_DIR}")
 set(CPACK_NSIS_PACKAGE_NAME "Tarvin Firmware Updater")
 set(CPACK_NSIS_DISPLAY_NAME "Tarvin Firmware Updater")
-# A 64-bit program: the 64-bit installer, into the 64-bit Program Files.
-set(CPACK_NSIS_DEFINES "Unicode true\nTarget amd64-unicode")
-set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_MUI_ICON "${CMAKE_CURRENT_LIST_DIR}/tarvin-updater.ico")
 set(CPACK_NSIS_MUI_UNIICON "${CMAKE_CURRENT_LIST_DIR}/tarvin-updater.ico")
-set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\\\tarvin-updater.exe")
-set(CPACK_NSIS_MUI_FINISHPAGE_RUN tarvin-updater.exe)
-set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
-# .hex files offer the updater under "Open with", without taking the type from another
-# program: a ProgID of ours listed among the type's, and the program's own entry. CPack
-# reads these texts once more as CMake: each backslash the script needs is written four times.
-set(tarvin_progid "TarvinUpdater.hex")
-set(tarvin_open "'\"$INSTDIR\\\\bin\\\\tarvin-updater.exe\" \"%1\"'")
-set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "
-  WriteRegStr SHCTX 'Software\\\\Classes\\\\${tarvin_progid}' '' 'Intel HEX firmware image'
-  WriteRegStr SHCTX 'Software\\\\Classes\\\\${tarvin_progid}\\\\DefaultIcon' '' '$INSTDIR\\\\bin\\\\tarvin-updater.exe,0'
-  WriteRegStr SHCTX 'Software\\\\Classes\\\\${tarvin_progid}\\\\shell\\\\open\\\\command' '' ${tarvin_open}
-  WriteRegStr SHCTX 'Software\\\\Classes\\\\.hex\\\\OpenWithProgids' '${tarvin_progid}' ''
-  WriteRegStr SHCTX 'Software\\\\Classes\\\\Applications\\\\tarvin-updater.exe' 'FriendlyAppName' 'Tarvin Firmware Updater'
-  WriteRegStr SHCTX 'Software\\\\Classes\\\\Applications\\\\tarvin-updater.exe\\\\SupportedTypes' '.hex' ''
-  WriteRegStr SHCTX 'Software\\\\Classes\\\\Applications\\\\tarvin-updater.exe\\\\shell\\\\open\\\\command' '' ${tarvin_open}
-")
-set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "
-  DeleteRegValue SHCTX 'Software\\\\Classes\\\\.hex\\\\OpenWithProgids' '${tarvin_progid}'
-  DeleteRegKey /ifempty SHCTX 'Software\\\\Classes\\\\.hex\\\\OpenWithProgids'
-  DeleteRegKey /ifempty SHCTX 'Software\\\\Classes\\\\.hex'
-  DeleteRegKey SHCTX 'Software\\\\Classes\\\\${tarvin_progid}'
-  DeleteRegKey SHCTX 'Software\\\\Classes\\\\Applications\\\\tarvin-updater.exe'
-")
+set(CPACK_TARVIN_VERSION_NUMBERS "${TARVIN_VERSION_NUMBERS}")
+set(CPACK_TARVIN_COPYRIGHT "${TARVIN_COPYRIGHT}")
+# .hex files offer the updater under "Open with" through this ProgID.
+set(CPACK_TARVIN_PROGID "TarvinUpdater.hex")
 include(CPack)

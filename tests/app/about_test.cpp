@@ -6,6 +6,8 @@
 
 #include "app/product.h"
 
+namespace {
+
 // The About box is the toolkit's native dialog, outside the window tree and not modal,
 // so it is read back through the GTK library the window runs on. The build has no GTK
 // headers; the few functions used are looked up by name.
@@ -23,7 +25,7 @@ template <class F> static F GtkFunction(const char* name)
     return f;
 }
 
-static std::string Text(const char* text)
+std::string Text(const char* text)
 {
     return text ? text : "";
 }
@@ -44,7 +46,7 @@ struct AboutContents
     std::string translators;
 };
 
-static std::vector<AboutContents> VisibleAboutDialogs()
+std::vector<AboutContents> VisibleAboutDialogs()
 {
     using Toplevels = GtkListNode* (*)();
     using FreeList = void (*)(GtkListNode*);
@@ -102,7 +104,7 @@ static std::vector<AboutContents> VisibleAboutDialogs()
 }
 
 // Ids of the X windows whose name matches, as another program on the display sees them.
-static std::vector<std::string> XWindowsNamed(const std::string& pattern)
+std::vector<std::string> XWindowsNamed(const std::string& pattern)
 {
     std::vector<std::string> ids;
     FILE* out = popen(("xdotool search --onlyvisible --name '" + pattern + "' 2>/dev/null").c_str(), "r");
@@ -167,3 +169,5 @@ TEST_F(AboutTest, SecondAboutShowsTheSameBox)
     EXPECT_EQ(shown[0].version, "1.0 RC 2");
     EXPECT_EQ(shown[0].authors.size(), 2u);
 }
+
+} // namespace

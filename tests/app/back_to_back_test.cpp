@@ -6,6 +6,8 @@
 #include "tests/support/instrument_process.h"
 #include "transfer/transfer.h"
 
+namespace {
+
 class BackToBackTest : public UpdaterTest
 {
 };
@@ -22,7 +24,8 @@ TEST_F(BackToBackTest, EveryUpdateOpensItsPortAndPasses)
     for (int i = 0; i < updates; ++i) {
         SCOPED_TRACE("update " + std::to_string(i + 1));
         PressUpdate();
-        ASSERT_TRUE(RunUntil([&] { return Frame().transfer_state == TransferState::STATE_IDLE; }, std::chrono::seconds(5)));
+        ASSERT_TRUE(RunUntil([&] { return Controller().State() == TransferState::STATE_IDLE; },
+                             std::chrono::seconds(5)));
         ASSERT_TRUE(boxes.empty()) << boxes[0].caption << ": " << boxes[0].message;
         ASSERT_EQ(Status(), "Download complete, sent 40 bytes");
     }
@@ -31,3 +34,5 @@ TEST_F(BackToBackTest, EveryUpdateOpensItsPortAndPasses)
     for (const std::string& verdict : instrument.Verdicts())
         EXPECT_EQ(verdict.rfind("PASS", 0), 0u) << verdict;
 }
+
+} // namespace

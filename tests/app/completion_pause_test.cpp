@@ -10,17 +10,19 @@
 #include "transfer/midi_output.h"
 #include "transfer/transfer.h"
 
+namespace {
+
 class CompletionPauseTest : public UpdaterTest
 {
 protected:
     bool BusyForm()
     {
-        return Frame().UpdateButton()->GetLabel() == "Cancel updating" &&
+        return Frame().UpdateButton()->GetLabel() == "&Cancel updating" &&
                !Frame().ExitButton()->IsEnabled() && !Frame().FileMenu()->IsEnabled(wxID_OPEN);
     }
     bool IdleForm()
     {
-        return Frame().UpdateButton()->GetLabel() == "Update Firmware" && Frame().ExitButton()->IsEnabled() &&
+        return Frame().UpdateButton()->GetLabel() == "&Update Firmware" && Frame().ExitButton()->IsEnabled() &&
                Frame().FileMenu()->IsEnabled(wxID_OPEN);
     }
     void ShowWindow()
@@ -39,15 +41,15 @@ TEST_F(CompletionPauseTest, ShippedPauseKeepsTheWindowGoingAndIgnoresPresses)
     Load(HexFile("small.hex", 0x1000, std::vector<unsigned char>(8, 0x11)));
     ShowWindow();
     PressUpdate();
-    while (Frame().transfer_state != TransferState::STATE_DONE)
+    while (Controller().State() != TransferState::STATE_DONE)
         Tick();
     ASSERT_TRUE(port.WaitFor(3, std::chrono::seconds(2)));
 
     // The step that closes the port starts the pause.
     const auto start = std::chrono::steady_clock::now();
-    Frame().timer->Notify();
-    EXPECT_EQ(Frame().transfer_state, TransferState::STATE_IDLE);
-    EXPECT_FALSE(Frame().midi->isPortOpen());
+    Controller().TickNow();
+    EXPECT_EQ(Controller().State(), TransferState::STATE_IDLE);
+    EXPECT_FALSE(Controller().PortOpen());
     EXPECT_EQ(Status(), "Downloading...");
     EXPECT_TRUE(BusyForm());
 
@@ -70,7 +72,7 @@ TEST_F(CompletionPauseTest, ShippedPauseKeepsTheWindowGoingAndIgnoresPresses)
     PressUpdate();
     Menu(ID_UPDATE_FIRMWARE);
     Menu(ID_OPEN);
-    EXPECT_EQ(Frame().transfer_state, TransferState::STATE_IDLE);
+    EXPECT_EQ(Controller().State(), TransferState::STATE_IDLE);
     EXPECT_EQ(file_dialogs, 0);
     EXPECT_EQ(Frame().ProgressGauge()->GetValue(), 8);
     EXPECT_EQ(Status(), "Downloading...");
@@ -102,11 +104,12 @@ TEST_F(CompletionPauseTest, RealClickDuringThePauseStartsNothing)
 
     // A real click starts the transfer.
     ASSERT_EQ(system(click.c_str()), 0);
-    ASSERT_TRUE(RunUntil([&] { return Frame().transfer_state == TransferState::STATE_DONE; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(
+        RunUntil([&] { return Controller().State() == TransferState::STATE_DONE; }, std::chrono::seconds(5)));
 
     // The next tick starts the pause; a second real click lands in the middle of it.
     std::thread clicker([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(Frame().timer->GetInterval() + 1000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(Controller().TickArmedMs() + 1000));
         EXPECT_EQ(system(click.c_str()), 0);
     });
     ASSERT_TRUE(RunUntil([&] { return Status() != "Downloading..."; }, std::chrono::seconds(5)));
@@ -114,7 +117,7 @@ TEST_F(CompletionPauseTest, RealClickDuringThePauseStartsNothing)
     EXPECT_EQ(Status(), "Download complete, sent 8 bytes");
 
     RunFor(std::chrono::seconds(1));
-    EXPECT_EQ(Frame().transfer_state, TransferState::STATE_IDLE);
+    EXPECT_EQ(Controller().State(), TransferState::STATE_IDLE);
     EXPECT_EQ(Status(), "Download complete, sent 8 bytes");
     ASSERT_TRUE(port.WaitFor(3, std::chrono::seconds(1)));
     port.WaitFor(4, std::chrono::milliseconds(500));
@@ -122,5 +125,8 @@ TEST_F(CompletionPauseTest, RealClickDuringThePauseStartsNothing)
 
     // The button still works for a press made after the pause.
     ASSERT_EQ(system(click.c_str()), 0);
-    EXPECT_TRUE(RunUntil([&] { return Frame().transfer_state != TransferState::STATE_IDLE; }, std::chrono::seconds(2)));
+    EXPECT_TRUE(
+        RunUntil([&] { return Controller().State() != TransferState::STATE_IDLE; }, std::chrono::seconds(2)));
 }
+
+} // namespace

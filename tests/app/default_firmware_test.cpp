@@ -4,6 +4,8 @@
 #include "transfer/transfer.h"
 #include "tests/support/fifo.h"
 
+namespace {
+
 using DefaultFirmwareTest = UpdaterTest;
 
 TEST_F(DefaultFirmwareTest, PathIsBesideTheExecutableFolderWithDotDotKept)
@@ -21,14 +23,15 @@ TEST_F(DefaultFirmwareTest, LoadedAtStartUpWithoutReport)
                          ":01101000AA35\n"
                          ":00000001FF\n");
     StartApp();
-    EXPECT_FALSE(Frame().firmware->empty());
-    EXPECT_EQ(Frame().firmware->length, 17);
+    EXPECT_FALSE(Controller().Image().empty());
+    EXPECT_EQ(Controller().Image().length, 17);
     EXPECT_EQ(Status(), "Ready");
     EXPECT_TRUE(boxes.empty());
 
     Press(Frame().UpdateButton());
     EXPECT_EQ(Status(), "Downloading...");
-    ASSERT_TRUE(RunUntil([&] { return Frame().transfer_state == TransferState::STATE_IDLE; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(
+        RunUntil([&] { return Controller().State() == TransferState::STATE_IDLE; }, std::chrono::seconds(5)));
     EXPECT_EQ(Status(), "Download complete, sent 17 bytes");
     EXPECT_TRUE(port.WaitFor(3, std::chrono::seconds(2)));
 }
@@ -37,14 +40,14 @@ TEST_F(DefaultFirmwareTest, MissingFileShowsOnlyAtUpdate)
 {
     MidiCapture& port = AddPort("Instrument");
     StartApp();
-    EXPECT_TRUE(Frame().firmware->empty());
-    EXPECT_EQ(Frame().load_error, LoadError::LOAD_CANT_OPEN);
+    EXPECT_TRUE(Controller().Image().empty());
+    EXPECT_EQ(Controller().LoadErrorCode(), LoadError::LOAD_CANT_OPEN);
     EXPECT_EQ(Status(), "Ready");
     EXPECT_TRUE(boxes.empty());
 
     Press(Frame().UpdateButton());
     EXPECT_EQ(Status(), "Error: Can't open file.");
-    EXPECT_EQ(Frame().transfer_state, TransferState::STATE_IDLE);
+    EXPECT_EQ(Controller().State(), TransferState::STATE_IDLE);
     RunFor(std::chrono::milliseconds(300));
     EXPECT_EQ(port.Count(), 0u);
     EXPECT_TRUE(boxes.empty());
@@ -60,9 +63,11 @@ TEST_F(DefaultFirmwareTest, FifoInItsPlaceDoesNotHoldUpStartUp)
     watchdog.Disarm();
     EXPECT_FALSE(watchdog.Fired()) << "start-up waited on the FIFO";
     EXPECT_TRUE(Frame().IsShown());
-    EXPECT_TRUE(Frame().firmware->empty());
-    EXPECT_EQ(Frame().load_error, LoadError::LOAD_CANT_OPEN);
+    EXPECT_TRUE(Controller().Image().empty());
+    EXPECT_EQ(Controller().LoadErrorCode(), LoadError::LOAD_CANT_OPEN);
     EXPECT_EQ(Status(), "Ready");
     Press(Frame().UpdateButton());
     EXPECT_EQ(Status(), "Error: Can't open file.");
 }
+
+} // namespace

@@ -4,6 +4,8 @@
 
 #include "app/ids.h"
 
+namespace {
+
 class EstimateTest : public UpdaterTest
 {
 protected:
@@ -86,3 +88,5 @@ TEST_F(EstimateTest, WireNoteOnlyWhenACableCannotKeepUp)
         EXPECT_EQ(Frame().SettingsLabel()->GetLabel().StartsWith("One packet of "), true);
     }
 }
+
+} // namespace

@@ -12,6 +12,8 @@
 #include "firmware/Firmware.h"
 #include "transfer/transfer.h"
 
+namespace {
+
 // How the arguments are read, from the process's own bytes and what the toolkit left of them.
 TEST(CommandLineReading, FileOptionsAndWhatTheToolkitTook)
 {
@@ -94,7 +96,7 @@ TEST_F(CommandLineFileTest, LoadsTheFileNamedInPlaceOfTheDefault)
     // the locale keeps its bytes.
     StartApp({"--name", "tarvin", NamedFile("\xFF\xFE.hex")});
     EXPECT_EQ(Status(), "File loaded: (8)");
-    EXPECT_EQ(Frame().firmware->length, 8);
+    EXPECT_EQ(Controller().Image().length, 8);
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -106,7 +108,7 @@ TEST_F(CommandLineFileTest, NameBeginningWithDashAfterDoubleDash)
     StartApp({"--", "-x.hex"});
     std::filesystem::current_path(before);
     EXPECT_EQ(Status(), "File loaded: (8)");
-    EXPECT_EQ(Frame().firmware->length, 8);
+    EXPECT_EQ(Controller().Image().length, 8);
 }
 
 // A named file that cannot be opened loads nothing: Update then refuses with its error.
@@ -115,11 +117,11 @@ TEST_F(CommandLineFileTest, MissingFileLoadsNothingNotTheDefault)
     MidiCapture& port = AddPort("Instrument");
     StartApp({dir.File("missing.hex")});
     EXPECT_EQ(Status(), "Error: Can't open file.");
-    EXPECT_TRUE(Frame().firmware->empty());
+    EXPECT_TRUE(Controller().Image().empty());
     EXPECT_EQ(Frame().GetStatusBar()->GetStatusText(1), "No firmware loaded");
     PressUpdate();
     EXPECT_EQ(Status(), "Error: Can't open file.");
-    EXPECT_EQ(Frame().transfer_state, TransferState::STATE_IDLE);
+    EXPECT_EQ(Controller().State(), TransferState::STATE_IDLE);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(port.Count(), 0u);
     EXPECT_TRUE(boxes.empty());
@@ -178,7 +180,7 @@ TEST_F(CommandLineTest, RelativePath)
     StartApp({"relative.hex"});
     std::filesystem::current_path(before);
     EXPECT_EQ(Status(), "File loaded: (8)");
-    EXPECT_EQ(Frame().firmware->length, 8);
+    EXPECT_EQ(Controller().Image().length, 8);
 }
 
 class DropTest : public UpdaterTest
@@ -220,8 +222,8 @@ TEST_F(DropTest, RefusedDuringATransferWhoseImageStays)
     Tick();
     EXPECT_FALSE(Drop({HexFile("second.hex", 0x1000, std::vector<unsigned char>(8, 0x55))}));
     EXPECT_EQ(Status(), "A file cannot be opened during an update.");
-    EXPECT_EQ(Frame().firmware->length, 300);
-    for (int i = 0; i < 5 && Frame().transfer_state != TransferState::STATE_IDLE; ++i)
+    EXPECT_EQ(Controller().Image().length, 300);
+    for (int i = 0; i < 5 && Controller().State() != TransferState::STATE_IDLE; ++i)
         Tick();
     EXPECT_EQ(Status(), "Download complete, sent 300 bytes");
     ASSERT_TRUE(port.WaitFor(4, std::chrono::seconds(2))); // header, 2 data, trailer
@@ -230,3 +232,5 @@ TEST_F(DropTest, RefusedDuringATransferWhoseImageStays)
     EXPECT_EQ(received[1][8], '4'); // the first image's 0x44, as hex digits
     EXPECT_EQ(received[2][8], '4');
 }
+
+} // namespace

@@ -9,6 +9,8 @@
 #include "transfer/transfer.h"
 #include "tests/firmware/refused_files.h"
 
+namespace {
+
 class LoadConsoleTest : public UpdaterTest
 {
 protected:
@@ -54,10 +56,10 @@ TEST_F(LoadConsoleTest, RefusedFileSaysItsRefusalAloneAndSendsNothing)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Open("Tarvin.hex", c.bytes), c.console);
         EXPECT_EQ(Status(), c.status);
-        EXPECT_TRUE(Frame().firmware->empty());
+        EXPECT_TRUE(Controller().Image().empty());
         Press(Frame().UpdateButton());
         EXPECT_EQ(Status(), c.status);
-        EXPECT_EQ(Frame().transfer_state, TransferState::STATE_IDLE);
+        EXPECT_EQ(Controller().State(), TransferState::STATE_IDLE);
     }
     RunFor(std::chrono::milliseconds(300));
     EXPECT_EQ(port.Count(), 0u);
@@ -86,6 +88,8 @@ TEST_F(LoadConsoleTest, LoadedFileSaysOverwrittenBytesAndLinesAfterTheEnd)
                        "Wrote  6 bytes.\n"
                        "Loaded 4 bytes.\n"
                        "Checksum 65175 bytes.\n");
-    EXPECT_EQ(Frame().firmware->hdr_byte_1, 0xAA);
-    EXPECT_EQ(Frame().firmware->hdr_byte_2, 0xBB);
+    EXPECT_EQ(Controller().Image().hdr_byte_1, 0xAA);
+    EXPECT_EQ(Controller().Image().hdr_byte_2, 0xBB);
 }
+
+} // namespace

@@ -3,9 +3,12 @@
 #include "tests/app/updater_fixture.h"
 
 #include "app/ids.h"
+#include "tests/support/scoped_env.h"
 #include "transfer/transfer.h"
 
 #include <wx/tooltip.h>
+
+namespace {
 
 class LoadedFileTest : public UpdaterTest
 {
@@ -20,16 +23,18 @@ protected:
     }
     bool WaitIdle()
     {
-        return RunUntil([&] { return Frame().transfer_state == TransferState::STATE_IDLE && !Frame().Busy(); },
-                        std::chrono::seconds(5));
+        return RunUntil(
+            [&] { return Controller().State() == TransferState::STATE_IDLE && !Controller().Busy(); },
+            std::chrono::seconds(5));
     }
 };
 
 // Four bytes at 0x1000 (sum 10, checksum 0xFFF5), then the end-of-file record.
-static const std::string kFourBytes = ":0410000001020304E2\n:00000001FF\n";
+const std::string kFourBytes = ":0410000001020304E2\n:00000001FF\n";
 
 TEST_F(LoadedFileTest, LineNamesWhatIsLoadedOrWhyNothingIs)
 {
+    ScopedEnv plain("LC_ALL", "C"); // the system's reason in English
     StartApp();
     const struct
     {
@@ -40,7 +45,8 @@ TEST_F(LoadedFileTest, LineNamesWhatIsLoadedOrWhyNothingIs)
         {"plain.hex", kFourBytes, "File: plain.hex, 4 bytes, checksum 0xFFF5"},
         {"signed.hex", "ORVANE-TARVIN-01 Tarvin OS 2.1\n" + kFourBytes,
          "File: signed.hex \"Tarvin OS 2.1\", 4 bytes, checksum 0xFFF5"},
-        {"missing.hex", "", "No firmware loaded: missing.hex (Error: Can't open file.)"},
+        {"missing.hex", "",
+         "No firmware loaded: missing.hex (Error: Can't open file. No such file or directory)"},
         {"low.hex", ":010FFF0042AF\n", "No firmware loaded: low.hex (Address out of range < 0x1000)"},
         {"cr-only.hex",
          [] {
@@ -97,20 +103,20 @@ TEST_F(LoadedFileTest, FailedOpenAfterAGoodLoadLeavesNothingToSend)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Load(good);
-        ASSERT_FALSE(Frame().firmware->empty());
+        ASSERT_FALSE(Controller().Image().empty());
         if (c.dropped)
             EXPECT_TRUE(Frame().OpenDroppedFiles(wxArrayString(1, wxString::FromUTF8(c.path))));
         else
             Load(c.path);
         EXPECT_EQ(Status(), c.status);
-        EXPECT_TRUE(Frame().firmware->empty());
+        EXPECT_TRUE(Controller().Image().empty());
         EXPECT_TRUE(FileLine().StartsWith("No firmware loaded: ")) << FileLine();
 
         Frame().SetStatusText("Ready", 0);
         PressUpdate();
         EXPECT_EQ(Status(), c.status);
         EXPECT_EQ(Frame().GetStatusBar()->GetStatusText(1), "No firmware loaded");
-        EXPECT_EQ(Frame().transfer_state, TransferState::STATE_IDLE);
+        EXPECT_EQ(Controller().State(), TransferState::STATE_IDLE);
     }
     RunFor(std::chrono::milliseconds(300));
     EXPECT_EQ(port.Count(), 0u);
@@ -140,7 +146,7 @@ TEST_F(LoadedFileTest, CutShortFileShowsItsDoubtAndGoesOutOnlyOnYes)
     EXPECT_TRUE(boxes[0].message.Contains(doubt)) << boxes[0].message;
     EXPECT_EQ(boxes[0].style & (wxYES_NO | wxNO_DEFAULT), wxYES_NO | wxNO_DEFAULT);
     EXPECT_EQ(Status(), "Nothing was sent.");
-    EXPECT_EQ(Frame().transfer_state, TransferState::STATE_IDLE);
+    EXPECT_EQ(Controller().State(), TransferState::STATE_IDLE);
     RunFor(std::chrono::milliseconds(300));
     EXPECT_EQ(port.Count(), 0u);
 
@@ -192,3 +198,5 @@ TEST_F(LoadedFileTest, EveryWarningIsInTheWindowBeforeUpdate)
     Frame().Layout();
     EXPECT_LE(Frame().ProgressGauge()->GetRect().GetBottom(), Frame().GetClientSize().y);
 }
+
+} // namespace

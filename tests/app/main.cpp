@@ -5,13 +5,17 @@
 
 wxIMPLEMENT_APP_NO_MAIN(TarvinLoader);
 
+namespace {
+
 // A failed toolkit assertion would open a dialog and wait for a user; here it fails the test.
-static void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                         const wxString& msg)
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                  const wxString& msg)
 {
     ADD_FAILURE() << "wxWidgets assertion at " << file << ":" << line << " in " << func << ": " << cond << " "
                   << msg;
 }
+
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -5,6 +5,8 @@
 #include <jack/jack.h>
 #include <wx/stockitem.h>
 
+namespace {
+
 // One menu entry as built: labels are UTF-8 and exact, blanks and accelerators included.
 struct MenuRow
 {
@@ -14,9 +16,9 @@ struct MenuRow
     bool enabled;
     bool checked;
 };
-static const MenuRow separator = {wxID_SEPARATOR, "", wxITEM_SEPARATOR, true, false};
+const MenuRow separator = {wxID_SEPARATOR, "", wxITEM_SEPARATOR, true, false};
 
-static void ExpectMenu(wxMenu* menu, const std::vector<MenuRow>& rows)
+void ExpectMenu(wxMenu* menu, const std::vector<MenuRow>& rows)
 {
     ASSERT_NE(menu, nullptr);
     const wxMenuItemList& items = menu->GetMenuItems();
@@ -133,7 +135,8 @@ TEST_F(MenusTest, HelpMenu)
             separator,
             {903, "   Make sure the Tarvin is connected via USB. If not using USB, make sure that",
              wxITEM_NORMAL, true, false},
-            {904, "a MIDI output device is connected to your Mac, and that there is a connection",
+            // Linux's build: "Mac" only on macOS.
+            {904, "a MIDI output device is connected to your computer, and that there is a connection",
              wxITEM_NORMAL, true, false},
             {905, "between the Tarvin's MIDI In and your interface's MIDI out. Put your device into ",
              wxITEM_NORMAL, true, false},
@@ -151,7 +154,7 @@ TEST_F(MenusTest, HelpMenu)
 using DeviceMenuTest = UpdaterTest;
 
 // The ports, then what always follows them.
-static std::vector<MenuRow> DeviceRows(std::vector<MenuRow> ports)
+std::vector<MenuRow> DeviceRows(std::vector<MenuRow> ports)
 {
     ports.push_back(separator);
     ports.push_back({600, "Rescan MIDI Ports\tF5", wxITEM_NORMAL, true, false});
@@ -175,7 +178,7 @@ TEST_F(DeviceMenuTest, OneItemPerPortFirstChecked)
     ASSERT_NE(accel, nullptr);
     EXPECT_EQ(accel->GetFlags(), wxACCEL_NORMAL);
     EXPECT_EQ(accel->GetKeyCode(), WXK_F5);
-    EXPECT_EQ(Frame().device_index, 0);
+    EXPECT_EQ(Frame().Devices().Index(), 0);
     EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: Alpha");
     EXPECT_TRUE(boxes.empty());
 }
@@ -184,12 +187,12 @@ TEST_F(DeviceMenuTest, NoPortGivesOneDisabledItem)
 {
     StartApp();
     ExpectMenu(Frame().DeviceMenu(), DeviceRows({{501, "(No devices found)", wxITEM_NORMAL, false, false}}));
-    EXPECT_EQ(Frame().device_index, -1);
+    EXPECT_EQ(Frame().Devices().Index(), -1);
     EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: (No devices found)");
     EXPECT_TRUE(boxes.empty());
     // A click on the greyed item does nothing.
     Choose(501);
-    EXPECT_EQ(Frame().device_index, -1);
+    EXPECT_EQ(Frame().Devices().Index(), -1);
     EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: (No devices found)");
 }
 
@@ -236,3 +239,5 @@ TEST_F(DeviceMenuTest, PortsBeyondTheNinetyNinthAreNotListed)
         << console;
     EXPECT_TRUE(boxes.empty());
 }
+
+} // namespace

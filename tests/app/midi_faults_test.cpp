@@ -9,6 +9,8 @@
 #include "transfer/transfer.h"
 #include "tests/support/midi_source.h"
 
+namespace {
+
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
@@ -18,15 +20,15 @@ protected:
     std::vector<unsigned char> Image(int n) { return std::vector<unsigned char>(n, 0x5A); }
     void ExpectIdle()
     {
-        EXPECT_EQ(Frame().transfer_state, TransferState::STATE_IDLE);
-        EXPECT_FALSE(Frame().midi->isPortOpen());
-        EXPECT_FALSE(Frame().timer->IsRunning());
+        EXPECT_EQ(Controller().State(), TransferState::STATE_IDLE);
+        EXPECT_FALSE(Controller().PortOpen());
+        EXPECT_FALSE(Controller().TickArmed());
         EXPECT_TRUE(Frame().ExitButton()->IsEnabled());
     }
     bool CompleteTransfer()
     {
         PressUpdate();
-        for (int i = 0; i < 100 && Frame().transfer_state != TransferState::STATE_IDLE; ++i)
+        for (int i = 0; i < 100 && Controller().State() != TransferState::STATE_IDLE; ++i)
             Tick();
         return Status().StartsWith("Download complete");
     }
@@ -82,7 +84,7 @@ TEST_F(MidiFaultsTest, AnotherSourceDuringTheDataAborts)
 
 // Connected for a moment and gone again before the next message or before the pause ends:
 // seen all the same, however short the moment.
-static void ConnectForAMoment(const char* name)
+void ConnectForAMoment(const char* name)
 {
     MidiSource other(name, "Instrument:Instrument");
     std::this_thread::sleep_for(milliseconds(50));
@@ -113,9 +115,9 @@ TEST_F(MidiFaultsTest, AnotherSourceForAMomentDuringTheCompletionPauseAborts)
     SetPause(1);
     Load(HexFile("good.hex", 0x1000, Image(8)));
     PressUpdate();
-    while (Frame().transfer_state != TransferState::STATE_IDLE)
+    while (Controller().State() != TransferState::STATE_IDLE)
         Tick();
-    ASSERT_TRUE(Frame().pause_timer->IsRunning());
+    ASSERT_TRUE(Controller().Pausing());
     ConnectForAMoment("Brief Sender");
     ASSERT_TRUE(RunUntil([&] { return Status() != "Downloading..."; }, std::chrono::seconds(5)));
     EXPECT_EQ(Status(), "Download aborted.");
@@ -123,7 +125,7 @@ TEST_F(MidiFaultsTest, AnotherSourceForAMomentDuringTheCompletionPauseAborts)
     EXPECT_EQ(boxes[0].caption, "Could not send to MIDI output device");
     EXPECT_EQ(boxes[0].message, OtherSenderText("Brief Sender:out"));
     ExpectIdle();
-    EXPECT_EQ(Frame().UpdateButton()->GetLabel(), "Update Firmware");
+    EXPECT_EQ(Frame().UpdateButton()->GetLabel(), "&Update Firmware");
     EXPECT_TRUE(instrument.WaitFor(3, std::chrono::seconds(2)));
 
     // The next update is watched anew: it completes.
@@ -147,7 +149,7 @@ TEST_F(MidiFaultsTest, ServerFallingBehindNearAMessageIsReportedAfterTheCompleti
     Tick();
     std::this_thread::sleep_for(milliseconds(150));
     ASSERT_TRUE(jack.Resume());
-    for (int i = 0; i < 10 && Frame().transfer_state != TransferState::STATE_IDLE; ++i)
+    for (int i = 0; i < 10 && Controller().State() != TransferState::STATE_IDLE; ++i)
         Tick();
     EXPECT_EQ(Status(), "Download complete, sent 600 bytes");
     EXPECT_TRUE(boxes.empty());
@@ -182,7 +184,7 @@ TEST_F(MidiFaultsTest, StoppedJackServerAbortsWithoutFreezingTheWindow)
     while (boxes.empty() && steady_clock::now() - stopped < std::chrono::seconds(15)) {
         std::this_thread::sleep_for(milliseconds(250)); // the interval as shipped
         const auto before = steady_clock::now();
-        Frame().timer->Notify();
+        Controller().TickNow();
         longest_step =
             std::max(longest_step, std::chrono::duration_cast<milliseconds>(steady_clock::now() - before));
     }
@@ -205,7 +207,7 @@ TEST_F(MidiFaultsTest, StoppedJackServerAbortsWithoutFreezingTheWindow)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Could not open MIDI output device");
     EXPECT_EQ(boxes[0].message, "The JACK server is not responding.");
-    EXPECT_EQ(Frame().transfer_state, TransferState::STATE_IDLE);
+    EXPECT_EQ(Controller().State(), TransferState::STATE_IDLE);
 
     ASSERT_TRUE(jack.Resume());
     // What the stopped server still held of the aborted transfer comes out now.
@@ -241,3 +243,5 @@ TEST_F(MidiFaultsTest, CancelOnAStoppedJackServerReturnsPromptly)
     ExpectIdle();
     ASSERT_TRUE(jack.Resume());
 }
+
+} // namespace

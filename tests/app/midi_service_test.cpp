@@ -16,6 +16,8 @@
 #include "transfer/midi_output.h"
 #include "transfer/transfer.h"
 
+namespace {
+
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
@@ -49,11 +51,10 @@ private:
 };
 
 // Words the MIDI libraries print themselves when no service runs, or one dies.
-static const char* const kLibraryWords[] = {"ALSA lib", "JACK server not running",
-                                            "jack server is not running", "Cannot connect to server",
-                                            "Cannot read socket"};
+const char* const kLibraryWords[] = {"ALSA lib", "JACK server not running", "jack server is not running",
+                                     "Cannot connect to server", "Cannot read socket"};
 
-static bool SaysLibraryWords(const std::string& text)
+bool SaysLibraryWords(const std::string& text)
 {
     for (const char* words : kLibraryWords)
         if (text.find(words) != std::string::npos)
@@ -79,7 +80,7 @@ TEST_F(MidiServiceTest, ServerLostMidUpdateCountsWhatWentOutAndRescanListsNothin
         PressUpdate();
         ASSERT_TRUE(RunUntil([&] { return instrument.Count() >= 9; }, seconds(5)));
         lose();
-        ASSERT_TRUE(RunUntil([&] { return Frame().transfer_state == TransferState::STATE_IDLE; }, seconds(10)));
+        ASSERT_TRUE(RunUntil([&] { return Controller().State() == TransferState::STATE_IDLE; }, seconds(10)));
         const size_t received = instrument.Count();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].caption, "Could not send to MIDI output device");
@@ -159,8 +160,10 @@ TEST_F(MidiServiceTest, BridgeThatDropsLongMessagesIsRefusedWithWhatToDo)
               "(a2jmidid), which drops every message longer than 16 bytes: the firmware would never reach "
               "the instrument. Choose the instrument's ALSA port instead, or start JACK with its ALSA MIDI "
               "back end (jackd -X seq) and choose the port it makes.");
-    EXPECT_EQ(Frame().transfer_state, TransferState::STATE_IDLE);
-    EXPECT_FALSE(Frame().midi->isPortOpen());
+    EXPECT_EQ(Controller().State(), TransferState::STATE_IDLE);
+    EXPECT_FALSE(Controller().PortOpen());
     std::this_thread::sleep_for(milliseconds(100));
     EXPECT_EQ(bridge.Count(), 0u);
 }
+
+} // namespace

@@ -8,8 +8,10 @@
 
 #include <filesystem>
 
+namespace {
+
 // Four bytes at 0x1000, then the end-of-file record.
-static const char* const four_bytes = ":0410000001020304E2\n:00000001FF\n";
+const char* const four_bytes = ":0410000001020304E2\n:00000001FF\n";
 
 class OpenCommandTest : public UpdaterTest
 {
@@ -19,7 +21,7 @@ protected:
     {
         Load(dir.Write("good.hex", four_bytes));
         ASSERT_EQ(Status(), "File loaded: (4)");
-        ASSERT_FALSE(Frame().firmware->empty());
+        ASSERT_FALSE(Controller().Image().empty());
     }
 };
 
@@ -99,12 +101,12 @@ TEST_F(OpenCommandTest, FailedLoadLeavesNothingToSend)
         LoadGoodImage();
         Load(dir.Write(c.name, c.text));
         EXPECT_EQ(Status(), c.status);
-        EXPECT_TRUE(Frame().firmware->empty());
+        EXPECT_TRUE(Controller().Image().empty());
 
         Frame().SetStatusText("Ready", 0);
         Press(Frame().UpdateButton());
         EXPECT_EQ(Status(), c.status);
-        EXPECT_EQ(Frame().transfer_state, TransferState::STATE_IDLE);
+        EXPECT_EQ(Controller().State(), TransferState::STATE_IDLE);
         EXPECT_EQ(Frame().UpdateButton()->GetLabel(), "&Update Firmware");
     }
     RunFor(std::chrono::milliseconds(300));
@@ -136,8 +138,8 @@ TEST_F(OpenCommandTest, FileTheSystemNamesReplacesTheImageEvenWhenUnopenable)
             files.push_back(wxString(file.c_str(), *wxConvFileName));
         Frame().OpenNamedFiles(files);
         EXPECT_EQ(Status(), c.status);
-        EXPECT_EQ(Frame().firmware->length, c.length);
-        EXPECT_EQ(Frame().firmware->empty(), c.length == 0);
+        EXPECT_EQ(Controller().Image().length, c.length);
+        EXPECT_EQ(Controller().Image().empty(), c.length == 0);
     }
 }
 
@@ -149,8 +151,8 @@ TEST_F(OpenCommandTest, CancelledDialogChangesNothing)
     Menu(wxID_OPEN);
     EXPECT_EQ(file_dialogs, 1);
     EXPECT_EQ(Status(), "File loaded: (4)");
-    EXPECT_FALSE(Frame().firmware->empty());
-    EXPECT_EQ(Frame().firmware->length, 4);
+    EXPECT_FALSE(Controller().Image().empty());
+    EXPECT_EQ(Controller().Image().length, 4);
     EXPECT_TRUE(boxes.empty());
 
     EXPECT_EQ(last_file_dialog.parent, &Frame());
@@ -171,7 +173,7 @@ TEST_F(OpenCommandTest, ChosenFileIsLoaded)
     Menu(wxID_OPEN);
     EXPECT_EQ(file_dialogs, 1);
     EXPECT_EQ(Status(), "File loaded: Tarvin OS 2.1(4)");
-    EXPECT_FALSE(Frame().firmware->empty());
+    EXPECT_FALSE(Controller().Image().empty());
 
     file_dialog_answer = wxID_CANCEL;
     Choose(wxID_OPEN);
@@ -198,7 +200,8 @@ TEST_F(OpenCommandTest, OpenIsDisabledWhileATransferRuns)
     EXPECT_TRUE(file->IsEnabled(wxID_EXIT));
 
     Press(Frame().UpdateButton()); // cancel
-    ASSERT_TRUE(RunUntil([&] { return Frame().transfer_state == TransferState::STATE_IDLE; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(
+        RunUntil([&] { return Controller().State() == TransferState::STATE_IDLE; }, std::chrono::seconds(5)));
     EXPECT_EQ(Status(), "Download aborted.");
     EXPECT_TRUE(file->IsEnabled(wxID_OPEN));
     Choose(wxID_OPEN);
@@ -221,7 +224,7 @@ TEST_F(OpenCommandTest, FifoOrDeviceIsRefusedWithoutWaiting)
         watchdog.Disarm();
         EXPECT_FALSE(watchdog.Fired()) << "the window waited on the FIFO";
         EXPECT_EQ(Status(), "Error: Can't open file.");
-        EXPECT_TRUE(Frame().firmware->empty());
+        EXPECT_TRUE(Controller().Image().empty());
         LoadGoodImage();
     }
 }
@@ -258,7 +261,9 @@ TEST_F(OpenCommandTest, NonAsciiPathsInEitherFileNameEncoding)
         Frame().SetStatusText("Ready", 0);
         Frame().LoadFirmwareFile(chosen);
         EXPECT_EQ(Status(), "File loaded: (4)");
-        EXPECT_FALSE(Frame().firmware->empty());
+        EXPECT_FALSE(Controller().Image().empty());
     }
     wxConvFileName = saved;
 }
+
+} // namespace

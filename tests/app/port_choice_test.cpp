@@ -8,7 +8,9 @@
 
 #include <wx/tooltip.h>
 
-static const wxString ask = "Device: choose the instrument's port in the Device menu";
+namespace {
+
+const wxString ask = "Device: choose the instrument's port in the Device menu";
 
 class PortChoiceTest : public UpdaterTest
 {
@@ -41,13 +43,13 @@ TEST_F(PortChoiceTest, InstrumentChosenOverAnotherProgramsPortListedFirst)
     ASSERT_EQ(PortLabels(),
               (std::vector<std::string>{"Sequencer In:Sequencer In", instrument.JackPortName()}));
     EXPECT_EQ(Checks(), (std::vector<bool>{false, true}));
-    EXPECT_EQ(Frame().device_index, 1);
+    EXPECT_EQ(Frame().Devices().Index(), 1);
     EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: Tarvin Bootloader (emulated)");
 
     Load(HexFile("image.hex", 0x1000, std::vector<unsigned char>(300, 0x33)));
     Menu(ID_INTERVAL_FIRST);
     PressUpdate();
-    ASSERT_TRUE(RunUntil([&] { return !Frame().Busy(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(RunUntil([&] { return !Controller().Busy(); }, std::chrono::seconds(20)));
     EXPECT_EQ(Status(), "Download complete, sent 300 bytes");
     ASSERT_TRUE(instrument.WaitExit(std::chrono::seconds(10)).has_value());
     ASSERT_EQ(instrument.Verdicts().size(), 1u) << instrument.Output();
@@ -64,7 +66,7 @@ TEST_F(PortChoiceTest, AnotherDeviceIsChosenOverALoopbackListedFirst)
     EXPECT_EQ(PortLabels(),
               (std::vector<std::string>{"Midi Through:Midi Through Port-0 (loopback)", "Keys:Keys"}));
     EXPECT_EQ(Checks(), (std::vector<bool>{false, true}));
-    EXPECT_EQ(Frame().device_index, 1);
+    EXPECT_EQ(Frame().Devices().Index(), 1);
     EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: Keys");
 }
 
@@ -78,7 +80,7 @@ TEST_F(PortChoiceTest, OnlyLoopbacksAndSynthesizersLeaveTheChoiceToTheUser)
               (std::vector<std::string>{"Midi Through:Midi Through Port-0 (loopback)",
                                         "Microsoft GS Wavetable Synth:Synth 0 (software synthesizer)"}));
     EXPECT_EQ(Checks(), (std::vector<bool>{false, false}));
-    EXPECT_EQ(Frame().device_index, -1);
+    EXPECT_EQ(Frame().Devices().Index(), -1);
     EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), ask);
     EXPECT_EQ(Frame().DeviceLabel()->GetToolTip(), nullptr);
     EXPECT_LE(Frame().DeviceLabel()->GetBestSize().x, Frame().GetClientSize().x - 20);
@@ -90,7 +92,7 @@ TEST_F(PortChoiceTest, OnlyLoopbacksAndSynthesizersLeaveTheChoiceToTheUser)
     EXPECT_EQ(boxes[0].caption, "Choose the instrument's port");
     EXPECT_NE(boxes[0].message.Find("Choose the instrument's port in the Device menu."), wxNOT_FOUND)
         << boxes[0].message;
-    EXPECT_FALSE(Frame().Busy());
+    EXPECT_FALSE(Controller().Busy());
     EXPECT_EQ(Status(), loaded);
     RunFor(std::chrono::milliseconds(100));
     EXPECT_EQ(through.Count() + synth.Count(), 0u);
@@ -101,9 +103,9 @@ TEST_F(PortChoiceTest, OnlyLoopbacksAndSynthesizersLeaveTheChoiceToTheUser)
     // A second click on the marked item keeps it chosen.
     Choose(ID_DEVICE_FIRST);
     EXPECT_EQ(Checks(), (std::vector<bool>{true, false}));
-    EXPECT_EQ(Frame().device_index, 0);
+    EXPECT_EQ(Frame().Devices().Index(), 0);
     PressUpdate();
-    for (int i = 0; i < 3 && Frame().transfer_state != TransferState::STATE_IDLE; ++i)
+    for (int i = 0; i < 3 && Controller().State() != TransferState::STATE_IDLE; ++i)
         Tick();
     EXPECT_TRUE(through.WaitFor(3, std::chrono::seconds(2)));
     EXPECT_EQ(synth.Count(), 0u);
@@ -139,3 +141,5 @@ TEST_F(PortChoiceTest, OtherProgramsNamesShowOnOneLineWithReplacements)
                   Frame().SettingsLabel()->GetBestSize().y); // one line
     }
 }
+
+} // namespace

@@ -12,9 +12,10 @@
 #include "transfer/packet.h"
 #include "transfer/transfer.h"
 
-static const char kQuestion[] =
-    "An update is running. Quit and leave the instrument without complete firmware?\n"
-    "It stays in its bootloader and you can send again.";
+namespace {
+
+const char kQuestion[] = "An update is running. Quit and leave the instrument without complete firmware?\n"
+                         "It stays in its bootloader and you can send again.";
 
 // The ways a user ends the program.
 enum class Quit
@@ -24,7 +25,7 @@ enum class Quit
     WindowManager, // a close request from the window manager
 };
 
-static std::string QuitName(const testing::TestParamInfo<Quit>& info)
+std::string QuitName(const testing::TestParamInfo<Quit>& info)
 {
     switch (info.param) {
     case Quit::ExitMenu:
@@ -60,7 +61,7 @@ protected:
         Menu(ID_INTERVAL_FIRST);
         Load(HexFile("image.hex", 0x1000, std::vector<unsigned char>(1000, 0x3C)));
         PressUpdate();
-        ASSERT_EQ(Frame().transfer_state, TransferState::STATE_DATA);
+        ASSERT_EQ(Controller().State(), TransferState::STATE_DATA);
         ASSERT_TRUE(port.WaitFor(1, std::chrono::seconds(2)));
         ASSERT_TRUE(RunUntil([&] { return port.Count() >= 2; }, std::chrono::seconds(3)));
     }
@@ -112,11 +113,12 @@ TEST_P(TransferQuitTest, KeepUpdatingRunsTheTransferToItsEnd)
     Ask(GetParam());
     ExpectAsked();
     EXPECT_TRUE(HasFrame());
-    EXPECT_EQ(Frame().transfer_state, TransferState::STATE_DATA);
+    EXPECT_EQ(Controller().State(), TransferState::STATE_DATA);
     // The menus stay as they were.
     EXPECT_TRUE(Frame().FileMenu()->IsEnabled(ID_EXIT));
 
-    ASSERT_TRUE(RunUntil([&] { return Frame().transfer_state == TransferState::STATE_IDLE; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(RunUntil([&] { return Controller().State() == TransferState::STATE_IDLE; },
+                         std::chrono::seconds(10)));
     EXPECT_EQ(Status(), "Download complete, sent 1000 bytes");
     ASSERT_TRUE(port.WaitFor(6, std::chrono::seconds(2))); // header, 4 data, trailer
     EXPECT_TRUE(HasTrailer(Received(port)));
@@ -168,11 +170,12 @@ TEST_F(QuitTest, TheQuestionClosesWhenTheTransferEnds)
     EXPECT_FALSE(left_up);
     ExpectAsked();
     EXPECT_TRUE(HasFrame());
-    EXPECT_TRUE(Frame().transfer_state == TransferState::STATE_DONE || Frame().transfer_state == TransferState::STATE_IDLE);
+    EXPECT_TRUE(Controller().State() == TransferState::STATE_DONE ||
+                Controller().State() == TransferState::STATE_IDLE);
     ASSERT_TRUE(port.WaitFor(6, std::chrono::seconds(2))); // header, 4 data, trailer
     EXPECT_TRUE(HasTrailer(Received(port)));
 
-    ASSERT_TRUE(RunUntil([&] { return !Frame().Busy(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(RunUntil([&] { return !Controller().Busy(); }, std::chrono::seconds(5)));
     EXPECT_EQ(Status(), "Download complete, sent 1000 bytes");
     wxTheApp->CallAfter([&] { Ask(Quit::ExitMenu); });
     EXPECT_TRUE(RunMainLoopToItsEnd(std::chrono::seconds(10)));
@@ -187,14 +190,14 @@ TEST_F(QuitTest, ExitClosesItsJackClients)
     StartApp();
     StartTransfer(port);
     EXPECT_TRUE(JackClientExists(kMidiClientName));
-    EXPECT_TRUE(JackClientExists("Tarvin Updater Monitor"));
+    EXPECT_TRUE(JackClientExists(kMonitorClientName));
     box_answers = {wxID_YES};
     wxTheApp->CallAfter([&] { Ask(Quit::ExitMenu); });
     EXPECT_TRUE(RunMainLoopToItsEnd(std::chrono::seconds(10)));
     // The window takes its output with it; OnExit ends whatever a window still there holds.
     wxTheApp->OnExit(); // as the toolkit does once the main loop has ended
     EXPECT_FALSE(JackClientExists(kMidiClientName));
-    EXPECT_FALSE(JackClientExists("Tarvin Updater Monitor"));
+    EXPECT_FALSE(JackClientExists(kMonitorClientName));
 }
 
 // The main loop can end with an update running (the desktop session ending): the transfer
@@ -205,7 +208,7 @@ TEST_F(QuitTest, LoopEndingMidUpdateAbandonsTheTransferBeforeTheOutputGoes)
     StartApp();
     StartTransfer(port);
     wxTheApp->OnExit();
-    EXPECT_EQ(Frame().midi, nullptr);
+    EXPECT_FALSE(Controller().HasOutput());
     EXPECT_FALSE(JackClientExists(kMidiClientName));
     std::this_thread::sleep_for(std::chrono::milliseconds(500)); // over three intervals
     EXPECT_FALSE(HasTrailer(Received(port)));
@@ -248,8 +251,10 @@ TEST_F(QuitTest, WindowDestroyedFromOutsideAbandonsTheTransferAndEnds)
 
     EXPECT_TRUE(RunMainLoopToItsEnd(std::chrono::seconds(10)));
     EXPECT_TRUE(boxes.empty());
-    EXPECT_FALSE(Frame().midi->isPortOpen());
-    EXPECT_FALSE(Frame().timer->IsRunning());
+    EXPECT_FALSE(Controller().PortOpen());
+    EXPECT_FALSE(Controller().TickArmed());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_FALSE(HasTrailer(Received(port)));
 }
+
+} // namespace

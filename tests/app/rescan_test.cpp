@@ -7,6 +7,8 @@
 #include "transfer/midi_output.h"
 #include "transfer/transfer.h"
 
+namespace {
+
 // One rescan: what changes before it, and what the window shows after it.
 struct RescanStep
 {
@@ -32,7 +34,7 @@ protected:
             EXPECT_EQ(PortLabels(), step.labels);
             EXPECT_EQ(CheckedPort(), step.checked);
             EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), step.label);
-            EXPECT_EQ(Frame().device_index, step.checked ? step.checked - ID_DEVICE_FIRST : -1);
+            EXPECT_EQ(Frame().Devices().Index(), step.checked ? step.checked - ID_DEVICE_FIRST : -1);
             EXPECT_EQ(Status(), step.status);
         }
     }
@@ -60,7 +62,7 @@ TEST_F(RescanTest, InstrumentStartedAfterTheUpdaterIsFoundAndUpdated)
     ASSERT_EQ(PortLabels(), std::vector<std::string>{instrument.JackPortName()});
     EXPECT_EQ(CheckedPort(), ID_DEVICE_FIRST);
     EXPECT_TRUE(Frame().DeviceMenu()->IsEnabled(ID_DEVICE_FIRST));
-    EXPECT_EQ(Frame().device_index, 0);
+    EXPECT_EQ(Frame().Devices().Index(), 0);
     EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: Tarvin Bootloader (emulated)");
     EXPECT_EQ(Status(), "Found 1 MIDI port.");
 
@@ -68,7 +70,8 @@ TEST_F(RescanTest, InstrumentStartedAfterTheUpdaterIsFoundAndUpdated)
     Load(HexFile("image.hex", 0x1000, image));
     Menu(ID_INTERVAL_FIRST);
     PressUpdate();
-    ASSERT_TRUE(RunUntil([&] { return Frame().transfer_state == TransferState::STATE_IDLE; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(RunUntil([&] { return Controller().State() == TransferState::STATE_IDLE; },
+                         std::chrono::seconds(20)));
     EXPECT_EQ(Status(), "Download complete, sent 600 bytes");
     ASSERT_TRUE(instrument.WaitExit(std::chrono::seconds(10)).has_value());
     ASSERT_EQ(instrument.Verdicts().size(), 1u) << instrument.Output();
@@ -143,7 +146,7 @@ TEST_F(RescanTest, ChoiceFollowsThePortByNameOrFallsToTheFirst)
     MidiCapture& e = *ports[0];
     Load(HexFile("image.hex", 0x1000, std::vector<unsigned char>(8, 1)));
     PressUpdate();
-    for (int i = 0; i < 4 && Frame().transfer_state != TransferState::STATE_IDLE; ++i)
+    for (int i = 0; i < 4 && Controller().State() != TransferState::STATE_IDLE; ++i)
         Tick();
     EXPECT_TRUE(e.WaitFor(3, std::chrono::seconds(2)));
 }
@@ -159,8 +162,8 @@ TEST_F(RescanTest, RefusedDuringATransferWhichKeepsItsPort)
     Menu(ID_RESCAN_PORTS);
     EXPECT_EQ(Status(), "Ports cannot be rescanned during an update.");
     EXPECT_EQ(PortLabels(), std::vector<std::string>{"First:First"});
-    EXPECT_EQ(Frame().transfer_state, TransferState::STATE_DATA);
-    for (int i = 0; i < 6 && Frame().transfer_state != TransferState::STATE_IDLE; ++i)
+    EXPECT_EQ(Controller().State(), TransferState::STATE_DATA);
+    for (int i = 0; i < 6 && Controller().State() != TransferState::STATE_IDLE; ++i)
         Tick();
     EXPECT_EQ(Status(), "Download complete, sent 600 bytes");
     EXPECT_TRUE(first.WaitFor(5, std::chrono::seconds(2))); // header, 3 data, trailer
@@ -174,9 +177,9 @@ TEST_F(RescanTest, MakesTheOutputObjectStartUpCouldNot)
 {
     AddPort("Late");
     StartApp();
-    Frame().midi = nullptr; // as when no back end could be created at start-up
+    Controller().ReleaseOutput(); // as when no back end could be created at start-up
     Menu(ID_RESCAN_PORTS);
-    ASSERT_NE(Frame().midi, nullptr);
+    ASSERT_TRUE(Controller().HasOutput());
     EXPECT_EQ(PortLabels(), std::vector<std::string>{"Late:Late"});
     EXPECT_EQ(Status(), "Found 1 MIDI port.");
 }
@@ -229,3 +232,5 @@ TEST_F(RescanTest, LostPortIsNamedAndTheRuleChoosesAgain)
     RescanThrough(steps);
     EXPECT_TRUE(boxes.empty());
 }
+
+} // namespace

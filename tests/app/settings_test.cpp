@@ -2,6 +2,8 @@
 
 #include "transfer/packet.h"
 
+namespace {
+
 using SettingsTest = UpdaterTest;
 
 // Each choice keeps the other setting as the choices before it left it.
@@ -27,11 +29,11 @@ TEST_F(SettingsTest, TimingChoicesSetSizeAndInterval)
     for (const auto& step : steps) {
         SCOPED_TRACE(step.id);
         Menu(step.id);
-        EXPECT_EQ(Frame().engine.settings.packet_size, step.size);
-        EXPECT_EQ(Frame().engine.settings.interval_ms, step.interval);
+        EXPECT_EQ(Controller().Settings().packet_size, step.size);
+        EXPECT_EQ(Controller().Settings().interval_ms, step.interval);
         EXPECT_EQ(Frame().SettingsLabel()->GetLabel(), step.text);
     }
-    EXPECT_EQ(Frame().device_index, -1); // no port
+    EXPECT_EQ(Frame().Devices().Index(), -1); // no port
     EXPECT_EQ(Status(), "Ready");
 }
 
@@ -42,21 +44,21 @@ TEST_F(SettingsTest, ClickedChoicesMoveTheMarkAndApply)
     AddPort("B");
     StartApp();
     Choose(502);
-    EXPECT_EQ(Frame().device_index, 1);
+    EXPECT_EQ(Frame().Devices().Index(), 1);
     EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: B");
     EXPECT_TRUE(Frame().DeviceMenu()->IsChecked(502));
     EXPECT_FALSE(Frame().DeviceMenu()->IsChecked(501));
 
     Choose(702);
     Choose(803);
-    EXPECT_EQ(Frame().engine.settings.packet_size, 128);
-    EXPECT_EQ(Frame().engine.settings.interval_ms, 500);
+    EXPECT_EQ(Controller().Settings().packet_size, 128);
+    EXPECT_EQ(Controller().Settings().interval_ms, 500);
     EXPECT_EQ(Frame().SettingsLabel()->GetLabel(), "One packet of 128 firmware bytes per 500 ms");
     EXPECT_TRUE(Frame().TimingMenu()->IsChecked(702));
     EXPECT_TRUE(Frame().TimingMenu()->IsChecked(803));
 
     Choose(501);
-    EXPECT_EQ(Frame().device_index, 0);
+    EXPECT_EQ(Frame().Devices().Index(), 0);
     EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: A");
     EXPECT_TRUE(boxes.empty());
 }
@@ -67,13 +69,13 @@ TEST_F(SettingsTest, DeviceChoiceSetsIndexAndLabel)
     AddPort("B");
     StartApp();
     Menu(502);
-    EXPECT_EQ(Frame().device_index, 1);
+    EXPECT_EQ(Frame().Devices().Index(), 1);
     EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: B");
     Menu(502);
-    EXPECT_EQ(Frame().device_index, 1);
+    EXPECT_EQ(Frame().Devices().Index(), 1);
     EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: B");
     Menu(501);
-    EXPECT_EQ(Frame().device_index, 0);
+    EXPECT_EQ(Frame().Devices().Index(), 0);
     EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: A");
     // The device does not touch the transfer settings.
     EXPECT_EQ(Frame().SettingsLabel()->GetLabel(), "One packet of 256 firmware bytes per 250 ms");
@@ -97,9 +99,9 @@ TEST_F(SettingsTest, HeadingsAndHelpLinesChangeNothing)
         SCOPED_TRACE(id);
         Menu(id);
         Choose(id);
-        EXPECT_EQ(Frame().device_index, 1);
-        EXPECT_EQ(Frame().engine.settings.packet_size, 64);
-        EXPECT_EQ(Frame().engine.settings.interval_ms, 500);
+        EXPECT_EQ(Frame().Devices().Index(), 1);
+        EXPECT_EQ(Controller().Settings().packet_size, 64);
+        EXPECT_EQ(Controller().Settings().interval_ms, 500);
         EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), device);
         EXPECT_EQ(Frame().SettingsLabel()->GetLabel(), settings);
         EXPECT_EQ(Status(), "Ready");
@@ -110,3 +112,5 @@ TEST_F(SettingsTest, HeadingsAndHelpLinesChangeNothing)
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(file_dialogs, 0);
 }
+
+} // namespace

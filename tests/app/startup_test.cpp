@@ -11,7 +11,9 @@
 
 #include <thread>
 
-static const wxString looking = wxString::FromUTF8("Device: looking for MIDI ports\u2026");
+namespace {
+
+const wxString looking = wxString::FromUTF8("Device: looking for MIDI ports\u2026");
 
 class StartupTest : public UpdaterTest
 {
@@ -24,7 +26,7 @@ TEST_F(StartupTest, UpdatePressedBeforeThePortsAreListedStartsOnceTheyAre)
     MidiCapture& port = AddPort("Instrument");
     StartApp();
     // Nothing has run the event loop yet: the listing has not been taken in.
-    ASSERT_FALSE(Frame().PortsListed());
+    ASSERT_FALSE(Controller().PortsListed());
     EXPECT_TRUE(Frame().IsShown());
     EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), looking);
     EXPECT_EQ(PortLabels(), std::vector<std::string>{});
@@ -33,16 +35,16 @@ TEST_F(StartupTest, UpdatePressedBeforeThePortsAreListedStartsOnceTheyAre)
 
     PressUpdate();
     EXPECT_EQ(Status(), wxString::FromUTF8("Waiting for the MIDI ports\u2026"));
-    EXPECT_FALSE(Frame().Busy());
+    EXPECT_FALSE(Controller().Busy());
     EXPECT_TRUE(boxes.empty());
     // A rescan meanwhile leaves it to the listing under way.
     Menu(ID_RESCAN_PORTS);
 
-    ASSERT_TRUE(RunUntil([&] { return Frame().PortsListed(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(RunUntil([&] { return Controller().PortsListed(); }, std::chrono::seconds(20)));
     EXPECT_EQ(PortLabels(), std::vector<std::string>{"Instrument:Instrument"});
     EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: Instrument");
-    EXPECT_TRUE(Frame().Busy());
-    ASSERT_TRUE(RunUntil([&] { return !Frame().Busy(); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(Controller().Busy());
+    ASSERT_TRUE(RunUntil([&] { return !Controller().Busy(); }, std::chrono::seconds(20)));
     EXPECT_EQ(Status(), "Download complete, sent 300 bytes");
     EXPECT_GE(Received(port).size(), 3u); // header, data, trailer
     EXPECT_TRUE(boxes.empty());
@@ -52,15 +54,15 @@ TEST_F(StartupTest, UpdatePressedBeforeThePortsAreListedStartsOnceTheyAre)
 TEST_F(StartupTest, UpdateThatWaitedForNoPortReportsIt)
 {
     StartApp();
-    ASSERT_FALSE(Frame().PortsListed());
+    ASSERT_FALSE(Controller().PortsListed());
     const wxString before = Status();
     PressUpdate();
     EXPECT_EQ(Status(), wxString::FromUTF8("Waiting for the MIDI ports\u2026"));
-    ASSERT_TRUE(RunUntil([&] { return Frame().PortsListed(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(RunUntil([&] { return Controller().PortsListed(); }, std::chrono::seconds(20)));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].message, "No MIDI output port is available.");
     EXPECT_EQ(Status(), before);
-    EXPECT_FALSE(Frame().Busy());
+    EXPECT_FALSE(Controller().Busy());
 }
 
 // The service is stopped, so the listing cannot end before the user quits: the window does
@@ -141,12 +143,12 @@ TEST_F(StartupTest, SilentServiceIsSaidAfterItsTimeAndNothingWaitsForIt)
     EXPECT_EQ(boxes[0].message, silent);
     EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: " + silent);
     EXPECT_EQ(Status(), before);
-    EXPECT_FALSE(Frame().PortsListed());
+    EXPECT_FALSE(Controller().PortsListed());
 
     ASSERT_TRUE(jack.Resume());
-    ASSERT_TRUE(RunUntil([&] { return Frame().PortsListed(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(RunUntil([&] { return Controller().PortsListed(); }, std::chrono::seconds(20)));
     EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: Instrument");
-    EXPECT_FALSE(Frame().Busy());
+    EXPECT_FALSE(Controller().Busy());
 
     // The output made at start-up reads the ports from the server's shared memory; one made
     // anew would wait in its client's open. Either way the rescan comes back in its time.
@@ -161,3 +163,5 @@ TEST_F(StartupTest, SilentServiceIsSaidAfterItsTimeAndNothingWaitsForIt)
     EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: Instrument");
     EXPECT_TRUE(Received(port).empty());
 }
+
+} // namespace

@@ -8,17 +8,19 @@
 #include "transfer/midi_output.h"
 #include "transfer/transfer.h"
 
+namespace {
+
 class TransferFaultsTest : public UpdaterTest
 {
 protected:
     std::vector<unsigned char> Image(int n) { return std::vector<unsigned char>(n, 0x5A); }
     void ExpectIdle()
     {
-        EXPECT_EQ(Frame().transfer_state, TransferState::STATE_IDLE);
-        EXPECT_FALSE(Frame().updating);
-        EXPECT_FALSE(Frame().midi->isPortOpen());
-        EXPECT_FALSE(Frame().timer->IsRunning());
-        EXPECT_EQ(Frame().UpdateButton()->GetLabel(), "Update Firmware");
+        EXPECT_EQ(Controller().State(), TransferState::STATE_IDLE);
+        EXPECT_FALSE(Controller().Updating());
+        EXPECT_FALSE(Controller().PortOpen());
+        EXPECT_FALSE(Controller().TickArmed());
+        EXPECT_EQ(Frame().UpdateButton()->GetLabel(), "&Update Firmware");
         EXPECT_TRUE(Frame().ExitButton()->IsEnabled());
         EXPECT_TRUE(Frame().FileMenu()->IsEnabled(wxID_OPEN));
     }
@@ -26,7 +28,7 @@ protected:
     bool CompleteTransfer()
     {
         PressUpdate();
-        for (int i = 0; i < 100 && Frame().transfer_state != TransferState::STATE_IDLE; ++i)
+        for (int i = 0; i < 100 && Controller().State() != TransferState::STATE_IDLE; ++i)
             Tick();
         return Status().StartsWith("Download complete");
     }
@@ -40,7 +42,7 @@ TEST_F(TransferFaultsTest, RefusedStartLeavesNoPortOpenForTheNextTransfer)
     Load(dir.File("missing.hex")); // nothing loaded: code 1
     PressUpdate();
     EXPECT_EQ(Status(), "Error: Can't open file.");
-    EXPECT_FALSE(Frame().midi->isPortOpen());
+    EXPECT_FALSE(Controller().PortOpen());
     EXPECT_TRUE(boxes.empty());
 
     Menu(ID_DEVICE_FIRST + 1);
@@ -59,7 +61,7 @@ TEST_F(TransferFaultsTest, NoOutputPortAtAll)
     EXPECT_EQ(boxes[0].caption, "Could not open MIDI output device");
     EXPECT_EQ(boxes[0].message, "No MIDI output port is available.");
     EXPECT_TRUE(boxes[0].style & wxICON_ERROR);
-    EXPECT_EQ(Frame().transfer_state, TransferState::STATE_IDLE);
+    EXPECT_EQ(Controller().State(), TransferState::STATE_IDLE);
     EXPECT_EQ(Frame().UpdateButton()->GetLabel(), "&Update Firmware");
     EXPECT_EQ(Status(), "File loaded: (8)");
 }
@@ -70,13 +72,12 @@ TEST_F(TransferFaultsTest, NoOutputObject)
     StartApp();
     Load(HexFile("good.hex", 0x1000, Image(8)));
     // As when no back end could be created at start-up.
-    std::unique_ptr<MidiOutput> created = std::move(Frame().midi);
+    Controller().ReleaseOutput();
     PressUpdate();
-    Frame().midi = std::move(created);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Could not open MIDI output device");
     EXPECT_EQ(boxes[0].message, "No MIDI output is available.");
-    EXPECT_EQ(Frame().transfer_state, TransferState::STATE_IDLE);
+    EXPECT_EQ(Controller().State(), TransferState::STATE_IDLE);
 }
 
 TEST_F(TransferFaultsTest, ChosenPortGoneSinceStartUp)
@@ -91,8 +92,8 @@ TEST_F(TransferFaultsTest, ChosenPortGoneSinceStartUp)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Could not open MIDI output device");
     EXPECT_EQ(boxes[0].message, "The MIDI output port \"Second:Second\" is no longer available.");
-    EXPECT_EQ(Frame().transfer_state, TransferState::STATE_IDLE);
-    EXPECT_FALSE(Frame().midi->isPortOpen());
+    EXPECT_EQ(Controller().State(), TransferState::STATE_IDLE);
+    EXPECT_FALSE(Controller().PortOpen());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(first.Count(), 0u);
 }
@@ -139,7 +140,7 @@ TEST_F(TransferFaultsTest, InstrumentThatRestartsAfterTheTrailerCompletes)
     StartApp();
     Load(HexFile("good.hex", 0x1000, Image(8)));
     PressUpdate();
-    while (Frame().transfer_state != TransferState::STATE_DONE)
+    while (Controller().State() != TransferState::STATE_DONE)
         Tick();
     ASSERT_TRUE(port.WaitFor(3, std::chrono::seconds(2)));
     ports.clear();
@@ -166,15 +167,15 @@ TEST_F(TransferFaultsTest, JackServerStopsDuringTheData)
     EXPECT_EQ(boxes[0].caption, "Could not send to MIDI output device");
     EXPECT_EQ(boxes[0].message, "The JACK server has stopped.");
     EXPECT_EQ(Status(), "Download aborted.");
-    EXPECT_EQ(Frame().transfer_state, TransferState::STATE_IDLE);
-    EXPECT_EQ(Frame().UpdateButton()->GetLabel(), "Update Firmware");
+    EXPECT_EQ(Controller().State(), TransferState::STATE_IDLE);
+    EXPECT_EQ(Frame().UpdateButton()->GetLabel(), "&Update Firmware");
 
     // With no server, a new attempt is refused at once.
     boxes.clear();
     PressUpdate();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Could not open MIDI output device");
-    EXPECT_EQ(Frame().transfer_state, TransferState::STATE_IDLE);
+    EXPECT_EQ(Controller().State(), TransferState::STATE_IDLE);
 
     // Once the server and the instrument are back, the next update goes through.
     boxes.clear();
@@ -186,3 +187,5 @@ TEST_F(TransferFaultsTest, JackServerStopsDuringTheData)
     EXPECT_TRUE(back.WaitFor(4 + 2, std::chrono::seconds(2)));
     ports.clear();
 }
+
+} // namespace

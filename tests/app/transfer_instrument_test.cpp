@@ -6,6 +6,8 @@
 #include "tests/support/instrument_process.h"
 #include "transfer/transfer.h"
 
+namespace {
+
 struct InstrumentCase
 {
     const char* name;
@@ -41,7 +43,8 @@ TEST_P(TransferInstrumentTest, InstrumentVerifiesTheImage)
     ASSERT_EQ(Status(), wxString::Format("File loaded: (%d)", c.length));
 
     Press(Frame().UpdateButton());
-    ASSERT_TRUE(RunUntil([&] { return Frame().transfer_state == TransferState::STATE_IDLE; }, std::chrono::minutes(4)));
+    ASSERT_TRUE(
+        RunUntil([&] { return Controller().State() == TransferState::STATE_IDLE; }, std::chrono::minutes(4)));
     EXPECT_EQ(Status(), wxString::Format("Download complete, sent %d bytes", c.length));
     EXPECT_TRUE(boxes.empty());
 
@@ -71,3 +74,5 @@ INSTANTIATE_TEST_SUITE_P(
                     // where 64-byte packets would take 948 and two and a half minutes.
                     InstrumentCase{"Largest", 60670, ID_PACKET_LAST, ID_INTERVAL_FIRST}),
     [](const testing::TestParamInfo<InstrumentCase>& info) { return std::string(info.param.name); });
+
+} // namespace

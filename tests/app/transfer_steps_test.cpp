@@ -10,19 +10,21 @@
 #include "transfer/packet.h"
 #include "transfer/transfer.h"
 
+namespace {
+
 class TransferStepsTest : public UpdaterTest
 {
 protected:
-    TransferState State() { return Frame().transfer_state; }
-    bool PortOpen() { return Frame().midi->isPortOpen(); }
+    TransferState State() { return Controller().State(); }
+    bool PortOpen() { return Controller().PortOpen(); }
     bool IdleForm()
     {
-        return Frame().UpdateButton()->GetLabel() == "Update Firmware" && Frame().ExitButton()->IsEnabled() &&
-               Frame().FileMenu()->IsEnabled(wxID_OPEN) && !Frame().timer->IsRunning();
+        return Frame().UpdateButton()->GetLabel() == "&Update Firmware" && Frame().ExitButton()->IsEnabled() &&
+               Frame().FileMenu()->IsEnabled(wxID_OPEN) && !Controller().TickArmed();
     }
     bool BusyForm()
     {
-        return Frame().UpdateButton()->GetLabel() == "Cancel updating" &&
+        return Frame().UpdateButton()->GetLabel() == "&Cancel updating" &&
                !Frame().ExitButton()->IsEnabled() && !Frame().FileMenu()->IsEnabled(wxID_OPEN);
     }
     // An image of n bytes at 0x1000 whose byte k is k's low byte, but for bytes 2 and 3.
@@ -46,7 +48,7 @@ protected:
 };
 
 // The values of the hex-ASCII characters of a message's payload.
-static Bytes Payload(const Bytes& message)
+Bytes Payload(const Bytes& message)
 {
     Bytes values;
     for (size_t i = 8; i + 2 < message.size(); i += 2) {
@@ -69,8 +71,8 @@ TEST_F(TransferStepsTest, WorkedExampleGoesOutByteForByte)
     EXPECT_TRUE(PortOpen());
     EXPECT_TRUE(BusyForm());
     EXPECT_EQ(Status(), "Downloading...");
-    EXPECT_TRUE(Frame().timer->IsRunning());
-    EXPECT_TRUE(ArmedFor(Frame().timer->GetInterval(), 250));
+    EXPECT_TRUE(Controller().TickArmed());
+    EXPECT_TRUE(ArmedFor(Controller().TickArmedMs(), 250));
     EXPECT_EQ(Frame().ProgressGauge()->GetRange(), 8);
 
     Tick(); // data
@@ -86,7 +88,7 @@ TEST_F(TransferStepsTest, WorkedExampleGoesOutByteForByte)
     EXPECT_EQ(State(), TransferState::STATE_IDLE);
     EXPECT_FALSE(PortOpen());
     EXPECT_TRUE(IdleForm());
-    EXPECT_FALSE(Frame().updating);
+    EXPECT_FALSE(Controller().Updating());
     EXPECT_EQ(Status(), "Download complete, sent 8 bytes");
     EXPECT_EQ(Frame().ProgressGauge()->GetValue(), 8);
 
@@ -207,7 +209,7 @@ TEST_F(TransferStepsTest, CancelAbortsUntilTheTrailerHasLeft)
         ASSERT_TRUE(port.WaitFor(c.messages_sent, std::chrono::seconds(2)));
         PressUpdate(); // cancel
         EXPECT_FALSE(PortOpen());
-        EXPECT_FALSE(Frame().updating);
+        EXPECT_FALSE(Controller().Updating());
         EXPECT_EQ(Frame().ProgressGauge()->GetValue(), c.gauge_after_cancel);
         EXPECT_EQ(State(), c.state_at_cancel);
         EXPECT_EQ(Status(), "Downloading...");
@@ -232,16 +234,16 @@ TEST_F(TransferStepsTest, SettingsChosenDuringATransfer)
     Tick();                  // 256 bytes
     Menu(ID_PACKET_FIRST);   // 64 bytes from the next data message on
     Menu(ID_INTERVAL_FIRST); // 150 ms from the next arming on
-    EXPECT_TRUE(ArmedFor(Frame().timer->GetInterval(), 250));
+    EXPECT_TRUE(ArmedFor(Controller().TickArmedMs(), 250));
     Tick();
-    EXPECT_TRUE(ArmedFor(Frame().timer->GetInterval(), 150));
+    EXPECT_TRUE(ArmedFor(Controller().TickArmedMs(), 150));
     EXPECT_EQ(Frame().ProgressGauge()->GetValue(), 256 + 64);
     while (State() == TransferState::STATE_DATA)
         Tick();
     Tick(); // trailer: the timer keeps the interval of the arming before
     Menu(ID_INTERVAL_FIRST + 2);
     EXPECT_EQ(State(), TransferState::STATE_DONE);
-    EXPECT_TRUE(ArmedFor(Frame().timer->GetInterval(), 150));
+    EXPECT_TRUE(ArmedFor(Controller().TickArmedMs(), 150));
     Tick();
     ASSERT_TRUE(port.WaitFor(2 + 1 + 6, std::chrono::seconds(2)));
     std::vector<size_t> sizes;
@@ -251,21 +253,60 @@ TEST_F(TransferStepsTest, SettingsChosenDuringATransfer)
     EXPECT_EQ(sizes, (std::vector<size_t>{21, 521, 137, 137, 137, 137, 137, 57, 13}));
 }
 
+// A transfer sends the image it started with to its end: a load while it runs (which the
+// window refuses, made here through the controller itself) gives the next transfer another
+// image or none, and changes no byte of this one's.
+TEST_F(TransferStepsTest, LoadDuringATransferLeavesItsImageAlone)
+{
+    MidiCapture& port = AddPort("Instrument");
+    StartApp();
+    const std::string first = HexFile("first.hex", 0x1000, Image(600));
+    const std::string other = HexFile("other.hex", 0x1000, std::vector<unsigned char>(100, 0xEE));
+    Load(first);
+    PressUpdate();
+    TicksToIdle();
+    ASSERT_TRUE(port.WaitFor(5, std::chrono::seconds(2)));
+    const std::vector<Bytes> undisturbed = Received(port);
+
+    struct Case
+    {
+        const char* what;
+        std::string path;
+        int length_after; // of the image loaded once the transfer is over
+    };
+    const Case cases[] = {
+        {"another image", other, 100},
+        {"a refused file", dir.File("missing.hex"), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load(first);
+        PressUpdate();
+        Tick(); // the first 256 bytes
+        Controller().Load(c.path);
+        TicksToIdle();
+        EXPECT_EQ(Status(), "Download complete, sent 600 bytes");
+        EXPECT_EQ(Controller().Image().length, c.length_after);
+        ASSERT_TRUE(port.WaitFor(5, std::chrono::seconds(2)));
+        EXPECT_EQ(Received(port), undisturbed);
+    }
+}
+
 TEST_F(TransferStepsTest, EventsThatDoNothing)
 {
     AddPort("Instrument");
     StartApp();
     Load(HexFile("eight.hex", 0x1000, Image(8)));
-    Frame().ProcessFirmwareEvent(FirmwareEvent::EVENT_TICK);
-    Frame().ProcessFirmwareEvent(static_cast<FirmwareEvent>(7));
+    Controller().ProcessFirmwareEvent(FirmwareEvent::EVENT_TICK);
+    Controller().ProcessFirmwareEvent(static_cast<FirmwareEvent>(7));
     EXPECT_EQ(State(), TransferState::STATE_IDLE);
     EXPECT_EQ(Status(), "File loaded: (8)");
     PressUpdate();
     for (TransferState state : {TransferState::STATE_DATA, TransferState::STATE_TRAILER, TransferState::STATE_DONE}) {
         while (State() != state)
             Tick();
-        Frame().ProcessFirmwareEvent(FirmwareEvent::EVENT_START);
-        Frame().ProcessFirmwareEvent(static_cast<FirmwareEvent>(-1));
+        Controller().ProcessFirmwareEvent(FirmwareEvent::EVENT_START);
+        Controller().ProcessFirmwareEvent(static_cast<FirmwareEvent>(-1));
         EXPECT_EQ(State(), state);
     }
 }
@@ -291,3 +332,5 @@ TEST_F(TransferStepsTest, GaugeFollowsTheBytesHandedOut)
     Tick();
     EXPECT_EQ(Frame().ProgressGauge()->GetValue(), 100);
 }
+
+} // namespace

@@ -7,6 +7,8 @@
 #include "app/ids.h"
 #include "transfer/transfer.h"
 
+namespace {
+
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
@@ -53,7 +55,7 @@ TEST_F(TransferTimeTest, MessageOfAndTimeLeftCountDown)
     EXPECT_EQ(Field1(), "Message 12 of 239, about 57 s left");
     Tick();
     EXPECT_EQ(Field1(), "Message 13 of 239, about 1 min 54 s left"); // 228 x 500 ms
-    EXPECT_TRUE(ArmedFor(Frame().timer->GetInterval(), 500));
+    EXPECT_TRUE(ArmedFor(Controller().TickArmedMs(), 500));
 }
 
 TEST_F(TransferTimeTest, TheLastStepsAndHowLongItTook)
@@ -119,10 +121,10 @@ TEST_F(TransferTimeTest, ThePauseIsCounted)
     const auto press = steady_clock::now();
     PressUpdate();
     EXPECT_EQ(Field1(), "Message 1 of 6, about 3 s left");
-    ASSERT_TRUE(RunUntil([&] { return Field1() == "All 6 messages sent, finishing" || !Frame().Busy(); },
+    ASSERT_TRUE(RunUntil([&] { return Field1() == "All 6 messages sent, finishing" || !Controller().Busy(); },
                          std::chrono::seconds(5)));
     EXPECT_EQ(Field1(), "All 6 messages sent, finishing");
-    ASSERT_TRUE(RunUntil([&] { return !Frame().Busy(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(RunUntil([&] { return !Controller().Busy(); }, std::chrono::seconds(10)));
     const long long waited = std::chrono::duration_cast<milliseconds>(steady_clock::now() - press).count();
     EXPECT_EQ(Status(), "Download complete, sent 1000 bytes");
     EXPECT_GE(waited, 7 * 150 + 2000);
@@ -179,3 +181,5 @@ TEST_F(TransferTimeTest, BothFieldsFitAtTheSlowestSettings)
     EXPECT_EQ(Field1(), "Stopped after 3 of 950 messages");
     EXPECT_TRUE(fits(0) && fits(1));
 }
+
+} // namespace

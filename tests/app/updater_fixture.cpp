@@ -109,12 +109,16 @@ std::string DefaultFirmwareFile()
     return ExecutableFolder() + "/../Firmware/Tarvin.hex";
 }
 
+namespace {
+
 // Start-ups share it; the one test that writes the default firmware file holds it alone.
-static int OpenDefaultFirmwareLock()
+int OpenDefaultFirmwareLock()
 {
     const std::string path = ExecutableFolder() + "/../default-firmware.lock";
     return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
 }
+
+} // namespace
 
 const int UpdaterTest::shipped_pause_seconds = shipped_completion_pause_seconds;
 
@@ -146,7 +150,7 @@ void UpdaterTest::TearDown()
     if (!app_)
         return;
     if (frame_) {
-        frame_->timer->Stop();
+        frame_->Controller().AbandonTransfer();
         if (!frame_->Gone())
             frame_->Destroy();
     }
@@ -208,7 +212,8 @@ bool UpdaterTest::TryStartApp(const std::vector<std::string>& args)
         close(lock);
     // The window lists the ports on a thread of its own once it shows.
     if (started && frame_ && wait_for_ports)
-        EXPECT_TRUE(RunUntil([&] { return !frame_ || frame_->PortsListed(); }, std::chrono::seconds(20)));
+        EXPECT_TRUE(RunUntil([&] { return !frame_ || frame_->Controller().PortsListed(); },
+                             std::chrono::seconds(20)));
     return started;
 }
 
@@ -279,7 +284,7 @@ void UpdaterTest::SetPause(int seconds)
 {
     pause_seconds_ = seconds;
     if (frame_)
-        frame_->engine.completion_pause_seconds = seconds;
+        frame_->Controller().SetCompletionPause(seconds);
 }
 
 wxString UpdaterTest::Status()
@@ -326,7 +331,7 @@ void UpdaterTest::Tick()
 {
     // Longer than a JACK period, so no two messages share one.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    Frame().timer->Notify();
+    Controller().TickNow();
 }
 
 std::string UpdaterTest::HexFile(const std::string& name, int address,

@@ -61,6 +61,8 @@ protected:
     TarvinLoader& App() { return *app_; }
     // The application's window, as start-up made it; the test fails without one.
     TarvinFrame& Frame();
+    // The window's image, output and transfer.
+    TransferController& Controller() { return Frame().Controller(); }
     bool HasFrame() const { return frame_; }
     // The completion pause: the window's from now on, and that of a start-up to come.
     void SetPause(int seconds);

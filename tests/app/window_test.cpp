@@ -1,10 +1,15 @@
 #include "tests/app/updater_fixture.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <wx/gauge.h>
 #include <wx/sizer.h>
 
 #include "app/ids.h"
 #include "transfer/packet.h"
+
+namespace {
 
 using WindowTest = UpdaterTest;
 
@@ -17,9 +22,9 @@ TEST_F(WindowTest, StartsWithOnePortSelected)
     EXPECT_EQ(Status(), "Ready");
     EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: Synth In");
     EXPECT_EQ(Frame().SettingsLabel()->GetLabel(), "One packet of 256 firmware bytes per 250 ms");
-    EXPECT_EQ(Frame().device_index, 0);
-    EXPECT_EQ(Frame().engine.settings.packet_size, 256);
-    EXPECT_EQ(Frame().engine.settings.interval_ms, 250);
+    EXPECT_EQ(Frame().Devices().Index(), 0);
+    EXPECT_EQ(Controller().Settings().packet_size, 256);
+    EXPECT_EQ(Controller().Settings().interval_ms, 250);
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -89,6 +94,17 @@ TEST_F(WindowTest, ControlsInSizerOrder)
         EXPECT_EQ(item->IsShown(), rows[i].control != frame.WireNote() && rows[i].control != frame.FileNote());
         ++i;
     }
+    // Made in the same order: the Tab key and a screen reader go through them top to bottom.
+    std::vector<wxWindow*> made;
+    for (wxWindow* child : frame.GetChildren()) {
+        if (std::any_of(std::begin(rows), std::end(rows),
+                        [&](const Row& row) { return row.control == child; }))
+            made.push_back(child);
+    }
+    std::vector<wxWindow*> shown_order;
+    for (const Row& row : rows)
+        shown_order.push_back(row.control);
+    EXPECT_EQ(made, shown_order);
 
     EXPECT_EQ(frame.UpdateButton()->GetId(), 5003);
     EXPECT_EQ(frame.UpdateButton()->GetLabel(), "&Update Firmware");
@@ -105,3 +121,5 @@ TEST_F(WindowTest, ControlsInSizerOrder)
     EXPECT_EQ(frame.ProgressGauge()->GetValue(), 0);
     EXPECT_TRUE(frame.ProgressGauge()->HasFlag(wxGA_HORIZONTAL));
 }
+
+} // namespace

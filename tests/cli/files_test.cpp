@@ -8,6 +8,9 @@
 #include <iostream>
 #include <sstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "firmware/hex_loader.h"
 #include "firmware/load_status.h"
 #include "cli/options.h"
@@ -153,11 +156,37 @@ TEST_F(CliFiles, CheckRefusesWhatTheLoaderRefusesWithItsReasonAndLine)
     }
 }
 
-TEST_F(CliFiles, CheckOfAFileThatCannotBeOpened)
+// The design's text, then the system's reason; in JSON also a member of its own.
+TEST_F(CliFiles, CheckOfAFileThatCannotBeOpenedSaysTheSystemsReason)
 {
-    const CliResult r = RunCli({"check", dir_.File("missing.hex")});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "tarvin-send: " + dir_.File("missing.hex") + ": Error: Can't open file.\n");
+    ScopedEnv plain("LC_ALL", "C"); // the system's English words, which the texts are
+    const std::string locked = Write("locked.hex", kExampleFile);
+    chmod(locked.c_str(), 0);
+    const struct
+    {
+        const char* name;
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {"missing", dir_.File("missing.hex"), "No such file or directory"},
+        {"a folder", dir_.Path(), "Is a directory"},
+        {"no permission", locked, "Permission denied"}, // not as root
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.path == locked && geteuid() == 0)
+            continue; // root reads a file whatever its permissions
+        const std::string message = c.path + ": Error: Can't open file. " + c.reason;
+        const CliResult r = RunCli({"check", c.path});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "tarvin-send: " + message + "\n");
+        const CliResult json = RunCli({"check", c.path, "--json"});
+        EXPECT_EQ(json.status, 2);
+        const std::vector<Json> objects = JsonLinesOf(json.out);
+        ASSERT_EQ(objects.size(), 1u) << json.out;
+        EXPECT_EQ(objects[0].value("message", ""), message);
+        EXPECT_EQ(objects[0].value("system_reason", ""), c.reason);
+    }
 }
 
 // A file's name is another program's data too: printed escaped on one line, given whole to

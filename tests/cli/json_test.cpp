@@ -11,6 +11,7 @@
 #include "tests/cli/json_output.h"
 #include "tests/support/files.h"
 #include "tests/support/hex_text.h"
+#include "tests/support/scoped_env.h"
 
 TEST(JsonString, EscapesWhatJsonMustAndReplacesBytesThatAreNotUtf8)
 {
@@ -86,6 +87,7 @@ TEST_F(CliJson, EachCommandWritesItsObjectsAndEveryErrorOneErrorObject)
     const std::string signed_file = Write("signed.hex", signed_text);
     const std::string syx = dir_.File("out.syx");
     const std::string missing = dir_.File("missing.hex");
+    ScopedEnv plain("LC_ALL", "C"); // the system's reason in English
     // The signature line and 38 records.
     const std::string kCutShort =
         "the file has no end-of-file record, so it may have been cut short: 39 lines were read";
@@ -139,7 +141,10 @@ TEST_F(CliJson, EachCommandWritesItsObjectsAndEveryErrorOneErrorObject)
         {"refused file",
          {"check", missing, "--json"},
          2,
-         {{"type", "error"}, {"status", 2}, {"message", missing + ": Error: Can't open file."}}},
+         {{"type", "error"},
+          {"status", 2},
+          {"message", missing + ": Error: Can't open file. No such file or directory"},
+          {"system_reason", "No such file or directory"}}},
         {"export to standard output",
          {"export", example, "-o", "-", "--json"},
          1,

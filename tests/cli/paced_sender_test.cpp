@@ -47,7 +47,7 @@ TEST(PacedSender, EachMessageWaitsAWholeIntervalAfterTheLastHandOverEnded)
         Quiet quiet;
         StopRequest never;
         sender.Run(never, quiet);
-        ASSERT_EQ(sender.ports[0]->status, 0) << sender.ports[0]->error;
+        ASSERT_EQ(sender.ports[0]->verdict.delivery, Delivery::DELIVERED) << sender.ports[0]->verdict.error;
         ASSERT_EQ(output.began.size(), 4u); // header, two data, trailer
         for (size_t k = 1; k < output.began.size(); ++k)
             EXPECT_GE(output.began[k] - output.ended[k - 1], milliseconds(interval.value)) << k;

@@ -513,8 +513,9 @@ TEST_F(CliSend, TwoInstrumentsAtOnceAndOneFailsAlone)
     EXPECT_TRUE(PlainLines(send.Output())) << send.Output();
 }
 
-// Runs tarvin-send with a terminal as its standard output; returns all it wrote there.
-static std::string RunOnTerminal(const std::vector<std::string>& args, int* status)
+// Runs tarvin-send with a terminal of type `term` as its standard output; returns all it
+// wrote there.
+static std::string RunOnTerminal(const char* term, const std::vector<std::string>& args, int* status)
 {
     std::vector<std::string> words = {TARVIN_SEND};
     words.insert(words.end(), args.begin(), args.end());
@@ -527,6 +528,7 @@ static std::string RunOnTerminal(const std::vector<std::string>& args, int* stat
     if (pid == 0) {
         const int null_fd = open("/dev/null", O_WRONLY);
         dup2(null_fd, 2);
+        setenv("TERM", term, 1);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -548,7 +550,8 @@ TEST_F(CliSend, OnATerminalProgressIsOneLineRewrittenInPlace)
     InstrumentProcess instrument;
     ASSERT_TRUE(instrument.Start());
     int status = -1;
-    const std::string text = RunOnTerminal({"send", Image(300), "--port", "tarvin", "--packet", "64",
+    const std::string text = RunOnTerminal("xterm",
+                                           {"send", Image(300), "--port", "tarvin", "--packet", "64",
                                             "--interval", "150", "--completion-pause", "0"},
                                            &status);
     EXPECT_TRUE(Delivered(status, jack_.Log())) << status << text;
@@ -562,6 +565,28 @@ TEST_F(CliSend, OnATerminalProgressIsOneLineRewrittenInPlace)
     EXPECT_TRUE(Contains(text, " s (300 of 300 bytes)\033[K\r\n")) << text; // the terminal's line end
     EXPECT_TRUE(Contains(text, "\033[K")) << text;
     EXPECT_TRUE(Contains(text, ": delivered, sent 300 bytes")) << text;
+    EXPECT_EQ(instrument.WaitExit(seconds(10)), 0) << instrument.Output();
+}
+
+// A terminal that says it moves no cursor (Emacs' shell) gets what a log gets: plain lines.
+TEST_F(CliSend, OnADumbTerminalProgressIsPlainLines)
+{
+    InstrumentProcess instrument;
+    ASSERT_TRUE(instrument.Start());
+    int status = -1;
+    std::string text = RunOnTerminal("dumb",
+                                     {"send", Image(300), "--port", "tarvin", "--packet", "64", "--interval",
+                                      "150", "--completion-pause", "0"},
+                                     &status);
+    EXPECT_TRUE(Delivered(status, jack_.Log())) << status << text;
+    // The terminal ends each line with "\r\n" of its own; no other carriage return, no escape.
+    for (size_t at; (at = text.find("\r\n")) != std::string::npos;)
+        text.erase(at, 1);
+    EXPECT_TRUE(PlainLines(text)) << text;
+    EXPECT_TRUE(Contains(text, "\nMessage 1 of 7, about ")) << text;
+    EXPECT_TRUE(Contains(text, "\nMessage 6 of 7, ")) << text;
+    EXPECT_TRUE(Contains(text, "\nAll 7 messages sent, finishing (300 of 300 bytes, ")) << text;
+    EXPECT_TRUE(Contains(text, ": delivered, sent 300 bytes\n")) << text;
     EXPECT_EQ(instrument.WaitExit(seconds(10)), 0) << instrument.Output();
 }
 

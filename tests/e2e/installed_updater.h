@@ -41,12 +41,17 @@ protected:
     // Waits until the instrument has printed `n` verdicts; they are all it printed.
     std::vector<std::string> WaitForVerdicts(size_t n, std::chrono::milliseconds timeout);
     std::string UpdaterOutput() const { return updater_.Output(); }
-    bool WaitForUpdaterOutput(const std::string& text, std::chrono::milliseconds timeout)
+    bool WaitForUpdaterOutput(const std::string& text, std::chrono::milliseconds timeout, int times = 1)
     {
-        return updater_.WaitForOutput(text, timeout);
+        return updater_.WaitForOutput(text, timeout, times);
     }
     // Ctrl+Q, as a user ends the program; its exit status, or nothing if it still runs.
     std::optional<int> QuitUpdater();
+    // The updater's exit status once it has ended by itself, or nothing if it still runs.
+    std::optional<int> WaitForUpdaterExit(std::chrono::milliseconds timeout)
+    {
+        return updater_.WaitExit(timeout);
+    }
 
     // Where screenshots worth keeping go (in the build tree).
     static std::string ScreenshotPath(const std::string& name);

@@ -22,6 +22,11 @@ public:
     int fail_on_send = 0; // the n-th message (from 1) throws; 0: none does
     bool fail_on_close = false;
     int not_taken = 0; // what NotTaken says, as of a MIDI service that died
+    // What the end of the watch finds: times the service fell behind, or, when set, what
+    // spoiled the transfer (thrown).
+    int fell_behind = 0;
+    std::string spoiled;
+    int end_watches = 0;
     // When set, what the console held at each message handed over.
     const std::ostringstream* console = nullptr;
     std::vector<std::string> console_at_send;
@@ -42,6 +47,13 @@ public:
             throw TransferError(TransferErrorKind::Library, "The output failed to close.");
     }
     int NotTaken() const override { return not_taken; }
+    int EndWatch() override
+    {
+        ++end_watches;
+        if (!spoiled.empty())
+            throw TransferError(TransferErrorKind::OtherSender, spoiled);
+        return fell_behind;
+    }
 };
 
 // An image as a load leaves it: `bytes` from 0x1000 on.

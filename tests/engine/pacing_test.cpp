@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "transfer/pacing.h"
+#include "transfer/packet.h"
 #include "transfer/progress.h"
 
 TEST(Pacing, EstimateOfWholeTransfers)
@@ -58,8 +59,8 @@ TEST(Pacing, DurationsRoundToTheNearestSecond)
 // 31,250 baud at 10 bits a byte: a full 256-byte message (521 bytes) takes 166.72 ms.
 TEST(Pacing, OnlyTheFastestFullPacketsOutrunAMidiCable)
 {
-    EXPECT_EQ(DataMessageWireBytes(256), 521);
-    EXPECT_EQ(DataMessageWireBytes(64), 137);
+    EXPECT_EQ(DataMessageBytes(256), 521);
+    EXPECT_EQ(DataMessageBytes(64), 137);
     for (int size : {64, 128, 256})
         for (int interval : {150, 250, 500}) {
             SCOPED_TRACE(testing::Message() << size << " / " << interval);

@@ -596,12 +596,17 @@ TEST_F(HexLoading, UnopenablePathsPrintNothingAndSaySo)
         EXPECT_FALSE(load.loaded());
         EXPECT_FALSE(load.opened);
         EXPECT_EQ(console, "");
+        // The system says why a path names no file, on every system (a folder's words are
+        // checked where they are known, on POSIX).
+        if (path != folder)
+            EXPECT_NE(load.refusal.system_reason, "");
     }
     // The window keeps its image only for a file it could not open: one opened, read and
-    // refused says so.
+    // refused says so, and it is the loader's refusal, not the system's.
     EXPECT_FALSE(Load("\n:0410000001020304E2\n"));
     EXPECT_EQ(load.refusal.code, LoadError::LOAD_CANT_OPEN);
     EXPECT_TRUE(load.opened);
+    EXPECT_EQ(load.refusal.system_reason, "");
 }
 
 // The line a refusal is about, where it is about one.

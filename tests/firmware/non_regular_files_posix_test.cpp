@@ -1,14 +1,17 @@
 // What only POSIX systems have in a folder: FIFOs, sockets and device files.
 #include "tests/firmware/firmware_test_files.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include "tests/support/fifo.h"
+#include "tests/support/scoped_env.h"
 
 using ByteList = std::vector<unsigned char>;
 using HexLoading = FirmwareTest;
@@ -54,3 +57,41 @@ TEST_F(HexLoading, OnlyRegularFilesAreRead)
     EXPECT_EQ(Sent(), (ByteList{0xDE, 0xAD}));
 }
 
+// A file that cannot be opened says why in the system's own words, and the load prints
+// nothing of it; where the system has no words (a FIFO), there is no reason.
+TEST_F(HexLoading, AFileThatCannotBeOpenedGivesTheSystemsReason)
+{
+    // The system's English words, which the expected texts are: the test's locale.
+    ScopedEnv plain("LC_ALL", "C");
+    const std::string good = Write("good.hex", Bytes(":02100000DEAD63\n"));
+    const std::string locked = Write("locked.hex", Bytes(":02100000DEAD63\n"));
+    chmod(locked.c_str(), 0);
+    const std::string fifo = dir.File("fifo.hex");
+    ASSERT_TRUE(MakeFifo(fifo));
+    const bool root = geteuid() == 0; // reads any file whatever its permissions
+    const struct
+    {
+        const char* name;
+        std::string path;
+        int error; // 0: no words
+    } cases[] = {
+        {"missing", dir.File("missing.hex"), ENOENT},
+        {"a folder", dir.Path(), EISDIR},
+        {"under a file", good + "/firmware.hex", ENOTDIR},
+        {"a FIFO", fifo, 0},
+        {"no permission", locked, EACCES}, // not as root
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.error == EACCES && root)
+            continue; // root reads a file whatever its permissions
+        EXPECT_FALSE(LoadPath(c.path));
+        EXPECT_FALSE(load.opened);
+        EXPECT_EQ(load.refusal.code, LoadError::LOAD_CANT_OPEN);
+        EXPECT_EQ(load.refusal.system_reason, c.error ? std::strerror(c.error) : "");
+        EXPECT_EQ(console, "");
+        // Nothing of it stays for the next load.
+        ASSERT_TRUE(LoadPath(good));
+        EXPECT_EQ(load.refusal.system_reason, "");
+    }
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "firmware/device_signature.h"
+#include "firmware/hex_loader.h"
 #include "firmware/hexdigits.h"
 #include "firmware/load_status.h"
 
@@ -49,4 +50,33 @@ TEST(LoadStatus, TextForEachErrorCode)
     EXPECT_STREQ(LoadErrorText(LoadError::LOAD_NOT_HEX), "Error: File is not an Intel HEX file.");
     EXPECT_EQ(LoadErrorText(static_cast<LoadError>(7)), nullptr);
     EXPECT_EQ(LoadErrorText(static_cast<LoadError>(-1)), nullptr);
+}
+
+// Why nothing loaded, in one line, and where the system's reason goes.
+TEST(LoadStatus, RefusalHeadlineAndTheSystemsReason)
+{
+    const struct
+    {
+        LoadRefusal refusal;
+        const char* headline;
+        const char* with_reason;
+    } cases[] = {
+        {{LoadError::LOAD_CANT_OPEN, "", 0, "No such file or directory"},
+         "Error: Can't open file.",
+         "Error: Can't open file. No such file or directory"},
+        {{LoadError::LOAD_CANT_OPEN, "", 0, ""}, "Error: Can't open file.", "Error: Can't open file."},
+        {{LoadError::LOAD_CANT_OPEN, "Can't read from file", 0, "Input/output error"},
+         "Can't read from file",
+         "Can't read from file: Input/output error"},
+        {{LoadError::LOAD_HIGH_ADDRESS,
+          "Address out of range > 0xFCFD\nRecord on line 3 stores address 64766", 3, ""},
+         "Address out of range > 0xFCFD",
+         "Address out of range > 0xFCFD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.headline);
+        const std::string headline = RefusalHeadline(c.refusal);
+        EXPECT_EQ(headline, c.headline);
+        EXPECT_EQ(WithSystemReason(headline, c.refusal), c.with_reason);
+    }
 }

@@ -1,0 +1,130 @@
+# bash completion for tarvin-send                                   -*- shell-script -*-
+# Loaded by bash-completion, whose helpers it uses. The packet sizes and intervals come from
+# tarvin-send itself (--choices), the port names from `tarvin-send list --json`.
+
+# The word being completed as the program will get it: without the backslashes that quote
+# the next character (bare, any; after a double quote, only \\, \", \$ and \`).
+_tarvin_send_unescape()
+{
+    local word=$1 quoted=$2 plain= i
+    for ((i = 0; i < ${#word}; i++)); do
+        if [[ ${word:i:1} == \\ && (-z $quoted || ${word:i+1:1} == [\\\"\$\`]) ]]; then
+            ((i++))
+        fi
+        plain+=${word:i:1}
+    done
+    printf '%s' "$plain"
+}
+
+# The output ports, one name an element of the array `ports`, decoded from the JSON strings
+# `list --json` gives. A byte that is not UTF-8 reaches JSON as U+FFFD, which no port's name
+# has: such a name is left out, as --port could not be given it from here.
+_tarvin_send_ports()
+{
+    local line name
+    ports=()
+    while IFS= read -r line; do
+        [[ $line == *'"type":"port"'* && $line =~ \"name\":\"(([^\"\\]|\\.)*)\" ]] || continue
+        name=${BASH_REMATCH[1]}
+        [[ $name =~ (^|[^\\])(\\\\)*\\ufffd ]] && continue
+        # Left to right, as JSON reads it: an escaped quote, then printf's own escapes
+        # (\\, \n, \t, \b, \f, \r and \u00XX are all JSON has here).
+        name=${name//\\\"/\"}
+        printf -v name '%b' "$name"
+        ports+=("$name")
+    done < <("$1" list --json 2>/dev/null)
+}
+
+# COMPREPLY from the names of `ports` that begin with the word being completed, each quoted
+# as the word began: bare (backslashes, or $'...' for control characters), or inside the
+# single or double quote the user opened, which readline leaves in place and closes.
+_tarvin_send_reply_ports()
+{
+    local name typed quoted
+    case $cur in
+        \'*) typed=${cur:1} ;;
+        \"*) typed=$(_tarvin_send_unescape "${cur:1}" \") ;;
+        *) typed=$(_tarvin_send_unescape "$cur") ;;
+    esac
+    COMPREPLY=()
+    for name in "${ports[@]}"; do
+        [[ $name == "$typed"* ]] || continue
+        case $cur in
+            \'*) quoted=${name//\'/\'\\\'\'} ;;
+            \"*)
+                quoted=${name//\\/\\\\}
+                quoted=${quoted//\"/\\\"}
+                quoted=${quoted//\$/\\\$}
+                quoted=${quoted//\`/\\\`}
+                ;;
+            *) printf -v quoted '%q' "$name" ;;
+        esac
+        COMPREPLY+=("$quoted")
+    done
+    # A bare word is completed after its last colon: readline breaks words there.
+    [[ $cur == [\'\"]* ]] || __ltrim_colon_completions "$cur"
+}
+
+_tarvin_send()
+{
+    local cur prev words cword split
+    _init_completion -s -n : || return
+
+    local command= i
+    for ((i = 1; i < cword; i++)); do
+        case ${words[i]} in
+            -o | --output | --port | --packet | --interval | --completion-pause) ((i++)) ;;
+            -*) ;;
+            *)
+                command=${words[i]}
+                break
+                ;;
+        esac
+    done
+
+    case $prev in
+        --packet | --interval)
+            local choices
+            choices=$("$1" --choices "${prev#--}" 2>/dev/null | cut -f1)
+            COMPREPLY=($(compgen -W "$choices" -- "$cur"))
+            return
+            ;;
+        --port)
+            local -a ports
+            _tarvin_send_ports "$1"
+            _tarvin_send_reply_ports
+            return
+            ;;
+        -o | --output)
+            _filedir syx
+            [[ - == "$cur"* ]] && COMPREPLY+=(-)
+            return
+            ;;
+    esac
+    $split && return
+
+    local options="--json --verbose --help --version"
+    case $command in
+        export) options+=" -o --output --packet" ;;
+        send) options+=" --port --packet --interval --send-anyway" ;;
+    esac
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+    elif [[ -z $command ]]; then
+        COMPREPLY=($(compgen -W "list check export send" -- "$cur"))
+    elif [[ $command == @(check|export|send) ]]; then
+        # Only the firmware file is a word of its own after the command.
+        local file=
+        for ((i++; i < cword; i++)); do
+            case ${words[i]} in
+                -o | --output | --port | --packet | --interval | --completion-pause) ((i++)) ;;
+                -*) ;;
+                *) file=${words[i]} ;;
+            esac
+        done
+        [[ -n $file ]] || _filedir hex
+    fi
+} &&
+    complete -F _tarvin_send tarvin-send
+
+# ex: filetype=sh

@@ -1,0 +1,274 @@
+// The updater's window as a screen reader and a keyboard user meet it: read through AT-SPI
+// on a session bus of the test's own, driven by real key presses.
+
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "tests/e2e/installed_updater.h"
+
+using namespace std::chrono_literals;
+
+static const char kSignature[] = "ORVANE-TARVIN-01 Accessibility test image";
+static const std::string kReader = TARVIN_SOURCE_DIR "/tests/e2e/accessible_tree.py";
+
+// One object of the window, as tests/e2e/accessible_tree.py prints it.
+struct Accessible
+{
+    int depth = 0;
+    std::string role, name, description, value;
+};
+
+static std::string Unescaped(const std::string& field)
+{
+    std::string text;
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 1 < field.size()) {
+            const char c = field[++i];
+            text += c == 't' ? '\t' : c == 'n' ? '\n' : c;
+        } else {
+            text += field[i];
+        }
+    }
+    return text;
+}
+
+static std::vector<Accessible> ParseTree(const std::string& text)
+{
+    std::vector<Accessible> objects;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::istringstream split(line);
+        for (std::string field; std::getline(split, field, '\t');)
+            fields.push_back(Unescaped(field));
+        if (line.back() == '\t')
+            fields.emplace_back();
+        if (fields.size() == 5)
+            objects.push_back({std::stoi(fields[0]), fields[1], fields[2], fields[3], fields[4]});
+    }
+    return objects;
+}
+
+class AccessibleWindowTest : public UpdaterE2eTest
+{
+protected:
+    void SetUp() override
+    {
+        // The accessibility bus starts on this session bus, for this test's updater alone.
+        ASSERT_TRUE(bus_.Start("dbus-daemon", {"--session", "--nofork", "--print-address=1"}, true));
+        ASSERT_TRUE(bus_.WaitForOutput("\n", 10s)) << bus_.ErrorOutput();
+        std::string address = bus_.Output();
+        address.erase(address.find('\n'));
+        bus_address_.emplace("DBUS_SESSION_BUS_ADDRESS", address);
+        // The test program turns GTK's bridge off for every other test.
+        bridge_.emplace("NO_AT_BRIDGE", "0");
+    }
+
+    // The window's objects now, in the tree's order; empty when it could not be read.
+    std::vector<Accessible> Tree()
+    {
+        const auto out = RunTool(kReader, {"tree", "tarvin-updater"}, 20s);
+        return out ? ParseTree(*out) : std::vector<Accessible>();
+    }
+
+    // The first object of `role` now; empty when there is none.
+    std::optional<Accessible> Find(const std::string& role)
+    {
+        for (const Accessible& object : Tree()) {
+            if (object.role == role)
+                return object;
+        }
+        return std::nullopt;
+    }
+
+    // Reads the window until `holds` is true of the status bar's object, or `timeout` passes.
+    std::optional<Accessible> WaitForStatusBar(const std::function<bool(const Accessible&)>& holds,
+                                               std::chrono::milliseconds timeout)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            const auto bar = Find("status bar");
+            if (bar && holds(*bar))
+                return bar;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return std::nullopt;
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+    std::optional<Accessible> WaitForStatus(const std::string& text, std::chrono::milliseconds timeout)
+    {
+        return WaitForStatusBar([&](const Accessible& bar) { return bar.name == text; }, timeout);
+    }
+
+    // A loaded machine makes the JACK server fall behind now and then, which the window rightly
+    // reports in a box as the outcome shows; the box is answered, and must have had a cause.
+    void AnswerFellBehindBox()
+    {
+        if (const auto box = FindWindow("The MIDI service fell behind", 500ms)) {
+            EXPECT_NE(jack.Log().find("XRun"), std::string::npos) << jack.Log();
+            EXPECT_TRUE(PressKeys(*box, {"Return"}));
+            std::this_thread::sleep_for(300ms);
+        }
+    }
+
+    // Starts listening for changes of names until `text` is one, or for `seconds`.
+    testing::AssertionResult Listen(ChildProcess& listener, const std::string& text, int seconds)
+    {
+        if (auto started =
+                listener.Start(kReader, {"watch", "tarvin-updater", std::to_string(seconds), text});
+            !started)
+            return started;
+        if (!listener.WaitForOutput("listening", 20s))
+            return testing::AssertionFailure() << "the reader does not listen: " << listener.Output();
+        return testing::AssertionSuccess();
+    }
+
+private:
+    ChildProcess bus_;
+    std::optional<ScopedEnv> bus_address_;
+    std::optional<ScopedEnv> bridge_;
+};
+
+// What the window shows, a screen reader reads: every control with its role and its text,
+// the progress bar by name with its value, the status line with its state, the estimate,
+// the countdown and the outcome; and the outcome's arrival is an event it can speak.
+TEST_F(AccessibleWindowTest, AScreenReaderReadsTheWindowBeforeDuringAndAfterAnUpdate)
+{
+    ASSERT_TRUE(jack.Start());
+    ASSERT_TRUE(instrument.Start({"--transfers", "2", "--timeout", "60"}));
+    // 16 data messages of 256 bytes, one every 250 ms: 4 s to read the window in.
+    InstallFirmware(HexFileText(kSignature, CountingBytes(4096, 0x11, 3)));
+    ASSERT_TRUE(StartUpdater());
+
+    const std::vector<Accessible> ready = Tree();
+    ASSERT_FALSE(ready.empty()) << "the window cannot be read through AT-SPI";
+    const std::string file_line =
+        "File: Tarvin.hex \"Accessibility test image\", 4096 bytes, checksum 0x082C";
+    std::vector<std::pair<std::string, std::string>> controls;
+    for (const Accessible& object : ready) {
+        EXPECT_FALSE(object.role.empty() || object.role == "unknown") << object.name;
+        // Containers (the frame's filler and panel) have nothing to say of their own.
+        if (object.role == "filler" || object.role == "panel")
+            continue;
+        // The file line is cut to the window's width; its description holds the whole.
+        const bool whole_file_line = object.name.rfind("File: Tarvin.hex", 0) == 0 &&
+                                     object.description.find(file_line) != std::string::npos;
+        controls.emplace_back(object.role, whole_file_line ? file_line : object.name);
+    }
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"frame", "Tarvin Firmware Updater"},
+        {"label", "Device: Tarvin Bootloader (emulated)"},
+        {"label", file_line},
+        {"label", "One packet of 256 firmware bytes per 250 ms"},
+        {"push button", "Update Firmware"},
+        {"push button", "Exit"},
+        {"progress bar", "Update progress"},
+        {"status bar", "Ready"},
+    };
+    EXPECT_EQ(controls, expected);
+    const auto gauge = Find("progress bar");
+    ASSERT_TRUE(gauge);
+    EXPECT_EQ(gauge->value, "0");
+    const auto idle = Find("status bar");
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(idle->description, "about 5 s + 5 s to finish");
+
+    ChildProcess listener;
+    const std::string outcome = "Download complete, sent 4096 bytes";
+    ASSERT_TRUE(Listen(listener, outcome, 30));
+    ASSERT_TRUE(Press({"ctrl+u"}));
+
+    // Mid-update: the bar has a value strictly between empty and full.
+    const auto running = WaitForStatusBar(
+        [](const Accessible& bar) { return bar.description.rfind("Message ", 0) == 0; }, 10s);
+    ASSERT_TRUE(running) << UpdaterOutput();
+    EXPECT_EQ(running->name, "Downloading...");
+    std::optional<Accessible> part_way;
+    for (int i = 0; i < 20 && !part_way; ++i) {
+        const auto bar = Find("progress bar");
+        if (bar && !bar->value.empty() && std::stod(bar->value) > 0 && std::stod(bar->value) < 1)
+            part_way = bar;
+    }
+    ASSERT_TRUE(part_way) << "the progress bar was never read part-way";
+    EXPECT_EQ(part_way->name, "Update progress");
+    const auto cancel = Find("push button");
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->name, "Cancel updating");
+
+    // The outcome comes as a change of the status bar's name, the event a screen reader speaks.
+    ASSERT_EQ(listener.WaitExit(30s), 0) << listener.Output();
+    const std::vector<std::string> heard =
+        LinesAmong(listener.Output(), {"status bar | Downloading...", "status bar | " + outcome});
+    EXPECT_EQ(heard, (std::vector<std::string>{"status bar | Downloading...", "status bar | " + outcome}))
+        << listener.Output();
+
+    const auto done = WaitForStatus(outcome, 5s);
+    ASSERT_TRUE(done);
+    AnswerFellBehindBox();
+    EXPECT_EQ(done->description.rfind("Took ", 0), 0u) << done->description;
+    const auto full = Find("progress bar");
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->value, "1");
+    EXPECT_EQ(QuitUpdater(), 0);
+}
+
+// No control has the focus at start: a stray Enter or Space sends nothing to the port the
+// window chose. The first Tab reaches Update Firmware, the next one Exit, as they read.
+TEST_F(AccessibleWindowTest, KeysAtStartSendNothingAndTabGoesTopToBottom)
+{
+    ASSERT_TRUE(jack.Start());
+    ASSERT_TRUE(instrument.Start({"--transfers", "2", "--timeout", "60"}));
+    InstallFirmware(HexFileText(kSignature, CountingBytes(1024, 0x05, 9)));
+    ASSERT_TRUE(StartUpdater());
+
+    ASSERT_TRUE(Press({"Return", "space", "KP_Enter"}));
+    EXPECT_FALSE(WaitForUpdaterOutput("Firmware Header:", 1s)) << "a key at start began an update";
+    const auto idle = Find("status bar");
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(idle->name, "Ready");
+
+    ASSERT_TRUE(Press({"Tab", "Return"}));
+    ASSERT_TRUE(WaitForUpdaterOutput("Firmware Header:", 5s)) << "the first Tab is not on Update Firmware";
+    ASSERT_TRUE(WaitForStatus("Download complete, sent 1024 bytes", 20s));
+    AnswerFellBehindBox();
+    const std::vector<std::string> verdicts = WaitForVerdicts(1, 5s);
+    ASSERT_EQ(verdicts.size(), 1u) << instrument.Output();
+    EXPECT_EQ(verdicts[0].rfind("PASS: received 1024 bytes", 0), 0u) << verdicts[0];
+
+    // The focus stayed on Update Firmware through the update; Exit is next.
+    ASSERT_TRUE(Press({"Tab", "Return"}));
+    EXPECT_EQ(WaitForUpdaterExit(5s), 0) << "the second Tab is not on Exit";
+    EXPECT_EQ(CountLines(UpdaterOutput(), "Firmware Header:"), 1u);
+}
+
+// Alt+U starts an update after an update and after a cancel, as it does the first time;
+// Alt+C cancels one under way.
+TEST_F(AccessibleWindowTest, AltUStartsEveryUpdateAndAltCCancelsOne)
+{
+    ASSERT_TRUE(jack.Start());
+    ASSERT_TRUE(instrument.Start({"--transfers", "4", "--timeout", "60"}));
+    // 8 data messages: 2 s to cancel in.
+    InstallFirmware(HexFileText(kSignature, CountingBytes(2048, 0x07, 5)));
+    ASSERT_TRUE(StartUpdater());
+
+    ASSERT_TRUE(Press({"alt+u"}));
+    ASSERT_TRUE(WaitForStatus("Download complete, sent 2048 bytes", 20s)) << UpdaterOutput();
+    AnswerFellBehindBox();
+
+    for (int times = 2; times <= 3; ++times) {
+        SCOPED_TRACE(times);
+        ASSERT_TRUE(Press({"alt+u"}));
+        ASSERT_TRUE(WaitForUpdaterOutput("Firmware Header:", 5s, times)) << "Alt+U started nothing";
+        ASSERT_TRUE(Press({"alt+c"}));
+        const auto stopped = WaitForStatus("Download aborted.", 5s);
+        ASSERT_TRUE(stopped) << "Alt+C cancelled nothing";
+        EXPECT_EQ(stopped->description.rfind("Stopped after ", 0), 0u) << stopped->description;
+        const auto button = Find("push button");
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->name, "Update Firmware");
+    }
+    EXPECT_EQ(CountLines(UpdaterOutput(), "Firmware Trailer:"), 1u);
+    EXPECT_EQ(QuitUpdater(), 0);
+}
