@@ -20,8 +20,8 @@ if [ -z "$cxx" ]; then
 fi
 
 mkdir -p "$build"
-cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTARVIN_FUZZ=ON >"$build/configure.log" 2>&1 || { cat "$build/configure.log" >&2; exit 2; }
+(cd "$root" && cmake --preset fuzz -DCMAKE_CXX_COMPILER="$cxx") >"$build/configure.log" 2>&1 \
+  || { cat "$build/configure.log" >&2; exit 2; }
 cmake --build "$build" --target hex_loader_fuzz -j"$(nproc)"
 
 corpus="$build/corpus"

@@ -15,8 +15,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 started=$SECONDS
 build="$root/build-asan"
 supp="$root/tests/sanitizers"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
-  -DTARVIN_SANITIZE=ON -DTARVIN_COMPILER_CACHE=ON >/dev/null
+(cd "$root" && cmake --preset sanitize >/dev/null)
 cmake --build "$build" -j"$(nproc)"
 
 # Settings for every instrumented process: stop at the first report, write it to a file

@@ -7,8 +7,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh" --test
 
 build="$root/build-nojack"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
-  -DTARVIN_WITH_JACK=OFF -DTARVIN_COMPILER_CACHE=ON >/dev/null
+(cd "$root" && cmake --preset nojack >/dev/null)
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
 # The tests that run a JACK server are not built here; the label keeps any that were out.

@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Prepares the Windows cross build: MinGW-w64 (posix threads), Wine, NSIS, and RtMidi and
-# wxWidgets built for 64-bit Windows from Debian's own source packages.
+# wxWidgets built for 64-bit Windows from Debian's own source packages; then builds with the
+# presets windows-core and windows-app and has ctest run the tests through Wine, the
+# cross-compiling emulator (the tests themselves are in tests/windows/).
 #   scripts/windows.sh deps    install packages, fetch sources, build the libraries (default)
 #   scripts/windows.sh packages  install packages and fetch sources, nothing more
 #   scripts/windows.sh probe   deps, then build small probes and run them under Wine
-#   scripts/windows.sh env     print the variables later steps use (CMake/Wine settings)
+#   scripts/windows.sh env     print the variables the presets and later steps use
 #   scripts/windows.sh core    builds the core, tarvin-send.exe and the core's tests for
-#                              Windows (no wxWidgets needed), runs the tests under Wine, and
-#                              checks tarvin-send.exe against the Linux build in build/
+#                              Windows (no wxWidgets needed) and runs them under Wine, with
+#                              tarvin-send.exe checked against the Linux build in build/
 #   scripts/windows.sh app     deps, then builds tarvin-updater.exe, tests its window under
 #                              Wine on Xvfb, packs the installer and the zip and installs it
 # Everything built lives outside the clone, in $TARVIN_WINDOWS_CACHE (default
 # /var/cache/tarvin-windows for root, ~/.cache/tarvin-windows otherwise), in folders keyed
 # by the package version and a hash of the build options: a second run only checks them.
+# TARVIN_WINEPREFIX gives a run a Wine prefix of its own instead of the cache's.
 set -euo pipefail
 # A failed step inside $(...) must stop the script too.
 shopt -s inherit_errexit
@@ -203,14 +206,28 @@ packages() {
   fetch_source rtmidi "$(source_version rtmidi)" >/dev/null
 }
 
-# What a CMake configure for Windows needs, as lines a shell can eval.
+# What a CMake configure for Windows needs (the presets windows-core and windows-app read
+# it): exported here, or printed as lines a shell can eval.
+#   export_env RTMIDI_SOURCE WX_PREFIX
+export_env() {
+  export TARVIN_WINDOWS_CACHE=$cache
+  export TARVIN_WINDOWS_RTMIDI_SOURCE=$1
+  export TARVIN_WINDOWS_PREFIXES=$2
+  export TARVIN_WINDOWS_WX_CONFIG=${2:+$2/bin/wx-config}
+  # Wine, as ctest runs the cross-built tests: no display unless a test brings its own.
+  TARVIN_WINDOWS_EMULATOR=$(IFS=';'; echo "env;-u;DISPLAY;${wine_env[*]};wine")
+  export TARVIN_WINDOWS_EMULATOR
+}
+
 print_env() {
-  printf 'export %s=%q\n' \
-    TARVIN_WINDOWS_CACHE "$cache" \
-    TARVIN_WINDOWS_TOOLCHAIN "$here/mingw-w64.cmake" \
-    TARVIN_WINDOWS_PREFIXES "$rtmidi_prefix;$wx_prefix" \
-    TARVIN_WINDOWS_WX_CONFIG "$wx_prefix/bin/wx-config" \
-    TARVIN_WINDOWS_RTMIDI_SOURCE "$(fetch_source rtmidi "$(source_version rtmidi)")"
+  export_env "$(fetch_source rtmidi "$(source_version rtmidi)")" "$wx_prefix"
+  TARVIN_WINDOWS_PREFIXES="$rtmidi_prefix;$wx_prefix"
+  local name
+  for name in TARVIN_WINDOWS_CACHE TARVIN_WINDOWS_RTMIDI_SOURCE TARVIN_WINDOWS_PREFIXES \
+              TARVIN_WINDOWS_WX_CONFIG TARVIN_WINDOWS_EMULATOR; do
+    printf 'export %s=%q\n' "$name" "${!name}"
+  done
+  printf 'export TARVIN_WINDOWS_TOOLCHAIN=%q\n' "$here/mingw-w64.cmake"
   local setting
   for setting in "${wine_env[@]}"; do printf 'export %s=%q\n' "${setting%%=*}" "${setting#*=}"; done
 }
@@ -220,16 +237,18 @@ print_env() {
 # no ALSA driver, whose failure to find a sound card fills stderr (no MIDI port either way);
 # no menu builder, which would copy each Start menu shortcut into this machine's own menus.
 # Wine reads Unix file names in the locale's encoding: UTF-8, whatever the caller's.
-wine_env=(WINEPREFIX="$cache/wineprefix" WINEDEBUG=-all
+# TARVIN_WINEPREFIX gives a run a prefix of its own (made on first use).
+wineprefix=${TARVIN_WINEPREFIX:-$cache/wineprefix}
+wine_env=(WINEPREFIX="$wineprefix" WINEDEBUG=-all
           WINEDLLOVERRIDES="mscoree,mshtml,winealsa.drv,winemenubuilder.exe=" LC_ALL=C.UTF-8)
 
 ensure_wineprefix() {
-  [ -f "$cache/wineprefix/system.reg" ] && return 0
-  log "creating the Wine prefix $cache/wineprefix"
-  mkdir -p "$cache"
+  [ -f "$wineprefix/system.reg" ] && return 0
+  log "creating the Wine prefix $wineprefix"
+  mkdir -p "$(dirname "$wineprefix")"
   env -u DISPLAY "${wine_env[@]}" wineboot -i >/dev/null 2>&1 || true
   env "${wine_env[@]}" wineserver -w
-  [ -f "$cache/wineprefix/system.reg" ] || { log "wineboot made no prefix"; return 1; }
+  [ -f "$wineprefix/system.reg" ] || { log "wineboot made no prefix"; return 1; }
 }
 
 stop_wine() { env "${wine_env[@]}" wineserver -k 2>/dev/null || true; }
@@ -330,419 +349,57 @@ probe() {
 
 # ---- The core and tarvin-send for Windows ----------------------------------------------
 # RtMidi's one source file is compiled into the project with the Windows multimedia back
-# end, so nothing of it is built or cached apart. Both builds of tarvin-send must agree
-# byte for byte on what an export writes, and say the same of a machine without ports.
+# end, so nothing of it is built or cached apart. The tests are ctest's, run through Wine as
+# the cross-compiling emulator: the core's tests, and tarvin-send.exe against the Linux
+# build's (tests/windows/send_agrees.sh).
 core() {
-  local build=${TARVIN_WINDOWS_CORE_BUILD:-$repo/build-windows} emulator linux_send started=$SECONDS
+  local build=${TARVIN_WINDOWS_CORE_BUILD:-$repo/build-windows} started=$SECONDS
   install_packages "${core_packages[@]}"
   ensure_deb_src
-  local rtmidi_tree
-  rtmidi_tree=$(fetch_source rtmidi "$(source_version rtmidi)")
-  emulator=$(IFS=';'; echo "env;-u;DISPLAY;${wine_env[*]};wine")
-  trap stop_wine EXIT
+  export_env "$(fetch_source rtmidi "$(source_version rtmidi)")" ""
   ensure_wineprefix
+
+  export TARVIN_LINUX_SEND=${TARVIN_LINUX_SEND:-$repo/build/bin/tarvin-send}
+  if [ ! -x "$TARVIN_LINUX_SEND" ]; then
+    log "building the Linux tarvin-send to compare with"
+    "$repo/scripts/install-deps.sh"
+    (cd "$repo" && cmake --preset default >/dev/null)
+    cmake --build "$repo/build" -j "$jobs" --target tarvin-send >/dev/null
+  fi
 
   log "building the core, tarvin-send.exe and the core's tests in $build (log: $build/build.log)"
   mkdir -p "$build"
-  cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARVIN_COMPILER_CACHE=ON \
-    -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64.cmake" -DTARVIN_WINDOW=OFF -DTARVIN_WITH_JACK=OFF \
-    -DTARVIN_RTMIDI_SOURCE="$rtmidi_tree" -DGTEST_SOURCE_DIR=/usr/src/googletest \
-    -DBUILD_TESTING=ON -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" >"$build/build.log" 2>&1 \
+  (cd "$repo" && cmake --preset windows-core -B "$build") >"$build/build.log" 2>&1 \
     || { tail -n 30 "$build/build.log" >&2; return 1; }
   "${slow[@]}" cmake --build "$build" -j "$jobs" >>"$build/build.log" 2>&1 \
     || { tail -n 40 "$build/build.log" >&2; return 1; }
   check_system_dlls "$build"/bin/*.exe "$build"/tests/*.exe
 
   log "the core's tests under Wine"
-  # Wine's services start here, away from ctest's output pipe (see probe).
-  env "${wine_env[@]}" wineserver -p
-  env -u DISPLAY "${wine_env[@]}" wine wineboot >/dev/null 2>&1
-  ctest --test-dir "$build" --output-on-failure
-
-  linux_send=${TARVIN_LINUX_SEND:-$repo/build/bin/tarvin-send}
-  if [ ! -x "$linux_send" ]; then
-    log "building the Linux tarvin-send to compare with"
-    "$repo/scripts/install-deps.sh"
-    cmake -S "$repo" -B "$repo/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$repo/build" -j "$jobs" --target tarvin-send >/dev/null
-  fi
-  compare_sends "$linux_send" "$build/bin/tarvin-send.exe"
-  stop_wine
+  env -u DISPLAY ctest --test-dir "$build" --output-on-failure
   log "core for Windows passed in $((SECONDS - started)) s"
 }
 
-# Runs tarvin-send.exe under Wine; its output with Windows line ends made Unix ones.
-wine_send() {
-  env -u DISPLAY "${wine_env[@]}" wine "$windows_send" "$@"
-}
-
-compare_sends() {
-  local linux=$1 windows_send=$2 work sizes file size a b failed=0
-  work=$(mktemp -d)
-  # The packet sizes are the ones the program offers, read from its own refusal.
-  sizes=$("$linux" export /dev/null -o - --packet 0 2>&1 | sed -n 's/.*one of \(.*\), not .*/\1/p' | tr -d ',' || true)
-  [ -n "$sizes" ] || { log "no packet sizes from tarvin-send"; return 1; }
-  "$repo/scripts/make-demo-image.sh" "$work/demo.hex" 60670
-  for file in "$work/demo.hex" "$repo"/tests/fuzz/corpus/*; do
-    for size in $sizes; do
-      a=0; b=0
-      "$linux" export "$file" -o "$work/linux.syx" --packet "$size" >/dev/null 2>&1 || a=$?
-      # A Windows path for Wine: Z: is the root of the file system.
-      wine_send export "Z:$file" -o "Z:$work/windows.syx" --packet "$size" >/dev/null 2>&1 || b=$?
-      if [ "$a" != "$b" ]; then
-        log "export $(basename "$file") --packet $size: status $a on Linux, $b on Windows"; failed=1
-      elif [ "$a" = 0 ] && ! cmp -s "$work/linux.syx" "$work/windows.syx"; then
-        log "export $(basename "$file") --packet $size: the messages differ"; failed=1
-      fi
-      rm -f "$work/linux.syx" "$work/windows.syx"
-    done
-  done
-  log "export: the same status and bytes for every file and packet size ($sizes)"
-
-  # A folder whose name is not ASCII: the program must reach it in UTF-16, as Windows names it.
-  local folder="$work/Mise à jour – Прошивка"
-  mkdir -p "$folder"
-  cp "$work/demo.hex" "$folder/démo.hex"
-  "$linux" export "$work/demo.hex" -o "$work/linux.syx" >/dev/null
-  if ! wine_send export "Z:$folder/démo.hex" -o "Z:$folder/sortie.syx" >/dev/null 2>"$work/said" \
-     || ! cmp -s "$work/linux.syx" "$folder/sortie.syx"; then
-    log "export in a non-ASCII folder failed: $(tr -d '\r' <"$work/said")"; failed=1
-  fi
-
-  # Wine offers no MIDI output here: list must say so on standard error, list nothing,
-  # and end as it does on a machine without ports (status 0).
-  local listed said status=0
-  listed=$(wine_send list 2>"$work/said") || status=$?
-  said=$(tr -d '\r' <"$work/said")
-  log "tarvin-send.exe list: status $status, said: $said"
-  if [ "$status" != 0 ] || [ -n "$listed" ] || [[ $said != "tarvin-send: "* ]]; then
-    log "list on a machine without ports: expected status 0, no ports and one line of ours"; failed=1
-  fi
-  rm -rf "$work"
-  return $failed
-}
-
-# ---- The installer ----------------------------------------------------------------------
-wine_reg() { env "${wine_env[@]}" wine reg "$@" >/dev/null 2>&1; }
-
-# A registry value's data as `reg query` prints it, or nothing when it is absent.
-reg_value() {
-  env "${wine_env[@]}" wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' \
-    | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
-}
-
-# Every file and folder of the prefix's drive whose path names us, and every registry line
-# that does (Wine's own bookkeeping aside).
-ours_on_disk() { (cd "$cache/wineprefix/drive_c" && find . -ipath '*tarvin*' | sort); }
-ours_in_registry() {
-  local root export=$cache/registry-export.reg
-  for root in HKLM HKCU; do
-    env "${wine_env[@]}" wine reg export "$root" "Z:$export" /y >/dev/null 2>&1
-    iconv -f UTF-16LE -t UTF-8 "$export" | tr -d '\r' \
-      | awk '/^\[/ { key = $0 } tolower($0) ~ /tarvin/ && tolower(key) !~ /\\wine\\/ { print key " " $0 }'
-  done | sort
-  rm -f "$export"
-}
-
-# A throwaway code-signing certificate for this run: the build signs with it as it would
-# with the publisher's (TARVIN_SIGN_CERT, TARVIN_SIGN_KEY, TARVIN_SIGN_PASSWORD).
-make_signing_certificate() {
-  local dir=$1
-  mkdir -p "$dir"
-  openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -subj "/CN=Tarvin CI signing/O=Orvane Instruments" \
-    -addext "extendedKeyUsage=codeSigning" -keyout "$dir/key.pem" -out "$dir/cert.pem" \
-    -passout pass:throwaway 2>/dev/null
-  export TARVIN_SIGN_CERT=$dir/cert.pem TARVIN_SIGN_KEY=$dir/key.pem TARVIN_SIGN_PASSWORD=throwaway
-}
-
-# The installer and each program in the zip carry a signature that verifies against the
-# run's certificate (the installed uninstaller is checked once installed).
-verify_signatures() {
-  local installer=$1 zip=$2 dir file
-  dir=$(mktemp -d)
-  unzip -q "$zip" '*.exe' -d "$dir/zip"
-  for file in "$installer" "$dir"/zip/*/bin/*.exe; do
-    if ! osslsigncode verify -CAfile "$TARVIN_SIGN_CERT" -in "$file" >"$dir/verify.log" 2>&1; then
-      tail -n 5 "$dir/verify.log" >&2; log "$(basename "$file"): no valid signature"; rm -rf "$dir"; return 1
-    fi
-    log "$(basename "$file"): signature verified"
-  done
-  rm -rf "$dir"
-}
-
-# The installer's pages as a person meets them, by keys: the licence (ours, from LICENSE),
-# the choice between one user and all, the PATH option; then Cancel, and nothing installed.
-installer_pages() {
-  local installer=$1 setup="Tarvin Firmware Updater Setup " app
-  grep -q "MUI_PAGE_LICENSE \".*/windows/LICENSE.txt\"" "$build/_CPack_Packages/win64/NSIS/project.nsi" \
-    || { log "the licence page does not show LICENSE"; return 1; }
-  env "${wine_env[@]}" wine "Z:$installer" >/dev/null 2>&1 &
-  app=$!
-  window_title=$setup expect_window 60 '^control Static: License Agreement$' '^control Button: I &Agree$' \
-    || { kill "$app"; return 1; }
-  press "^$setup\$" alt+a
-  window_title=$setup expect_window 20 '^control Static: Choose Users$' \
-    '^control Button: Install just for me$' '^control Button: Install for anyone using this computer$' \
-    || { kill "$app"; return 1; }
-  press "^$setup\$" alt+n
-  window_title=$setup expect_window 20 '^control Static: Choose Components$' || { kill "$app"; return 1; }
-  # Cancel asks whether to quit; Return says yes.
-  press "^$setup\$" Escape
-  wine_check wait "Tarvin Firmware Updater" 20 >/dev/null
-  sleep 0.5
-  xdotool key --clearmodifiers Return
-  wait_exit "$app" 30 || { log "the installer did not end on Cancel"; kill "$app"; return 1; }
-}
-
-# Installs silently for $1 (CurrentUser or AllUsers) with tarvin-send on the PATH of the
-# environment key $2, checks what Windows and its user would look for, then uninstalls by the
-# entry's own command and checks that PATH is as it was. $4: "added" (the default) when PATH
-# must gain the bin folder, "too-long" when it must stay as it is, or "/NoPath" to ask that.
-install_and_uninstall() {
-  local mode=$1 env_key=$2 installer=$3 path=${4:-added} root=HKCU uninstall_key path_before path_after
-  local options=("/$mode")
-  [ "$path" != /NoPath ] || options+=(/NoPath)
-  local location folder expected value quiet uninstaller hklm_before
-  [ "$mode" = AllUsers ] && root=HKLM
-  uninstall_key="$root\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tarvin Firmware Updater"
-  path_before=$(reg_value "$env_key" Path)
-  hklm_before=$(ours_in_registry | grep -i '^\[HKEY_LOCAL_MACHINE' || true)
-
-  log "installing silently: ${options[*]} (PATH: $path)"
-  env "${wine_env[@]}" wine "Z:$installer" /S "${options[@]}"
-  location=$(reg_value "$uninstall_key" InstallLocation)
-  [ -n "$location" ] || { log "no uninstall entry under $root"; return 1; }
-  folder=$(env "${wine_env[@]}" winepath -u "$location" 2>/dev/null)
-  if [ "$mode" = CurrentUser ]; then
-    expected='\\AppData\\Local\\Programs\\Tarvin Firmware Updater$'
-  else
-    expected='^C:\\Program Files\\Tarvin Firmware Updater$'
-  fi
-  [[ $location =~ $expected ]] || { log "installed for $mode into $location"; return 1; }
-  for file in bin/tarvin-updater.exe bin/tarvin-send.exe Firmware/README.txt LICENSE.txt Uninstall.exe; do
-    [ -f "$folder/$file" ] || { log "the installer did not install $file"; return 1; }
-  done
-  for file in "$folder"/bin/*.exe "$folder/Uninstall.exe"; do
-    osslsigncode verify -CAfile "$TARVIN_SIGN_CERT" -in "$file" >/dev/null 2>&1 \
-      || { log "installed $(basename "$file") has no valid signature"; return 1; }
-  done
-
-  # Add/Remove Programs: who made it, which version, how big, how to remove it.
-  for value in "DisplayName=Tarvin Firmware Updater" "Publisher=Orvane Instruments" \
-               "DisplayVersion=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")"; do
-    [ "$(reg_value "$uninstall_key" "${value%%=*}")" = "${value#*=}" ] \
-      || { log "${value%%=*} is '$(reg_value "$uninstall_key" "${value%%=*}")', not '${value#*=}'"; return 1; }
-  done
-  [ "$(reg_value "$uninstall_key" UninstallString)" = "\"$location\\Uninstall.exe\" /$mode" ] \
-    || { log "UninstallString: $(reg_value "$uninstall_key" UninstallString)"; return 1; }
-  [[ $(reg_value "$uninstall_key" EstimatedSize) =~ ^0x[0-9a-f]*[1-9a-f] ]] \
-    || { log "EstimatedSize: $(reg_value "$uninstall_key" EstimatedSize)"; return 1; }
-
-  # One shortcut, straight in the Start menu's Programs, no folder of its own.
-  local shortcuts
-  shortcuts=$(ours_on_disk | grep -i '/start menu/' || true)
-  [[ $shortcuts == */Programs/"Tarvin Firmware Updater.lnk" && $(wc -l <<<"$shortcuts") = 1 ]] \
-    || { log "Start menu entries: $shortcuts"; return 1; }
-  env "${wine_env[@]}" wine reg query "$root\\Software\\Classes\\.hex\\OpenWithProgids" 2>/dev/null \
-    | grep -q TarvinUpdater.hex || { log ".hex files do not offer the updater"; return 1; }
-
-  path_after=$(reg_value "$env_key" Path)
-  expected="$location\\bin"
-  [ -z "$path_before" ] || expected="$path_before;$expected"
-  [ "$path" = added ] || expected=$path_before
-  [ "$path_after" = "$expected" ] || { log "PATH after install: '$path_after', expected '$expected'"; return 1; }
-
-  if [ "$mode" = CurrentUser ]; then
-    # Nothing an administrator alone may write: the machine's registry is as it was.
-    [ "$(ours_in_registry | grep -i '^\[HKEY_LOCAL_MACHINE' || true)" = "$hklm_before" ] \
-      || { log "the install for one user wrote into HKEY_LOCAL_MACHINE"; return 1; }
-  fi
-  if [ "$mode" = CurrentUser ] && [ "$path" = added ]; then
-    log "starting the installed updater"
-    env "${wine_env[@]}" wine "$location\\bin\\tarvin-updater.exe" >/dev/null 2>&1 &
-    local app=$!
-    expect_window 90 "^title: $window_title\$" '^status 1: No firmware loaded$' || { kill "$app"; return 1; }
-    press "^$window_title\$" ctrl+q
-    wait_exit "$app" 30 || { log "the installed updater did not close on Ctrl+Q"; kill "$app"; return 1; }
-  fi
-
-  log "uninstalling silently for $mode, by the entry's QuietUninstallString"
-  quiet=$(reg_value "$uninstall_key" QuietUninstallString)
-  uninstaller=${quiet#\"}; uninstaller=${uninstaller%%\"*}
-  [ "$quiet" = "\"$uninstaller\" /S /$mode" ] || { log "QuietUninstallString: $quiet"; return 1; }
-  # The uninstaller runs from a copy of itself and returns at once: its work is waited for.
-  env "${wine_env[@]}" wine "$uninstaller" /S "/$mode"
-  for _ in $(seq 150); do
-    [ -e "$folder" ] || break
-    sleep 0.2
-  done
-  [ ! -e "$folder" ] || { log "the uninstaller left $folder: $(find "$folder")"; return 1; }
-  [ "$(reg_value "$env_key" Path)" = "$path_before" ] \
-    || { log "PATH after uninstall: '$(reg_value "$env_key" Path)', before: '$path_before'"; return 1; }
-}
-
 # ---- The updater's window for Windows, its test under Wine, the installer and the zip ----
-# Builds tarvin-updater.exe against the cached wxWidgets, runs it from a folder whose name
-# is not ASCII on a private X display, works its menus and dialogs by key presses as a
-# person would, packs the NSIS installer and the zip, installs silently and starts the
-# installed updater once. The packages and a screenshot stay in the build folder.
-window_title='Tarvin Firmware Updater'
-
-# Key presses to the window titled $1 (a regular expression), through the X server.
-press() {
-  local title=$1; shift
-  xdotool search --onlyvisible --name "$title" windowfocus --sync key --clearmodifiers "$@"
-}
-
-# Polls the window's texts until each pattern in "$@" is among them; prints them at the end.
-expect_window() {
-  local seconds=$1 texts pattern missing; shift
-  for _ in $(seq $((seconds * 2))); do
-    texts=$(wine_check show "$window_title" 5 || true)
-    missing=
-    for pattern in "$@"; do
-      grep -qE -- "$pattern" <<<"$texts" || { missing=$pattern; break; }
-    done
-    [ -z "$missing" ] && { printf '%s\n' "$texts" | sed 's/^/[windows]   /' >&2; return 0; }
-    sleep 0.5
-  done
-  log "the window never showed /$missing/; it showed:"
-  printf '%s\n' "$texts" | sed 's/^/[windows]   /' >&2
-  return 1
-}
-
-wine_check() { env "${wine_env[@]}" wine "$build/tests/window_check.exe" "$@" | tr -d '\r'; }
-
-# Waits up to $2 seconds for the process $1 to end; its status in $ended_with.
-wait_exit() {
-  local pid=$1 seconds=$2
-  for _ in $(seq $((seconds * 5))); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      ended_with=0; wait "$pid" || ended_with=$?
-      return 0
-    fi
-    sleep 0.2
-  done
-  return 1
-}
-
-# The window of the program started as $1 (a Windows path), through its menus and dialogs.
-work_the_window() {
-  local program=$1 shot=$2 app
-  env "${wine_env[@]}" wine "$program" >/dev/null 2>&1 &
-  app=$!
-  expect_window 90 "^title: $window_title\$" '^control .*: Device: \(No devices found\)$' \
-    '^control .*: One packet of [0-9]+ firmware bytes per [0-9]+ ms$' '^status 0: Ready$' \
-    '^status 1: about [0-9]' '^control Button: &Update Firmware$' \
-    || { kill "$app"; return 1; }
-  [ -z "$shot" ] || import -window "$(xdotool search --onlyvisible --name "^$window_title\$" | head -n 1)" "$shot"
-
-  log "About, through the Help menu's keys"
-  press "^$window_title\$" alt+h a
-  wine_check wait "About" 20 >&2 || { log "no About box"; kill "$app"; return 1; }
-  press "^About" Escape
-  wine_check gone "About" 20 || { log "the About box did not close"; kill "$app"; return 1; }
-
-  log "the Open dialog, through Ctrl+O"
-  press "^$window_title\$" ctrl+o
-  wine_check wait "Open hex file" 20 >&2 || { log "no Open dialog"; kill "$app"; return 1; }
-  press "^Open hex file" Escape
-  wine_check gone "Open hex file" 20 || { log "the Open dialog did not close"; kill "$app"; return 1; }
-
-  log "the Timing menu, through Alt+T"
-  press "^$window_title\$" alt+t
-  wine_check menu 20 >&2 || { log "the Timing menu did not open"; kill "$app"; return 1; }
-  [ -z "$shot" ] || import -window root "${shot%.png}-timing.png"
-  press "^$window_title\$" Escape Escape
-
-  log "Ctrl+Q"
-  press "^$window_title\$" ctrl+q
-  wait_exit "$app" 30 || { log "the window did not close on Ctrl+Q"; kill "$app"; return 1; }
-  [ "$ended_with" = 0 ] || { log "the updater ended with status $ended_with"; return 1; }
-}
-
+# Builds tarvin-updater.exe against the cached wxWidgets; ctest then works its window under
+# Wine on a private display, packs and installs it (tests/windows/window_test.sh).
 window_app() {
-  local build=${TARVIN_WINDOWS_APP_BUILD:-$repo/build-windows-app} started=$SECONDS rtmidi_tree
-  local work folder installed version
+  local build=${TARVIN_WINDOWS_APP_BUILD:-$repo/build-windows-app} started=$SECONDS
   install_packages
   ensure_deb_src
   wx_prefix=$(build_wx)
-  rtmidi_tree=$(fetch_source rtmidi "$(source_version rtmidi)")
-  trap cleanup_probe EXIT
+  export_env "$(fetch_source rtmidi "$(source_version rtmidi)")" "$wx_prefix"
   ensure_wineprefix
 
   log "building tarvin-updater.exe and tarvin-send.exe in $build (log: $build/build.log)"
   mkdir -p "$build"
-  make_signing_certificate "$build/signing"
-  # The toolchain file searches the cached libraries' folders as it does MinGW's own.
-  export TARVIN_WINDOWS_PREFIXES="$wx_prefix"
-  cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARVIN_COMPILER_CACHE=ON \
-    -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64.cmake" -DTARVIN_WINDOW=ON -DTARVIN_WITH_JACK=OFF \
-    -DwxWidgets_CONFIG_EXECUTABLE="$wx_prefix/bin/wx-config" \
-    -DTARVIN_RTMIDI_SOURCE="$rtmidi_tree" -DGTEST_SOURCE_DIR=/usr/src/googletest \
-    -DBUILD_TESTING=ON >"$build/build.log" 2>&1 \
+  (cd "$repo" && cmake --preset windows-app -B "$build") >"$build/build.log" 2>&1 \
     || { tail -n 30 "$build/build.log" >&2; return 1; }
   "${slow[@]}" cmake --build "$build" -j "$jobs" --target tarvin-updater tarvin-send window_check \
     >>"$build/build.log" 2>&1 || { tail -n 40 "$build/build.log" >&2; return 1; }
   check_system_dlls "$build"/bin/*.exe
 
-  # The folder as installed, under a name that is not ASCII, with a firmware file to load.
-  work=$build/wine-run
-  rm -rf "$work" && mkdir -p "$work"
-  folder="$work/Mise à jour – Прошивка"
-  cmake --install "$build" --prefix "$folder" >>"$build/build.log" 2>&1
-  "$repo/scripts/make-demo-image.sh" "$folder/Firmware/Tarvin.hex" 60670
-
-  stop_wine
-  start_xvfb
-  env "${wine_env[@]}" wineserver -p
-  log "the updater under Wine on $DISPLAY, from $folder"
-  work_the_window "Z:$folder/bin/tarvin-updater.exe" "$build/updater-windows.png"
-
-  log "packing the installer and the zip"
-  (cd "$build" && cpack -G "NSIS;ZIP" >>"$build/build.log" 2>&1) \
-    || { tail -n 40 "$build/build.log" >&2; return 1; }
-  version=$(sed -n 's/^TARVIN_VERSION_FILE:INTERNAL=//p' "$build/CMakeCache.txt")
-  local installer=$build/tarvin-updater-$version-win64.exe zip=$build/tarvin-updater-$version-win64.zip
-  [ -f "$installer" ] && [ -f "$zip" ] || { log "cpack made no installer or zip"; return 1; }
-  log "installer: $(du -k "$installer" | cut -f1) KB; zip: $(du -k "$zip" | cut -f1) KB"
-  local listing
-  listing=$(unzip -Z1 "$zip")
-  for file in bin/tarvin-updater.exe bin/tarvin-send.exe Firmware/README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
-    grep -qx "tarvin-updater-$version-win64/$file" <<<"$listing" \
-      || { log "the zip lacks $file"; return 1; }
-  done
-
-  verify_signatures "$installer" "$zip"
-  # It asks for administrator rights only of an administrator (who may still install for
-  # themselves alone); anyone else installs without being asked.
-  grep -aq 'level="highestAvailable"' "$installer" \
-    || { log "the installer does not run without administrator rights"; return 1; }
-
-  local before_files before_registry
-  before_files=$(ours_on_disk)
-  before_registry=$(ours_in_registry)
-  log "the installer's pages, by keys"
-  installer_pages "$installer"
-  # For one user, without administrator; with other folders on that user's PATH, which must
-  # come back exactly as they were; then without PATH, as asked.
-  wine_reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d 'C:\Other Tools;C:\Tools\bin' /f
-  install_and_uninstall CurrentUser 'HKCU\Environment' "$installer"
-  install_and_uninstall CurrentUser 'HKCU\Environment' "$installer" /NoPath
-  # A value longer than the installer's strings is left whole rather than cut short.
-  wine_reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d "$(printf 'C:\\Tool %04d;' $(seq 120))C:\\Last" /f
-  install_and_uninstall CurrentUser 'HKCU\Environment' "$installer" too-long
-  wine_reg delete 'HKCU\Environment' /v Path /f
-  # For all users, onto the system's PATH.
-  install_and_uninstall AllUsers 'HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment' "$installer"
-
-  # Nothing of ours is left behind (nor by the cancelled installer): no file, folder or
-  # shortcut, no registry key or value.
-  local after
-  after=$(ours_on_disk)
-  [ "$after" = "$before_files" ] || { log "the uninstallers left files:"; diff <(echo "$before_files") <(echo "$after") >&2; return 1; }
-  after=$(ours_in_registry)
-  [ "$after" = "$before_registry" ] || { log "the uninstallers left registry entries:"; diff <(echo "$before_registry") <(echo "$after") >&2; return 1; }
+  ctest --test-dir "$build" --output-on-failure -L window
   log "the window for Windows passed in $((SECONDS - started)) s"
 }
 

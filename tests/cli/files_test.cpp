@@ -368,7 +368,9 @@ TEST(ProgramVersions, EachSaysTheBuildsVersionAndCopyright)
         const char* name;
         const char* path;
     } programs[] = {{"tarvin-send", TARVIN_SEND},
+#ifdef TARVIN_UPDATER // not in a build without the window
                     {"tarvin-updater", TARVIN_UPDATER},
+#endif
                     {"tarvin-instrument", TARVIN_INSTRUMENT}};
     for (const auto& program : programs) {
         SCOPED_TRACE(program.name);

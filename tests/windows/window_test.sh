@@ -1,0 +1,346 @@
+#!/usr/bin/env bash
+# The updater's window for Windows under Wine: runs tarvin-updater.exe from a folder whose
+# name is not ASCII on a private X display, works its menus and dialogs by key presses as a
+# person would, packs the NSIS installer and the zip, installs silently and starts the
+# installed updater once. The packages and a screenshot stay in the build folder.
+#   window_test.sh BUILD WINDOW_CHECK EMULATOR...   (EMULATOR: env [-u NAME] NAME=VALUE... wine)
+set -euo pipefail
+shopt -s inherit_errexit
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build=$1 window_check=$2; shift 2
+# Wine's settings from the emulator; this test gives Wine a display of its own.
+wine_env=()
+for word in "$@"; do
+  [[ $word == *=* ]] && wine_env+=("$word")
+done
+prefix=
+for setting in "${wine_env[@]}"; do
+  [[ $setting == WINEPREFIX=* ]] && prefix=${setting#WINEPREFIX=}
+done
+[ -n "$prefix" ] || { echo "window_test.sh: the emulator names no WINEPREFIX" >&2; exit 2; }
+started=$SECONDS
+
+log() { printf '[windows] %s\n' "$*" >&2; }
+
+xvfb_pid=
+cleanup() {
+  env "${wine_env[@]}" wineserver -k 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+# Starts Xvfb on the first free display from :90; sets DISPLAY.
+start_xvfb() {
+  local n
+  for n in $(seq 90 189); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" -nolisten tcp -screen 0 800x600x24 >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 50); do
+      [ -e "/tmp/.X11-unix/X$n" ] && break
+      sleep 0.1
+    done
+    if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
+      export DISPLAY=":$n"
+      return 0
+    fi
+  done
+  log "no free X display"; return 1
+}
+
+window_title='Tarvin Firmware Updater'
+
+# Key presses to the window titled $1 (a regular expression), through the X server.
+press() {
+  local title=$1; shift
+  xdotool search --onlyvisible --name "$title" windowfocus --sync key --clearmodifiers "$@"
+}
+
+# Polls the window's texts until each pattern in "$@" is among them; prints them at the end.
+expect_window() {
+  local seconds=$1 texts pattern missing; shift
+  for _ in $(seq $((seconds * 2))); do
+    texts=$(wine_check show "$window_title" 5 || true)
+    missing=
+    for pattern in "$@"; do
+      grep -qE -- "$pattern" <<<"$texts" || { missing=$pattern; break; }
+    done
+    [ -z "$missing" ] && { printf '%s\n' "$texts" | sed 's/^/[windows]   /' >&2; return 0; }
+    sleep 0.5
+  done
+  log "the window never showed /$missing/; it showed:"
+  printf '%s\n' "$texts" | sed 's/^/[windows]   /' >&2
+  return 1
+}
+
+wine_check() { env "${wine_env[@]}" wine "$window_check" "$@" | tr -d '\r'; }
+
+# Waits up to $2 seconds for the process $1 to end; its status in $ended_with.
+wait_exit() {
+  local pid=$1 seconds=$2
+  for _ in $(seq $((seconds * 5))); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      ended_with=0; wait "$pid" || ended_with=$?
+      return 0
+    fi
+    sleep 0.2
+  done
+  return 1
+}
+
+# The window of the program started as $1 (a Windows path), through its menus and dialogs.
+work_the_window() {
+  local program=$1 shot=$2 app
+  env "${wine_env[@]}" wine "$program" >/dev/null 2>&1 &
+  app=$!
+  expect_window 90 "^title: $window_title\$" '^control .*: Device: \(No devices found\)$' \
+    '^control .*: One packet of [0-9]+ firmware bytes per [0-9]+ ms$' '^status 0: Ready$' \
+    '^status 1: about [0-9]' '^control Button: &Update Firmware$' \
+    || { kill "$app"; return 1; }
+  [ -z "$shot" ] || import -window "$(xdotool search --onlyvisible --name "^$window_title\$" | head -n 1)" "$shot"
+
+  log "About, through the Help menu's keys"
+  press "^$window_title\$" alt+h a
+  wine_check wait "About" 20 >&2 || { log "no About box"; kill "$app"; return 1; }
+  press "^About" Escape
+  wine_check gone "About" 20 || { log "the About box did not close"; kill "$app"; return 1; }
+
+  log "the Open dialog, through Ctrl+O"
+  press "^$window_title\$" ctrl+o
+  wine_check wait "Open hex file" 20 >&2 || { log "no Open dialog"; kill "$app"; return 1; }
+  press "^Open hex file" Escape
+  wine_check gone "Open hex file" 20 || { log "the Open dialog did not close"; kill "$app"; return 1; }
+
+  log "the Timing menu, through Alt+T"
+  press "^$window_title\$" alt+t
+  wine_check menu 20 >&2 || { log "the Timing menu did not open"; kill "$app"; return 1; }
+  [ -z "$shot" ] || import -window root "${shot%.png}-timing.png"
+  press "^$window_title\$" Escape Escape
+
+  log "Ctrl+Q"
+  press "^$window_title\$" ctrl+q
+  wait_exit "$app" 30 || { log "the window did not close on Ctrl+Q"; kill "$app"; return 1; }
+  [ "$ended_with" = 0 ] || { log "the updater ended with status $ended_with"; return 1; }
+}
+
+# ---- The installer ----------------------------------------------------------------------
+wine_reg() { env "${wine_env[@]}" wine reg "$@" >/dev/null 2>&1; }
+
+# A registry value's data as `reg query` prints it, or nothing when it is absent.
+reg_value() {
+  env "${wine_env[@]}" wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' \
+    | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
+}
+
+# Every file and folder of the prefix's drive whose path names us, and every registry line
+# that does (Wine's own bookkeeping aside).
+ours_on_disk() { (cd "$prefix/drive_c" && find . -ipath '*tarvin*' | sort); }
+ours_in_registry() {
+  local root export=$build/registry-export.reg
+  for root in HKLM HKCU; do
+    env "${wine_env[@]}" wine reg export "$root" "Z:$export" /y >/dev/null 2>&1
+    iconv -f UTF-16LE -t UTF-8 "$export" | tr -d '\r' \
+      | awk '/^\[/ { key = $0 } tolower($0) ~ /tarvin/ && tolower(key) !~ /\\wine\\/ { print key " " $0 }'
+  done | sort
+  rm -f "$export"
+}
+
+# A throwaway code-signing certificate for this run: the build signs with it as it would
+# with the publisher's (TARVIN_SIGN_CERT, TARVIN_SIGN_KEY, TARVIN_SIGN_PASSWORD).
+make_signing_certificate() {
+  local dir=$1
+  mkdir -p "$dir"
+  openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -subj "/CN=Tarvin CI signing/O=Orvane Instruments" \
+    -addext "extendedKeyUsage=codeSigning" -keyout "$dir/key.pem" -out "$dir/cert.pem" \
+    -passout pass:throwaway 2>/dev/null
+  export TARVIN_SIGN_CERT=$dir/cert.pem TARVIN_SIGN_KEY=$dir/key.pem TARVIN_SIGN_PASSWORD=throwaway
+}
+
+# The installer and each program in the zip carry a signature that verifies against the
+# run's certificate (the installed uninstaller is checked once installed).
+verify_signatures() {
+  local installer=$1 zip=$2 dir file
+  dir=$(mktemp -d)
+  unzip -q "$zip" '*.exe' -d "$dir/zip"
+  for file in "$installer" "$dir"/zip/*/bin/*.exe; do
+    if ! osslsigncode verify -CAfile "$TARVIN_SIGN_CERT" -in "$file" >"$dir/verify.log" 2>&1; then
+      tail -n 5 "$dir/verify.log" >&2; log "$(basename "$file"): no valid signature"; rm -rf "$dir"; return 1
+    fi
+    log "$(basename "$file"): signature verified"
+  done
+  rm -rf "$dir"
+}
+
+# The installer's pages as a person meets them, by keys: the licence (ours, from LICENSE),
+# the choice between one user and all, the PATH option; then Cancel, and nothing installed.
+installer_pages() {
+  local installer=$1 setup="Tarvin Firmware Updater Setup " app
+  grep -q "MUI_PAGE_LICENSE \".*/windows/LICENSE.txt\"" "$build/_CPack_Packages/win64/NSIS/project.nsi" \
+    || { log "the licence page does not show LICENSE"; return 1; }
+  env "${wine_env[@]}" wine "Z:$installer" >/dev/null 2>&1 &
+  app=$!
+  window_title=$setup expect_window 60 '^control Static: License Agreement$' '^control Button: I &Agree$' \
+    || { kill "$app"; return 1; }
+  press "^$setup\$" alt+a
+  window_title=$setup expect_window 20 '^control Static: Choose Users$' \
+    '^control Button: Install just for me$' '^control Button: Install for anyone using this computer$' \
+    || { kill "$app"; return 1; }
+  press "^$setup\$" alt+n
+  window_title=$setup expect_window 20 '^control Static: Choose Components$' || { kill "$app"; return 1; }
+  # Cancel asks whether to quit; Return says yes.
+  press "^$setup\$" Escape
+  wine_check wait "Tarvin Firmware Updater" 20 >/dev/null
+  sleep 0.5
+  xdotool key --clearmodifiers Return
+  wait_exit "$app" 30 || { log "the installer did not end on Cancel"; kill "$app"; return 1; }
+}
+
+# Installs silently for $1 (CurrentUser or AllUsers) with tarvin-send on the PATH of the
+# environment key $2, checks what Windows and its user would look for, then uninstalls by the
+# entry's own command and checks that PATH is as it was. $4: "added" (the default) when PATH
+# must gain the bin folder, "too-long" when it must stay as it is, or "/NoPath" to ask that.
+install_and_uninstall() {
+  local mode=$1 env_key=$2 installer=$3 path=${4:-added} root=HKCU uninstall_key path_before path_after
+  local options=("/$mode")
+  [ "$path" != /NoPath ] || options+=(/NoPath)
+  local location folder expected value quiet uninstaller hklm_before
+  [ "$mode" = AllUsers ] && root=HKLM
+  uninstall_key="$root\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tarvin Firmware Updater"
+  path_before=$(reg_value "$env_key" Path)
+  hklm_before=$(ours_in_registry | grep -i '^\[HKEY_LOCAL_MACHINE' || true)
+
+  log "installing silently: ${options[*]} (PATH: $path)"
+  env "${wine_env[@]}" wine "Z:$installer" /S "${options[@]}"
+  location=$(reg_value "$uninstall_key" InstallLocation)
+  [ -n "$location" ] || { log "no uninstall entry under $root"; return 1; }
+  folder=$(env "${wine_env[@]}" winepath -u "$location" 2>/dev/null)
+  if [ "$mode" = CurrentUser ]; then
+    expected='\\AppData\\Local\\Programs\\Tarvin Firmware Updater$'
+  else
+    expected='^C:\\Program Files\\Tarvin Firmware Updater$'
+  fi
+  [[ $location =~ $expected ]] || { log "installed for $mode into $location"; return 1; }
+  for file in bin/tarvin-updater.exe bin/tarvin-send.exe Firmware/README.txt LICENSE.txt Uninstall.exe; do
+    [ -f "$folder/$file" ] || { log "the installer did not install $file"; return 1; }
+  done
+  for file in "$folder"/bin/*.exe "$folder/Uninstall.exe"; do
+    osslsigncode verify -CAfile "$TARVIN_SIGN_CERT" -in "$file" >/dev/null 2>&1 \
+      || { log "installed $(basename "$file") has no valid signature"; return 1; }
+  done
+
+  # Add/Remove Programs: who made it, which version, how big, how to remove it.
+  for value in "DisplayName=Tarvin Firmware Updater" "Publisher=Orvane Instruments" \
+               "DisplayVersion=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")"; do
+    [ "$(reg_value "$uninstall_key" "${value%%=*}")" = "${value#*=}" ] \
+      || { log "${value%%=*} is '$(reg_value "$uninstall_key" "${value%%=*}")', not '${value#*=}'"; return 1; }
+  done
+  [ "$(reg_value "$uninstall_key" UninstallString)" = "\"$location\\Uninstall.exe\" /$mode" ] \
+    || { log "UninstallString: $(reg_value "$uninstall_key" UninstallString)"; return 1; }
+  [[ $(reg_value "$uninstall_key" EstimatedSize) =~ ^0x[0-9a-f]*[1-9a-f] ]] \
+    || { log "EstimatedSize: $(reg_value "$uninstall_key" EstimatedSize)"; return 1; }
+
+  # One shortcut, straight in the Start menu's Programs, no folder of its own.
+  local shortcuts
+  shortcuts=$(ours_on_disk | grep -i '/start menu/' || true)
+  [[ $shortcuts == */Programs/"Tarvin Firmware Updater.lnk" && $(wc -l <<<"$shortcuts") = 1 ]] \
+    || { log "Start menu entries: $shortcuts"; return 1; }
+  env "${wine_env[@]}" wine reg query "$root\\Software\\Classes\\.hex\\OpenWithProgids" 2>/dev/null \
+    | grep -q TarvinUpdater.hex || { log ".hex files do not offer the updater"; return 1; }
+
+  path_after=$(reg_value "$env_key" Path)
+  expected="$location\\bin"
+  [ -z "$path_before" ] || expected="$path_before;$expected"
+  [ "$path" = added ] || expected=$path_before
+  [ "$path_after" = "$expected" ] || { log "PATH after install: '$path_after', expected '$expected'"; return 1; }
+
+  if [ "$mode" = CurrentUser ]; then
+    # Nothing an administrator alone may write: the machine's registry is as it was.
+    [ "$(ours_in_registry | grep -i '^\[HKEY_LOCAL_MACHINE' || true)" = "$hklm_before" ] \
+      || { log "the install for one user wrote into HKEY_LOCAL_MACHINE"; return 1; }
+  fi
+  if [ "$mode" = CurrentUser ] && [ "$path" = added ]; then
+    log "starting the installed updater"
+    env "${wine_env[@]}" wine "$location\\bin\\tarvin-updater.exe" >/dev/null 2>&1 &
+    local app=$!
+    expect_window 90 "^title: $window_title\$" '^status 1: No firmware loaded$' || { kill "$app"; return 1; }
+    press "^$window_title\$" ctrl+q
+    wait_exit "$app" 30 || { log "the installed updater did not close on Ctrl+Q"; kill "$app"; return 1; }
+  fi
+
+  log "uninstalling silently for $mode, by the entry's QuietUninstallString"
+  quiet=$(reg_value "$uninstall_key" QuietUninstallString)
+  uninstaller=${quiet#\"}; uninstaller=${uninstaller%%\"*}
+  [ "$quiet" = "\"$uninstaller\" /S /$mode" ] || { log "QuietUninstallString: $quiet"; return 1; }
+  # The uninstaller runs from a copy of itself and returns at once: its work is waited for.
+  env "${wine_env[@]}" wine "$uninstaller" /S "/$mode"
+  for _ in $(seq 150); do
+    [ -e "$folder" ] || break
+    sleep 0.2
+  done
+  [ ! -e "$folder" ] || { log "the uninstaller left $folder: $(find "$folder")"; return 1; }
+  [ "$(reg_value "$env_key" Path)" = "$path_before" ] \
+    || { log "PATH after uninstall: '$(reg_value "$env_key" Path)', before: '$path_before'"; return 1; }
+}
+
+make_signing_certificate "$build/signing"
+
+# The folder as installed, under a name that is not ASCII, with a firmware file to load.
+work=$build/wine-run
+rm -rf "$work" && mkdir -p "$work"
+folder="$work/Mise à jour – Прошивка"
+cmake --install "$build" --prefix "$folder" >>"$build/window-test.log" 2>&1
+"$repo/scripts/make-demo-image.sh" "$folder/Firmware/Tarvin.hex" 60670
+
+# Wine's desktop, if a server runs without a display, must not serve this one: a server of
+# this test's own, kept running (see wine.sh), with nothing of ctest's open.
+env "${wine_env[@]}" wineserver -k 2>/dev/null || true
+start_xvfb
+env "${wine_env[@]}" wineserver -p </dev/null >/dev/null 2>&1
+log "the updater under Wine on $DISPLAY, from $folder"
+work_the_window "Z:$folder/bin/tarvin-updater.exe" "$build/updater-windows.png"
+
+log "packing the installer and the zip"
+(cd "$build" && cpack -G "NSIS;ZIP" >>"$build/window-test.log" 2>&1) \
+  || { tail -n 40 "$build/window-test.log" >&2; exit 1; }
+version=$(sed -n 's/^TARVIN_VERSION_FILE:INTERNAL=//p' "$build/CMakeCache.txt")
+installer=$build/tarvin-updater-$version-win64.exe zip=$build/tarvin-updater-$version-win64.zip
+[ -f "$installer" ] && [ -f "$zip" ] || { log "cpack made no installer or zip"; exit 1; }
+log "installer: $(du -k "$installer" | cut -f1) KB; zip: $(du -k "$zip" | cut -f1) KB"
+
+listing=$(unzip -Z1 "$zip")
+for file in bin/tarvin-updater.exe bin/tarvin-send.exe Firmware/README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
+  grep -qx "tarvin-updater-$version-win64/$file" <<<"$listing" \
+    || { log "the zip lacks $file"; exit 1; }
+done
+
+verify_signatures "$installer" "$zip"
+# It asks for administrator rights only of an administrator (who may still install for
+# themselves alone); anyone else installs without being asked.
+grep -aq 'level="highestAvailable"' "$installer" \
+  || { log "the installer does not run without administrator rights"; exit 1; }
+
+before_files= before_registry=
+before_files=$(ours_on_disk)
+before_registry=$(ours_in_registry)
+log "the installer's pages, by keys"
+installer_pages "$installer"
+# For one user, without administrator; with other folders on that user's PATH, which must
+# come back exactly as they were; then without PATH, as asked.
+wine_reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d 'C:\Other Tools;C:\Tools\bin' /f
+install_and_uninstall CurrentUser 'HKCU\Environment' "$installer"
+install_and_uninstall CurrentUser 'HKCU\Environment' "$installer" /NoPath
+# A value longer than the installer's strings is left whole rather than cut short.
+wine_reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d "$(printf 'C:\\Tool %04d;' $(seq 120))C:\\Last" /f
+install_and_uninstall CurrentUser 'HKCU\Environment' "$installer" too-long
+wine_reg delete 'HKCU\Environment' /v Path /f
+# For all users, onto the system's PATH.
+install_and_uninstall AllUsers 'HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment' "$installer"
+
+# Nothing of ours is left behind (nor by the cancelled installer): no file, folder or
+# shortcut, no registry key or value.
+after=
+after=$(ours_on_disk)
+[ "$after" = "$before_files" ] || { log "the uninstallers left files:"; diff <(echo "$before_files") <(echo "$after") >&2; exit 1; }
+after=$(ours_in_registry)
+[ "$after" = "$before_registry" ] || { log "the uninstallers left registry entries:"; diff <(echo "$before_registry") <(echo "$after") >&2; exit 1; }
+log "the window for Windows passed in $((SECONDS - started)) s"
