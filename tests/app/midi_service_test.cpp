@@ -86,7 +86,12 @@ TEST_F(MidiServiceTest, ServerLostMidUpdateCountsWhatWentOutAndRescanListsNothin
         EXPECT_EQ(boxes[0].caption, "Could not send to MIDI output device");
         EXPECT_EQ(boxes[0].message, message);
         EXPECT_EQ(Status(), "Download aborted.");
-        EXPECT_EQ(Field1(), wxString::Format("Stopped after %zu of 18 messages", received));
+        // The service may die holding the last message it took before the port read it:
+        // the window counts what it handed over, one more than arrived at most.
+        const wxString field = Field1();
+        EXPECT_TRUE(field == wxString::Format("Stopped after %zu of 18 messages", received) ||
+                    field == wxString::Format("Stopped after %zu of 18 messages", received + 1))
+            << field << " with " << received << " received";
         EXPECT_FALSE(SaysLibraryWords(err.Text())) << err.Text();
     };
     MidiCapture& instrument = AddPort("Instrument");
