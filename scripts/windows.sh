@@ -395,7 +395,7 @@ window_app() {
   mkdir -p "$build"
   (cd "$repo" && cmake --preset windows-app -B "$build") >"$build/build.log" 2>&1 \
     || { tail -n 30 "$build/build.log" >&2; return 1; }
-  "${slow[@]}" cmake --build "$build" -j "$jobs" --target tarvin-updater tarvin-send window_check \
+  "${slow[@]}" cmake --build "$build" -j "$jobs" --target tarvin-updater tarvin-send window_check translations \
     >>"$build/build.log" 2>&1 || { tail -n 40 "$build/build.log" >&2; return 1; }
   check_system_dlls "$build"/bin/*.exe
 
