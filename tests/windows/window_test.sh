@@ -22,6 +22,8 @@ started=$SECONDS
 
 log() { printf '[windows] %s\n' "$*" >&2; }
 
+# shellcheck source=xvfb.sh
+source "$repo/tests/windows/xvfb.sh"
 xvfb_pid=
 cleanup() {
   env "${wine_env[@]}" wineserver -k 2>/dev/null || true
@@ -29,24 +31,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Starts Xvfb on the first free display from :90; sets DISPLAY.
-start_xvfb() {
-  local n
-  for n in $(seq 90 189); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -nolisten tcp -screen 0 800x600x24 >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 50); do
-      [ -e "/tmp/.X11-unix/X$n" ] && break
-      sleep 0.1
-    done
-    if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
-      export DISPLAY=":$n"
-      return 0
-    fi
-  done
-  log "no free X display"; return 1
-}
 
 window_title='Tarvin Firmware Updater'
 
