@@ -12,7 +12,6 @@
 #include "transfer/catalogue.h"
 #include "transfer/library_messages.h"
 #include "transfer/translation.h"
-#include "transfer/translation.h"
 
 namespace {
 
