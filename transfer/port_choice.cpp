@@ -1,7 +1,6 @@
 #include "transfer/port_choice.h"
 
-#include <algorithm>
-#include <cctype>
+#include "transfer/fold_case.h"
 
 // The names are matched as parts in any case: each back end dresses them differently (ALSA
 // adds a client and an address, JACK's bridges a prefix, Windows a number).
@@ -16,9 +15,7 @@ static bool HasPart(const std::string& lower_name, const char* part)
 
 PortKind KindOfPort(const std::string& name)
 {
-    std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string lower = FoldedCase(name);
     if (HasPart(lower, "tarvin"))
         return PortKind::instrument;
     for (const char* part : kLoopbacks)

@@ -10,7 +10,7 @@
 
 enum class PortKind
 {
-    instrument,    // its name names the instrument ("Tarvin", any case)
+    instrument,    // its name names the instrument ("Tarvin", any case, in any locale)
     ordinary,      // any other device or program
     loopback,      // the system's own loopback (Linux "Midi Through", macOS "IAC Driver" buses)
     software_synth // a synthesizer in software (Windows "Microsoft GS Wavetable Synth" and its

@@ -4,7 +4,10 @@
 
 #include "app/ids.h"
 #include "tests/support/instrument_process.h"
+#include "tests/support/user_language.h"
 #include "transfer/transfer.h"
+
+#include <clocale>
 
 #include <wx/tooltip.h>
 
@@ -110,6 +113,36 @@ TEST_F(PortChoiceTest, OnlyLoopbacksAndSynthesizersLeaveTheChoiceToTheUser)
     EXPECT_TRUE(through.WaitFor(3, std::chrono::seconds(2)));
     EXPECT_EQ(synth.Count(), 0u);
     EXPECT_EQ(boxes.size(), 1u);
+}
+
+// As on a Turkish desktop, whose C library lowers "I" to no "i": the instrument's port
+// in capitals is still the instrument's, and nothing goes to the interface listed first.
+TEST_F(PortChoiceTest, TurkishDesktopChoosesTheInstrumentInCapitals)
+{
+    MidiCapture& interface = AddPort("out", "USB MIDI Interface");
+    MidiCapture& tarvin = AddPort("Bootloader", "TARVIN");
+    // The process's locale as the other tests have it: the window sets the user's.
+    const struct Restore
+    {
+        std::string saved = std::setlocale(LC_ALL, nullptr);
+        ~Restore() { std::setlocale(LC_ALL, saved.c_str()); }
+    } restore;
+    const UserLanguage turkish("tr_TR");
+    ASSERT_TRUE(turkish.Ready()) << "localedef could not make tr_TR.UTF-8 (Debian package: locales)";
+    StartApp();
+    EXPECT_EQ(std::string(std::setlocale(LC_CTYPE, nullptr)), "tr_TR.UTF-8");
+    EXPECT_EQ(PortLabels(), (std::vector<std::string>{"USB MIDI Interface:out", "TARVIN:Bootloader"}));
+    EXPECT_EQ(Frame().Devices().Index(), 1);
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: TARVIN:Bootloader");
+
+    Load(HexFile("image.hex", 0x1000, std::vector<unsigned char>(300, 0x44)));
+    PressUpdate();
+    for (int i = 0; i < 10 && Controller().State() != TransferState::STATE_IDLE; ++i)
+        Tick();
+    ASSERT_TRUE(RunUntil([&] { return !Controller().Busy(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(Status(), "Download complete, sent 300 bytes");
+    EXPECT_TRUE(tarvin.WaitFor(4, std::chrono::seconds(5))); // header, two data, trailer
+    EXPECT_EQ(interface.Count(), 0u);
 }
 
 // JACK takes any bytes for a name; the menu and the device line show each one that is not

@@ -63,6 +63,7 @@ TEST(DefaultPort, InstrumentElseFirstOrdinaryElseNone)
         {"the first instrument of two", {tarvin, "Tarvin:second 29:0"}, 0},
         {"no instrument: the first ordinary port", {through, um_one, keys}, 1},
         {"an ordinary port listed first", {keys, through}, 0},
+        {"the instrument after an interface, in capitals", {"USB MIDI Interface:out", "TARVIN:Bootloader"}, 1},
         {"only a loopback", {through}, -1},
         {"only loopbacks and synthesizers", {gs, "Microsoft MIDI Mapper", iac}, -1},
         {"nothing listed", {}, -1},
