@@ -145,6 +145,24 @@ TEST_F(PortChoiceTest, TurkishDesktopChoosesTheInstrumentInCapitals)
     EXPECT_EQ(interface.Count(), 0u);
 }
 
+// FluidSynth on JACK as a desktop runs it, and Qsynth's engine: software synthesizers,
+// taken only by hand.
+TEST_F(PortChoiceTest, FluidSynthsJackPortsAreNeverChosen)
+{
+    AddPort("midi_00", "fluidsynth-midi");
+    AddPort("midi_00", "qsynth");
+    StartApp();
+    EXPECT_EQ(PortLabels(), (std::vector<std::string>{"fluidsynth-midi:midi_00 (software synthesizer)",
+                                                      "qsynth:midi_00 (software synthesizer)"}));
+    EXPECT_EQ(Frame().Devices().Index(), -1);
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), ask);
+
+    AddPort("out", "USB MIDI Interface");
+    Menu(ID_RESCAN_PORTS);
+    EXPECT_EQ(Frame().Devices().Index(), 2);
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: USB MIDI Interface:out");
+}
+
 // JACK takes any bytes for a name; the menu and the device line show each one that is not
 // UTF-8, or that would break the line, as a visible replacement.
 TEST_F(PortChoiceTest, OtherProgramsNamesShowOnOneLineWithReplacements)

@@ -44,6 +44,7 @@ void ExpectNamesCompareAlike()
         {"IAC DRIVER BUS 1", PortKind::loopback},
         {"TIMIDITY:TIMIDITY PORT 0 128:0", PortKind::software_synth},
         {"MICROSOFT GS WAVETABLE SYNTH 0", PortKind::software_synth},
+        {"FLUIDSYNTH-MIDI:MIDI_00", PortKind::software_synth},
     };
     for (const auto& c : kinds)
         EXPECT_EQ(KindOfPort(c.name), c.kind) << c.name;
