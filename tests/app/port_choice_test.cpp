@@ -164,14 +164,16 @@ TEST_F(PortChoiceTest, FluidSynthsJackPortsAreNeverChosen)
 }
 
 // JACK takes any bytes for a name; the menu and the device line show each one that is not
-// UTF-8, or that would break the line, as a visible replacement.
+// UTF-8, that would break the line, or that is invisible, as a visible replacement.
 TEST_F(PortChoiceTest, OtherProgramsNamesShowOnOneLineWithReplacements)
 {
     AddPort("Synth\xE9\n0 Tarvin\x1B[2J", "Odd");
     AddPort("Rock & Roll");
+    AddPort("\xE2\x80\xAEniv ra\xE2\x80\x8BT", "x"); // reads "x:Tarvin" as it is
     StartApp();
     const wxString odd = wxString::FromUTF8("Odd:Synth\uFFFD\uFFFD"
                                             "0 Tarvin\uFFFD[2J");
+    const wxString turned = wxString::FromUTF8("x:\uFFFDniv ra\uFFFDT");
     const struct
     {
         int id;
@@ -180,6 +182,7 @@ TEST_F(PortChoiceTest, OtherProgramsNamesShowOnOneLineWithReplacements)
     } cases[] = {
         {ID_DEVICE_FIRST, odd, "Device: " + odd},
         {ID_DEVICE_FIRST + 1, "Rock & Roll:Rock & Roll", "Device: Rock & Roll"}, // no mnemonic
+        {ID_DEVICE_FIRST + 2, turned, "Device: " + turned},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item);
@@ -193,4 +196,18 @@ TEST_F(PortChoiceTest, OtherProgramsNamesShowOnOneLineWithReplacements)
     }
 }
 
+// A name in a message box keeps the rest of the message in its order.
+TEST_F(PortChoiceTest, NamesInMessageBoxesShowInvisibleCharactersAsReplacements)
+{
+    AddPort("Keys");
+    AddPort("\xE2\x80\xAEniv raT", "x");
+    StartApp();
+    Choose(ID_DEVICE_FIRST + 1);
+    ports.pop_back(); // it leaves
+    Load(HexFile("image.hex", 0x1000, std::vector<unsigned char>(8, 1)));
+    PressUpdate();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].message,
+              wxString::FromUTF8("The MIDI output port \"x:\uFFFDniv raT\" is no longer available."));
+}
 } // namespace
