@@ -80,6 +80,21 @@ TEST_F(LoadedFileTest, LineNamesWhatIsLoadedOrWhyNothingIs)
     EXPECT_LE(Frame().FileLine()->GetTextExtent(FileLine()).x, Frame().FileLine()->GetSize().x);
 }
 
+// A file's name and signature come from elsewhere: what would hide part of them or turn the
+// line around shows as a replacement, in the line, its tooltip and the status line.
+TEST_F(LoadedFileTest, InvisibleCharactersInANameOrSignatureShowAsReplacements)
+{
+    StartApp();
+    const std::string rlo = "\xE2\x80\xAE";
+    Load(dir.Write("Tar\xE2\x80\x8Bvin" + rlo + ".hex", "ORVANE-TARVIN-01 OS " + rlo + "2.1\n" + kFourBytes));
+    EXPECT_EQ(FileLine(),
+              wxString::FromUTF8("File: Tar\uFFFDvin\uFFFD.hex \"OS \uFFFD2.1\", 4 bytes, checksum 0xFFF5"));
+    wxToolTip* tip = Frame().FileLine()->GetToolTip();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->GetTip(), wxString::FromUTF8(dir.File("Tar\uFFFDvin\uFFFD.hex")));
+    EXPECT_EQ(Status(), wxString::FromUTF8("File loaded: OS \uFFFD2.1(4)"));
+}
+
 // A file read and refused, or one that cannot be opened at all, leaves nothing to send:
 // Update Firmware says the error again, the line that nothing is loaded, and sends nothing.
 TEST_F(LoadedFileTest, FailedOpenAfterAGoodLoadLeavesNothingToSend)
