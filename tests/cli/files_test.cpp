@@ -422,7 +422,8 @@ TEST_F(CliFiles, HelpListsTheCommandsAndExitStatuses)
               "  5    delivered, but the MIDI service fell behind",
               "  6    the MIDI service is not responding (a stopped JACK server): list or\n"
               "       send gave up after 3 s",
-              "  7    file doubtful", "  130  cancelled", "--send-anyway", "--verbose",
+              "  7    file doubtful", "  8    standard output could not be written", "  130  cancelled",
+              "--send-anyway", "--verbose",
               "TARVIN_MIDI_VERBOSE", "tarvin-send --version"})
             EXPECT_TRUE(Contains(r.out, line)) << line;
     }
@@ -430,7 +431,9 @@ TEST_F(CliFiles, HelpListsTheCommandsAndExitStatuses)
     for (const auto& [name, status] :
          {std::pair<std::string, std::string>{"packaging/tarvin-send.1",
                                               ".B 6\nthe MIDI service is not responding"},
-          {"README.md", "6 the MIDI service is not responding"}}) {
+          {"packaging/tarvin-send.1", ".B 8\nstandard output could not be written"},
+          {"README.md", "6 the MIDI service is not responding"},
+          {"README.md", "8 standard output could not be written"}}) {
         std::ifstream file(std::string(TARVIN_SOURCE_DIR) + "/" + name);
         const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         EXPECT_TRUE(Contains(text, status)) << name;
