@@ -16,6 +16,7 @@ enum ExitStatus
     EXIT_FELL_BEHIND = 5,    // delivered, but the MIDI service fell behind near a message
     EXIT_NOT_RESPONDING = 6, // the MIDI service did not answer before anything was sent
     EXIT_DOUBTFUL_FILE = 7,  // the file may be incomplete or malformed; nothing sent
+    EXIT_OUTPUT = 8,         // standard output could not be written: what was said there is lost
     EXIT_CANCELLED = 130,
 };
 

@@ -71,6 +71,8 @@ const char kUsageText[] =
     "       send gave up after 3 s, before anything was sent\n"
     "  7    file doubtful (it may be incomplete or malformed): nothing sent; give\n"
     "       --send-anyway to send it all the same\n"
+    "  8    standard output could not be written (a full disk, a closed pipe); after\n"
+    "       send, the transfer was delivered\n"
     "  130  cancelled before the trailer\n";
 
 static int Choice(const std::string& option, const std::string& value,
