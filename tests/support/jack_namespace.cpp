@@ -38,7 +38,8 @@ std::string EnterPrivateShm()
         if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
             return Failed("no mount namespace of its own (" + std::string(std::strerror(as_is)) +
                               ") nor a user namespace to make one in",
-                          errno);
+                          errno) +
+                   "; run the tests as root, or where the kernel lets users make user namespaces";
         }
         // The same ids inside: what the tests write outside stays the user's.
         if (!WriteProcFile("/proc/self/setgroups", "deny") ||
