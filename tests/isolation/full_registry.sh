@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # JACK tests on a machine whose registry of JACK servers is full: eight servers of others
 # (a user's own, another checkout's), three of them killed with SIGKILL, which keeps their
-# places taken. The tests must pass, and must leave the eight servers, their registry and
-# their files in /dev/shm exactly as they were.
+# places taken (on a machine whose registry already held some, as many as it takes). The
+# tests must pass, and must leave the servers, their registry and their files in /dev/shm
+# exactly as they were.
 #   full_registry.sh [--machine] BUILD_FOLDER
 # By default "the machine" is a mount namespace made for this run, with a /dev/shm of its
 # own and its mounts shared as systemd's are: it can run beside anything. With --machine
@@ -84,24 +85,30 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for n in 1 2 3 4 5 6 7 8; do
-  start_server "$prefix-$n" || fail "server $prefix-$n did not start: $(cat "$tmp/$prefix-$n.log")"
+# Servers until the registry takes no more: eight where it was empty, as in the stand-in.
+live=()
+full=0
+for n in 1 2 3 4 5 6 7 8 9; do
+  name="$prefix-$n"
+  if ! start_server "$name"; then
+    grep -q "Too many servers" "$tmp/$name.log" || fail "server $name did not start: $(cat "$tmp/$name.log")"
+    full=1
+    break
+  fi
   case $n in
     2 | 5 | 8)
       kill -KILL "$server_pid"
       wait "$server_pid" 2>/dev/null || true
-      killed+=("$prefix-$n")
+      killed+=("$name")
       ;;
-    *) pids+=("$server_pid") ;;
+    *)
+      pids+=("$server_pid")
+      live+=("$name")
+      ;;
   esac
 done
-# The fixture holds: no ninth server finds a place.
-if start_server "$prefix-9"; then
-  pids+=("$server_pid")
-  fail "a ninth server started: the registry was not full"
-fi
-grep -q "Too many servers" "$tmp/$prefix-9.log" || fail "the ninth server failed otherwise: $(cat "$tmp/$prefix-9.log")"
-
+[ "$full" = 1 ] || fail "the registry took nine servers: it was never full"
+[ "$machine" = 1 ] || [ "$n" = 9 ] || fail "the stand-in's empty registry took $((n - 1)) servers, not eight"
 names_before="$(registry_names)"
 registry_before="$(md5sum </dev/shm/jack-shm-registry)"
 files_before="$(ls -A /dev/shm)"
@@ -133,7 +140,7 @@ done
 for pid in "${pids[@]}"; do
   kill -0 "$pid" 2>/dev/null || fail "a server outside the tests ended during them"
 done
-for n in 1 3 4 6 7; do
-  answers "$prefix-$n" || fail "server $prefix-$n outside the tests takes no client after them"
+for name in "${live[@]}"; do
+  answers "$name" || fail "server $name outside the tests takes no client after them"
 done
-echo "full_registry.sh: $ran JACK test(s) passed beside 8 other servers (3 killed), which are as they were"
+echo "full_registry.sh: $ran JACK test(s) passed beside a full registry (${#live[@]} servers running, ${#killed[@]} killed), left as it was"
