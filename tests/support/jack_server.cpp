@@ -107,7 +107,8 @@ testing::AssertionResult JackServer::Start(const std::vector<std::string>& drive
     if (process_.Pid() > 0)
         return testing::AssertionFailure() << "JackServer already started";
     if (!PrivateJackRefusal().empty())
-        return testing::AssertionFailure() << "no JACK server outside a /dev/shm of its own: " << PrivateJackRefusal();
+        return testing::AssertionFailure()
+               << "no JACK server outside a /dev/shm of its own: " << PrivateJackRefusal();
     static std::atomic<int> counter{0};
     name_ = "tarvin-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
 
