@@ -64,10 +64,10 @@ status=0
 (
   sanitizer_env "$reports"
   cd "$build"
-  # One test at a time: the transfers over JACK are paced in real time, and two
-  # instrumented tests at once on a small machine starve JACK's threads until it drops
-  # messages. A later -j in the arguments overrides this.
-  ctest --output-on-failure -j1 "$@"
+  # A test a core: each JACK test has a server and /dev/shm of its own, and its server
+  # waits for a late client rather than drop what it wrote. A later -j in the arguments
+  # overrides this.
+  ctest --output-on-failure -j"$(nproc)" "$@"
 ) || status=$?
 
 found=$(find "$reports" -type f | sort)

@@ -11,4 +11,4 @@ build="$root/build-nojack"
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
 # The tests that run a JACK server are not built here; the label keeps any that were out.
-ctest --output-on-failure -j2 --label-exclude jack "$@"
+ctest --output-on-failure -j"$(nproc)" --label-exclude jack "$@"

@@ -8,4 +8,5 @@ build="$root/build"
 (cd "$root" && cmake --preset default >/dev/null)
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
-ctest --output-on-failure -j2 "$@"
+# A core each: every JACK test has a /dev/shm of its own (tests/support/jack_namespace.h).
+ctest --output-on-failure -j"$(nproc)" "$@"

@@ -1,10 +1,11 @@
 #include "tests/support/jack_server.h"
 
+#include "tests/support/jack_namespace.h"
+
 #include <jack/jack.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -62,11 +63,10 @@ static void RestoreEnv(const char* name, const std::optional<std::string>& value
         unsetenv(name);
 }
 
-// libjack keeps a machine-wide registry of running servers with room for eight.
-// A server that dies without unregistering (SIGKILL, or with its test program)
-// keeps its slot until a server of the same name starts again; enough of those and
-// no server starts at all. Starting one under the name and stopping it cleanly
-// frees the slot.
+// libjack's registry of running servers has room for eight (here, in the test's own
+// /dev/shm). A server that dies without unregistering keeps its slot until a server of the
+// same name starts again, and a test program run as a whole runs all its tests in one
+// namespace; starting one under the name and stopping it cleanly frees the slot.
 static void ReclaimServerName(const std::string& name)
 {
     ChildProcess jackd;
@@ -78,23 +78,6 @@ static void ReclaimServerName(const std::string& name)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     jackd.Stop(std::chrono::seconds(5));
-}
-
-// Slots left by test servers ("tarvin-test-PID-N") whose test program is gone.
-static void ReclaimOrphanedNames()
-{
-    const std::string registry = ReadFileText("/dev/shm/jack-shm-registry");
-    const std::string marker = ":tarvin-test-";
-    for (size_t at = registry.find(marker); at != std::string::npos; at = registry.find(marker, at + 1)) {
-        const size_t begin = at + 1;
-        const size_t end = registry.find(':', begin);
-        if (end == std::string::npos || end - begin > 64)
-            continue;
-        const std::string name = registry.substr(begin, end - begin);
-        const pid_t owner = static_cast<pid_t>(std::strtol(name.c_str() + marker.size() - 1, nullptr, 10));
-        if (owner > 0 && owner != getpid() && kill(owner, 0) != 0 && errno == ESRCH)
-            ReclaimServerName(name);
-    }
 }
 
 JackServer::~JackServer()
@@ -123,7 +106,9 @@ testing::AssertionResult JackServer::Start(const std::vector<std::string>& drive
 {
     if (process_.Pid() > 0)
         return testing::AssertionFailure() << "JackServer already started";
-    ReclaimOrphanedNames();
+    if (!PrivateJackRefusal().empty())
+        return testing::AssertionFailure()
+               << "no JACK server outside a /dev/shm of its own: " << PrivateJackRefusal();
     static std::atomic<int> counter{0};
     name_ = "tarvin-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
 

@@ -12,7 +12,8 @@
 
 #include "tests/support/child_process.h"
 
-// A private JACK server on the dummy back end, under a name no other test uses.
+// A private JACK server on the dummy back end, in the test program's own /dev/shm
+// (jack_namespace.h) and under a name no other test of the program uses.
 // While it lives, JACK_DEFAULT_SERVER names it, so the MIDI library and libjack in
 // this process and in the programs it starts all meet there, and
 // JACK_NO_START_SERVER keeps them from starting a server of their own.
@@ -43,7 +44,7 @@ public:
     void Stop();
     // SIGKILL at once, as if it crashed under a running transfer. The destructor
     // then briefly reruns a server of the same name, to free the name's slot in
-    // libjack's registry of servers (eight at most on a machine).
+    // libjack's registry of servers (eight at most).
     void Kill();
     bool Running();
 
