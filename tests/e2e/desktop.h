@@ -54,3 +54,6 @@ std::optional<Point> FindUpdateButton(const Picture& window);
 // The colour that fills the inside of the progress bar from end to end: its trough
 // when it is empty, its bar when it is full; nothing when it is partly filled.
 std::optional<Rgb> UniformProgressBar(const Picture& window);
+// The pixels between the Update Firmware button and the progress bar: the Exit button, greyed
+// while an update runs. Empty when either cannot be found.
+std::vector<unsigned char> ExitButtonRows(const Picture& window);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -140,6 +141,21 @@ TEST_F(UpdaterE2eTest, AClickDuringTheCompletionPauseStartsNoSecondTransfer)
     EXPECT_EQ(ReadFileBytes(received), expected);
 }
 
+// Looks at the window until `holds` is true of what it shows, or `timeout` passes.
+static std::optional<Picture> WaitForPicture(const std::string& window,
+                                             const std::function<bool(const Picture&)>& holds,
+                                             std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (auto picture = Screenshot(window); picture && holds(*picture))
+            return picture;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
 TEST_F(UpdaterE2eTest, ASecondPressDuringTheDataCancelsAndTheNextUpdateSucceeds)
 {
     // The demonstration image: 4096 bytes of text, 16 data messages, about 4 s at 250 ms.
@@ -149,15 +165,26 @@ TEST_F(UpdaterE2eTest, ASecondPressDuringTheDataCancelsAndTheNextUpdateSucceeds)
     ASSERT_TRUE(jack.Start());
     ASSERT_TRUE(instrument.Start({"--transfers", "3", "--timeout", "60", "--output", received}));
     ASSERT_TRUE(StartUpdater());
+    // Idle, Exit can be pressed: how it looks again once the cancel is through.
+    const auto idle = Screenshot(Window());
+    ASSERT_TRUE(idle);
+    const std::vector<unsigned char> exit_enabled = ExitButtonRows(*idle);
+    ASSERT_FALSE(exit_enabled.empty());
 
     ASSERT_TRUE(Press({"ctrl+u"}));
     ASSERT_TRUE(WaitForUpdaterOutput("Firmware Header:", 10s)) << UpdaterOutput();
-    std::this_thread::sleep_for(1000ms);
-    // The window mid-transfer, as the README shows it.
+    // The window mid-transfer, as the README shows it, once the bar is part-filled.
+    const auto during = WaitForPicture(
+        Window(),
+        [](const Picture& window) { return FindUpdateButton(window) && !UniformProgressBar(window); }, 10s);
+    ASSERT_TRUE(during) << "the progress bar never showed part of the image sent";
+    EXPECT_NE(ExitButtonRows(*during), exit_enabled) << "Exit looks as pressable during the update as before";
     EXPECT_TRUE(Screenshot(Window(), ScreenshotPath("during-update.png")));
     ASSERT_TRUE(ClickUpdateButton()); // the button reads "Cancel updating" now
-    // The next tick aborts; nothing more goes out.
-    std::this_thread::sleep_for(1500ms);
+    // The next tick aborts, and nothing more goes out: the window is idle again.
+    ASSERT_TRUE(WaitForPicture(
+        Window(), [&](const Picture& window) { return ExitButtonRows(window) == exit_enabled; }, 20s))
+        << "the window did not come back to its idle form after the cancel";
     EXPECT_EQ(CountLines(UpdaterOutput(), "Firmware Trailer:"), 0u) << UpdaterOutput();
 
     ASSERT_TRUE(Press({"ctrl+u"}));
