@@ -117,7 +117,7 @@ protected:
         if (const auto box = FindWindow("The MIDI service fell behind", 500ms)) {
             EXPECT_NE(jack.Log().find("XRun"), std::string::npos) << jack.Log();
             EXPECT_TRUE(PressKeys(*box, {"Return"}));
-            std::this_thread::sleep_for(300ms);
+            EXPECT_TRUE(WaitForWindowGone("The MIDI service fell behind", 10s));
         }
     }
 

@@ -53,6 +53,17 @@ bool WindowShown(const std::string& title)
     return FindWindow(title, std::chrono::milliseconds(0)).has_value();
 }
 
+bool WaitForWindowGone(const std::string& title, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (WindowShown(title)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
 testing::AssertionResult PressKeys(const std::string& window, const std::vector<std::string>& keys)
 {
     // There is no window manager: the test gives the focus itself, as a click would.
@@ -124,6 +135,20 @@ std::optional<Picture> Screenshot(const std::string& window, const std::string& 
     if (!keep_as.empty() && !RunTool("convert", {ppm, keep_as}))
         return std::nullopt;
     return ReadPpm(ReadFileBytes(ppm));
+}
+
+std::optional<Picture> WaitForPicture(const std::string& window,
+                                      const std::function<bool(const Picture&)>& holds,
+                                      std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (auto picture = Screenshot(window); picture && holds(*picture))
+            return picture;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 namespace {

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <functional>
 #include <optional>
 #include <thread>
 
@@ -64,7 +63,7 @@ TEST_F(UpdaterE2eTest, CtrlUSendsTheDefaultFileAndTheWindowShowsTheProgress)
     if (const auto box = FindWindow("The MIDI service fell behind", 0ms)) {
         EXPECT_TRUE(jack.Log().find("XRun") != std::string::npos) << jack.Log();
         EXPECT_TRUE(PressKeys(*box, {"Return"}));
-        std::this_thread::sleep_for(500ms);
+        EXPECT_TRUE(WaitForWindowGone("The MIDI service fell behind", 10s));
     }
     const auto after = Screenshot(Window(), ScreenshotPath("after-update.png"));
     ASSERT_TRUE(before && after);
@@ -101,6 +100,11 @@ TEST_F(UpdaterE2eTest, AClickDuringTheCompletionPauseStartsNoSecondTransfer)
     ASSERT_TRUE(instrument.Start({"--transfers", "3", "--timeout", "60", "--output", received}));
     InstallFirmware(HexFileText(kSignature, file_bytes));
     ASSERT_TRUE(StartUpdater());
+    // Before any menu opens over it: how the window looks again once the pause is over.
+    const auto idle = Screenshot(Window());
+    ASSERT_TRUE(idle);
+    const std::vector<unsigned char> exit_enabled = ExitButtonRows(*idle);
+    ASSERT_FALSE(exit_enabled.empty());
 
     // The fastest settings, chosen from the keyboard: Home is "  64 bytes  (Quarter)" (the
     // heading above it cannot be chosen), two up from the end "150 ms  (Fast)".
@@ -124,7 +128,9 @@ TEST_F(UpdaterE2eTest, AClickDuringTheCompletionPauseStartsNoSecondTransfer)
     // The trailer is in: the completion step blocks the window for 5 s from the next tick.
     std::this_thread::sleep_for(1500ms);
     ASSERT_TRUE(ClickUpdateButton());
-    std::this_thread::sleep_for(6500ms);
+    ASSERT_TRUE(WaitForPicture(
+        Window(), [&](const Picture& window) { return ExitButtonRows(window) == exit_enabled; }, 20s))
+        << "the window did not come back to its idle form after the pause";
     EXPECT_EQ(instrument.Verdicts().size(), 1u);
     EXPECT_EQ(CountLines(UpdaterOutput(), "Firmware Header:"), 1u)
         << "the click in the pause started a transfer";
@@ -139,21 +145,6 @@ TEST_F(UpdaterE2eTest, AClickDuringTheCompletionPauseStartsNoSecondTransfer)
     expected[4] = 0x02;
     expected[5] = 0x00;
     EXPECT_EQ(ReadFileBytes(received), expected);
-}
-
-// Looks at the window until `holds` is true of what it shows, or `timeout` passes.
-static std::optional<Picture> WaitForPicture(const std::string& window,
-                                             const std::function<bool(const Picture&)>& holds,
-                                             std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (auto picture = Screenshot(window); picture && holds(*picture))
-            return picture;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return std::nullopt;
-        std::this_thread::sleep_for(50ms);
-    }
 }
 
 TEST_F(UpdaterE2eTest, ASecondPressDuringTheDataCancelsAndTheNextUpdateSucceeds)
