@@ -234,7 +234,8 @@ TEST_F(AccessibleWindowTest, TheDeviceLineAnnouncesThePortWhenTheListingIsIn)
     ASSERT_TRUE(jack.Start());
     ASSERT_TRUE(instrument.Start({"--transfers", "1", "--timeout", "60"}));
     InstallFirmware(HexFileText(kSignature, CountingBytes(1024, 0x05, 9)));
-    jack.Pause();
+    // Held for as long as the reader may take to start, however loaded the machine.
+    jack.Pause(std::chrono::minutes(2));
     ASSERT_TRUE(StartUpdater());
     const auto waiting = Find("label");
     ASSERT_TRUE(waiting);
