@@ -25,10 +25,20 @@ protected:
         return Frame().UpdateButton()->GetLabel() == "&Update Firmware" && Frame().ExitButton()->IsEnabled() &&
                Frame().FileMenu()->IsEnabled(wxID_OPEN);
     }
+    // Until the window has drawn itself: then it is mapped on the display, where a real click
+    // can reach it.
     void ShowWindow()
     {
         ASSERT_TRUE(RunUntil([&] { return Frame().IsShownOnScreen(); }, std::chrono::seconds(5)));
-        RunFor(std::chrono::milliseconds(300));
+        bool painted = false;
+        auto note = [&](wxPaintEvent& event) {
+            painted = true;
+            event.Skip();
+        };
+        Frame().Bind(wxEVT_PAINT, note);
+        Frame().Refresh();
+        EXPECT_TRUE(RunUntil([&] { return painted; }, std::chrono::seconds(10)));
+        Frame().Unbind(wxEVT_PAINT, note);
     }
 };
 

@@ -122,7 +122,7 @@ TEST_F(CommandLineFileTest, MissingFileLoadsNothingNotTheDefault)
     PressUpdate();
     EXPECT_EQ(Status(), "Error: Can't open file.");
     EXPECT_EQ(Controller().State(), TransferState::STATE_IDLE);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(WaitForJackCycles(3));
     EXPECT_EQ(port.Count(), 0u);
     EXPECT_TRUE(boxes.empty());
 }

@@ -52,7 +52,7 @@ TEST_F(MidiFaultsTest, AnotherSourceBeforeTheUpdateIsRefused)
     EXPECT_EQ(boxes[0].message, OtherSenderText(other->Name()));
     EXPECT_EQ(Status(), "File loaded: (8)");
     ExpectIdle();
-    std::this_thread::sleep_for(milliseconds(100));
+    ASSERT_TRUE(WaitForJackCycles(3));
     EXPECT_EQ(instrument.Count(), 0u);
 
     // Once it is gone, the update goes through.
@@ -78,7 +78,8 @@ TEST_F(MidiFaultsTest, AnotherSourceDuringTheDataAborts)
     EXPECT_EQ(Status(), "Download aborted.");
     ExpectIdle();
     // The header and the first data message; nothing after the other source came.
-    std::this_thread::sleep_for(milliseconds(200));
+    ASSERT_TRUE(instrument.WaitFor(2, std::chrono::seconds(5)));
+    ASSERT_TRUE(WaitForJackCycles(3));
     EXPECT_EQ(instrument.Count(), 2u);
 }
 
@@ -104,7 +105,8 @@ TEST_F(MidiFaultsTest, AnotherSourceForAMomentBetweenTwoMessagesAborts)
     EXPECT_EQ(boxes[0].message, OtherSenderText("Brief Sender:out"));
     EXPECT_EQ(Status(), "Download aborted.");
     ExpectIdle();
-    std::this_thread::sleep_for(milliseconds(200));
+    ASSERT_TRUE(instrument.WaitFor(2, std::chrono::seconds(5)));
+    ASSERT_TRUE(WaitForJackCycles(3));
     EXPECT_EQ(instrument.Count(), 2u);
 }
 
@@ -211,7 +213,7 @@ TEST_F(MidiFaultsTest, StoppedJackServerAbortsWithoutFreezingTheWindow)
 
     ASSERT_TRUE(jack.Resume());
     // What the stopped server still held of the aborted transfer comes out now.
-    std::this_thread::sleep_for(milliseconds(300));
+    ASSERT_TRUE(WaitForJackCycles(3));
     instrument.Take();
     boxes.clear();
     Load(HexFile("small.hex", 0x1000, Image(600)));

@@ -167,7 +167,7 @@ TEST_F(MidiServiceTest, BridgeThatDropsLongMessagesIsRefusedWithWhatToDo)
               "back end (jackd -X seq) and choose the port it makes.");
     EXPECT_EQ(Controller().State(), TransferState::STATE_IDLE);
     EXPECT_FALSE(Controller().PortOpen());
-    std::this_thread::sleep_for(milliseconds(100));
+    ASSERT_TRUE(WaitForJackCycles(3));
     EXPECT_EQ(bridge.Count(), 0u);
 }
 

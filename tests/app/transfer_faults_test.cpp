@@ -94,7 +94,7 @@ TEST_F(TransferFaultsTest, ChosenPortGoneSinceStartUp)
     EXPECT_EQ(boxes[0].message, "The MIDI output port \"Second:Second\" is no longer available.");
     EXPECT_EQ(Controller().State(), TransferState::STATE_IDLE);
     EXPECT_FALSE(Controller().PortOpen());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(WaitForJackCycles(3));
     EXPECT_EQ(first.Count(), 0u);
 }
 

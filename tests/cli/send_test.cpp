@@ -252,7 +252,12 @@ TEST_F(CliSend, OtherProgramsPortNamesAreShownNotObeyed)
         const CliResult r = RunCli(
             {"send", file, "--port", names[i].printed, "--interval", "150", "--completion-pause", "0"});
         EXPECT_TRUE(Delivered(r.status, jack_.Log())) << r.status << r.out << r.err;
-        EXPECT_TRUE(Contains(r.out, "\n" + names[i].verdict + ": delivered, sent 100 bytes\n")) << r.out;
+        // A loaded machine's server may fall behind, which the verdict then adds (Delivered
+        // holds it to an xrun in the server's log).
+        const std::string delivered = "\n" + names[i].verdict + ": delivered, sent 100 bytes";
+        EXPECT_TRUE(Contains(r.out, delivered + "\n") ||
+                    (r.status == 5 && Contains(r.out, delivered + "; the MIDI service fell behind")))
+            << r.out;
         EXPECT_FALSE(obeyable(r.out + r.err)) << r.out << r.err;
         EXPECT_TRUE(ports[i]->WaitFor(3, seconds(5)));
         for (size_t k = 0; k < ports.size(); ++k)

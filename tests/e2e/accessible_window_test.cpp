@@ -12,6 +12,8 @@ using namespace std::chrono_literals;
 
 static const char kSignature[] = "ORVANE-TARVIN-01 Accessibility test image";
 static const std::string kReader = TARVIN_SOURCE_DIR "/tests/e2e/accessible_tree.py";
+static const std::string kLooking = "Device: looking for MIDI ports\u2026";
+static const std::string kInstrumentLine = "Device: Tarvin Bootloader (emulated)";
 
 // One object of the window, as tests/e2e/accessible_tree.py prints it.
 struct Accessible
@@ -83,19 +85,25 @@ protected:
         return std::nullopt;
     }
 
-    // Reads the window until `holds` is true of the status bar's object, or `timeout` passes.
-    std::optional<Accessible> WaitForStatusBar(const std::function<bool(const Accessible&)>& holds,
-                                               std::chrono::milliseconds timeout)
+    // Reads the window until `holds` is true of the first object of `role`, or `timeout` passes.
+    std::optional<Accessible> WaitFor(const std::string& role,
+                                      const std::function<bool(const Accessible&)>& holds,
+                                      std::chrono::milliseconds timeout)
     {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
-            const auto bar = Find("status bar");
-            if (bar && holds(*bar))
-                return bar;
+            const auto object = Find(role);
+            if (object && holds(*object))
+                return object;
             if (std::chrono::steady_clock::now() >= deadline)
                 return std::nullopt;
             std::this_thread::sleep_for(100ms);
         }
+    }
+    std::optional<Accessible> WaitForStatusBar(const std::function<bool(const Accessible&)>& holds,
+                                               std::chrono::milliseconds timeout)
+    {
+        return WaitFor("status bar", holds, timeout);
     }
     std::optional<Accessible> WaitForStatus(const std::string& text, std::chrono::milliseconds timeout)
     {
@@ -109,7 +117,7 @@ protected:
         if (const auto box = FindWindow("The MIDI service fell behind", 500ms)) {
             EXPECT_NE(jack.Log().find("XRun"), std::string::npos) << jack.Log();
             EXPECT_TRUE(PressKeys(*box, {"Return"}));
-            std::this_thread::sleep_for(300ms);
+            EXPECT_TRUE(WaitForWindowGone("The MIDI service fell behind", 10s));
         }
     }
 
@@ -141,6 +149,10 @@ TEST_F(AccessibleWindowTest, AScreenReaderReadsTheWindowBeforeDuringAndAfterAnUp
     // 16 data messages of 256 bytes, one every 250 ms: 4 s to read the window in.
     InstallFirmware(HexFileText(kSignature, CountingBytes(4096, 0x11, 3)));
     ASSERT_TRUE(StartUpdater());
+    // The window is painted before its listing is in; the device line says which.
+    ASSERT_TRUE(WaitFor(
+        "label", [](const Accessible& line) { return line.name != kLooking; }, 20s))
+        << "the device line still reads \"" << kLooking << "\"";
 
     const std::vector<Accessible> ready = Tree();
     ASSERT_FALSE(ready.empty()) << "the window cannot be read through AT-SPI";
@@ -159,7 +171,7 @@ TEST_F(AccessibleWindowTest, AScreenReaderReadsTheWindowBeforeDuringAndAfterAnUp
     }
     const std::vector<std::pair<std::string, std::string>> expected{
         {"frame", "Tarvin Firmware Updater"},
-        {"label", "Device: Tarvin Bootloader (emulated)"},
+        {"label", kInstrumentLine},
         {"label", file_line},
         {"label", "One packet of 256 firmware bytes per 250 ms"},
         {"push button", "Update Firmware"},
@@ -211,6 +223,34 @@ TEST_F(AccessibleWindowTest, AScreenReaderReadsTheWindowBeforeDuringAndAfterAnUp
     const auto full = Find("progress bar");
     ASSERT_TRUE(full);
     EXPECT_EQ(full->value, "1");
+    EXPECT_EQ(QuitUpdater(), 0);
+}
+
+// The device line names the port once the listing is in, and a screen reader is told so: the
+// change is an event of the line's name. The server is held until the reader listens, so the
+// listing cannot be in before.
+TEST_F(AccessibleWindowTest, TheDeviceLineAnnouncesThePortWhenTheListingIsIn)
+{
+    ASSERT_TRUE(jack.Start());
+    ASSERT_TRUE(instrument.Start({"--transfers", "1", "--timeout", "60"}));
+    InstallFirmware(HexFileText(kSignature, CountingBytes(1024, 0x05, 9)));
+    // Held for as long as the reader may take to start, however loaded the machine.
+    jack.Pause(std::chrono::minutes(2));
+    ASSERT_TRUE(StartUpdater());
+    const auto waiting = Find("label");
+    ASSERT_TRUE(waiting);
+    // Before the service's time is out, or after, when the line says it does not answer.
+    EXPECT_TRUE(waiting->name == kLooking || waiting->name == "Device: The JACK server is not responding.")
+        << waiting->name;
+
+    ChildProcess listener;
+    ASSERT_TRUE(Listen(listener, kInstrumentLine, 30));
+    ASSERT_TRUE(jack.Resume());
+    ASSERT_EQ(listener.WaitExit(40s), 0) << listener.Output();
+    EXPECT_EQ(LinesAmong(listener.Output(), {"label | " + kInstrumentLine}).size(), 1u) << listener.Output();
+    const auto named = Find("label");
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->name, kInstrumentLine);
     EXPECT_EQ(QuitUpdater(), 0);
 }
 

@@ -53,6 +53,17 @@ bool WindowShown(const std::string& title)
     return FindWindow(title, std::chrono::milliseconds(0)).has_value();
 }
 
+bool WaitForWindowGone(const std::string& title, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (WindowShown(title)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
 testing::AssertionResult PressKeys(const std::string& window, const std::vector<std::string>& keys)
 {
     // There is no window manager: the test gives the focus itself, as a click would.
@@ -126,6 +137,20 @@ std::optional<Picture> Screenshot(const std::string& window, const std::string& 
     return ReadPpm(ReadFileBytes(ppm));
 }
 
+std::optional<Picture> WaitForPicture(const std::string& window,
+                                      const std::function<bool(const Picture&)>& holds,
+                                      std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (auto picture = Screenshot(window); picture && holds(*picture))
+            return picture;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
 namespace {
 
 struct Run
@@ -159,7 +184,8 @@ static Rgb Background(const Picture& p)
     return p.At(2, p.height / 2);
 }
 
-std::optional<Point> FindUpdateButton(const Picture& p)
+// The first and last rows of the Update Firmware button's edge.
+static std::optional<std::pair<int, int>> UpdateButtonRows(const Picture& p)
 {
     const Rgb background = Background(p);
     int top = -1, bottom = -1;
@@ -176,10 +202,19 @@ std::optional<Point> FindUpdateButton(const Picture& p)
     }
     if (top < 0 || bottom - top < 8)
         return std::nullopt;
-    return Point{p.width / 2, (top + bottom) / 2};
+    return std::make_pair(top, bottom);
 }
 
-std::optional<Rgb> UniformProgressBar(const Picture& p)
+std::optional<Point> FindUpdateButton(const Picture& p)
+{
+    const auto rows = UpdateButtonRows(p);
+    if (!rows)
+        return std::nullopt;
+    return Point{p.width / 2, (rows->first + rows->second) / 2};
+}
+
+// The first and last rows of the progress bar.
+static std::optional<std::pair<int, int>> ProgressBarRows(const Picture& p)
 {
     const Rgb background = Background(p);
     // The bar spans nearly the whole width but, unlike the menu and status bars, touches neither edge.
@@ -196,5 +231,27 @@ std::optional<Rgb> UniformProgressBar(const Picture& p)
     }
     if (first < 0 || last - first < 2)
         return std::nullopt;
-    return LongestRun(p, (first + last + 1) / 2, background).colour;
+    return std::make_pair(first, last);
+}
+
+std::optional<Rgb> UniformProgressBar(const Picture& p)
+{
+    const auto rows = ProgressBarRows(p);
+    if (!rows)
+        return std::nullopt;
+    return LongestRun(p, (rows->first + rows->second + 1) / 2, Background(p)).colour;
+}
+
+std::vector<unsigned char> ExitButtonRows(const Picture& p)
+{
+    const auto button = UpdateButtonRows(p);
+    const auto bar = ProgressBarRows(p);
+    // Clear of the Update button's focus ring and shadow, and of the bar's.
+    const int from = button ? button->second + 6 : 0;
+    const int to = bar ? bar->first - 3 : 0;
+    if (!button || !bar || to <= from)
+        return {};
+    const size_t row = size_t(p.width) * 3;
+    return std::vector<unsigned char>(p.rgb.begin() + long(size_t(from) * row),
+                                      p.rgb.begin() + long(size_t(to) * row));
 }

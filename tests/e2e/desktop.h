@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ std::optional<std::string> RunTool(const std::string& program, const std::vector
 // The id of a mapped window whose title matches `title`, waiting up to `timeout`.
 std::optional<std::string> FindWindow(const std::string& title, std::chrono::milliseconds timeout);
 bool WindowShown(const std::string& title);
+// Waits until no mapped window's title matches `title`; false if one still does after `timeout`.
+bool WaitForWindowGone(const std::string& title, std::chrono::milliseconds timeout);
 
 // Gives `window` the keyboard focus and types `keys` (xdotool names, e.g. "ctrl+u").
 testing::AssertionResult PressKeys(const std::string& window, const std::vector<std::string>& keys);
@@ -41,6 +44,11 @@ struct Picture
 
 // What `window` shows now; `keep_as`, when given, also gets a PNG copy of it.
 std::optional<Picture> Screenshot(const std::string& window, const std::string& keep_as = "");
+// Looks at `window` until `holds` is true of what it shows; what it showed then, or nothing
+// after `timeout`.
+std::optional<Picture> WaitForPicture(const std::string& window,
+                                      const std::function<bool(const Picture&)>& holds,
+                                      std::chrono::milliseconds timeout);
 
 struct Point
 {
@@ -54,3 +62,6 @@ std::optional<Point> FindUpdateButton(const Picture& window);
 // The colour that fills the inside of the progress bar from end to end: its trough
 // when it is empty, its bar when it is full; nothing when it is partly filled.
 std::optional<Rgb> UniformProgressBar(const Picture& window);
+// The pixels between the Update Firmware button and the progress bar: the Exit button, greyed
+// while an update runs. Empty when either cannot be found.
+std::vector<unsigned char> ExitButtonRows(const Picture& window);

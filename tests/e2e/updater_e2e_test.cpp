@@ -63,7 +63,7 @@ TEST_F(UpdaterE2eTest, CtrlUSendsTheDefaultFileAndTheWindowShowsTheProgress)
     if (const auto box = FindWindow("The MIDI service fell behind", 0ms)) {
         EXPECT_TRUE(jack.Log().find("XRun") != std::string::npos) << jack.Log();
         EXPECT_TRUE(PressKeys(*box, {"Return"}));
-        std::this_thread::sleep_for(500ms);
+        EXPECT_TRUE(WaitForWindowGone("The MIDI service fell behind", 10s));
     }
     const auto after = Screenshot(Window(), ScreenshotPath("after-update.png"));
     ASSERT_TRUE(before && after);
@@ -100,6 +100,11 @@ TEST_F(UpdaterE2eTest, AClickDuringTheCompletionPauseStartsNoSecondTransfer)
     ASSERT_TRUE(instrument.Start({"--transfers", "3", "--timeout", "60", "--output", received}));
     InstallFirmware(HexFileText(kSignature, file_bytes));
     ASSERT_TRUE(StartUpdater());
+    // Before any menu opens over it: how the window looks again once the pause is over.
+    const auto idle = Screenshot(Window());
+    ASSERT_TRUE(idle);
+    const std::vector<unsigned char> exit_enabled = ExitButtonRows(*idle);
+    ASSERT_FALSE(exit_enabled.empty());
 
     // The fastest settings, chosen from the keyboard: Home is "  64 bytes  (Quarter)" (the
     // heading above it cannot be chosen), two up from the end "150 ms  (Fast)".
@@ -123,7 +128,9 @@ TEST_F(UpdaterE2eTest, AClickDuringTheCompletionPauseStartsNoSecondTransfer)
     // The trailer is in: the completion step blocks the window for 5 s from the next tick.
     std::this_thread::sleep_for(1500ms);
     ASSERT_TRUE(ClickUpdateButton());
-    std::this_thread::sleep_for(6500ms);
+    ASSERT_TRUE(WaitForPicture(
+        Window(), [&](const Picture& window) { return ExitButtonRows(window) == exit_enabled; }, 20s))
+        << "the window did not come back to its idle form after the pause";
     EXPECT_EQ(instrument.Verdicts().size(), 1u);
     EXPECT_EQ(CountLines(UpdaterOutput(), "Firmware Header:"), 1u)
         << "the click in the pause started a transfer";
@@ -149,15 +156,26 @@ TEST_F(UpdaterE2eTest, ASecondPressDuringTheDataCancelsAndTheNextUpdateSucceeds)
     ASSERT_TRUE(jack.Start());
     ASSERT_TRUE(instrument.Start({"--transfers", "3", "--timeout", "60", "--output", received}));
     ASSERT_TRUE(StartUpdater());
+    // Idle, Exit can be pressed: how it looks again once the cancel is through.
+    const auto idle = Screenshot(Window());
+    ASSERT_TRUE(idle);
+    const std::vector<unsigned char> exit_enabled = ExitButtonRows(*idle);
+    ASSERT_FALSE(exit_enabled.empty());
 
     ASSERT_TRUE(Press({"ctrl+u"}));
     ASSERT_TRUE(WaitForUpdaterOutput("Firmware Header:", 10s)) << UpdaterOutput();
-    std::this_thread::sleep_for(1000ms);
-    // The window mid-transfer, as the README shows it.
+    // The window mid-transfer, as the README shows it, once the bar is part-filled.
+    const auto during = WaitForPicture(
+        Window(),
+        [](const Picture& window) { return FindUpdateButton(window) && !UniformProgressBar(window); }, 10s);
+    ASSERT_TRUE(during) << "the progress bar never showed part of the image sent";
+    EXPECT_NE(ExitButtonRows(*during), exit_enabled) << "Exit looks as pressable during the update as before";
     EXPECT_TRUE(Screenshot(Window(), ScreenshotPath("during-update.png")));
     ASSERT_TRUE(ClickUpdateButton()); // the button reads "Cancel updating" now
-    // The next tick aborts; nothing more goes out.
-    std::this_thread::sleep_for(1500ms);
+    // The next tick aborts, and nothing more goes out: the window is idle again.
+    ASSERT_TRUE(WaitForPicture(
+        Window(), [&](const Picture& window) { return ExitButtonRows(window) == exit_enabled; }, 20s))
+        << "the window did not come back to its idle form after the cancel";
     EXPECT_EQ(CountLines(UpdaterOutput(), "Firmware Trailer:"), 0u) << UpdaterOutput();
 
     ASSERT_TRUE(Press({"ctrl+u"}));

@@ -246,6 +246,34 @@ bool JackClientExists(const std::string& name)
     return true;
 }
 
+testing::AssertionResult WaitForJackCycles(int cycles, std::chrono::milliseconds timeout)
+{
+    // Not activated: it takes no part in the graph, and reads the cycle times from shared memory.
+    ProbeClient probe(nullptr);
+    if (!probe.get())
+        return testing::AssertionFailure() << "no JACK server to wait for";
+    const auto cycle_start = [&] {
+        jack_nframes_t frames;
+        jack_time_t start = 0, next;
+        float period;
+        jack_get_cycle_times(probe.get(), &frames, &start, &next, &period);
+        return start;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    jack_time_t seen = cycle_start();
+    for (int left = cycles; left > 0;) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return testing::AssertionFailure() << "the JACK server ran " << cycles - left << " of " << cycles
+                                               << " cycles in " << timeout.count() << " ms";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (const jack_time_t now = cycle_start(); now != seen) {
+            seen = now;
+            --left;
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
 std::vector<std::string> JackPortsNamed(const std::string& port_name)
 {
     std::vector<std::string> found;

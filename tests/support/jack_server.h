@@ -86,5 +86,12 @@ std::vector<std::string> JackPortsNamed(const std::string& port_name);
 // Whether a client called `name` is on the current server.
 bool JackClientExists(const std::string& name);
 
+// Returns once the current server has begun `cycles` processing cycles after the call: what a
+// client in this process handed over before it has gone through the graph by then (a message
+// goes out in the cycle under way or the next, and is read in that one). Fails when the server
+// has not run them within `timeout`.
+testing::AssertionResult WaitForJackCycles(int cycles,
+                                           std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
 // Polls JackPortsNamed until a port shows; its full name, or empty after `timeout`.
 std::string WaitForJackPort(const std::string& port_name, std::chrono::milliseconds timeout);

@@ -1,34 +1,51 @@
 #include "tests/support/midi_capture.h"
 
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <stdexcept>
 #include <thread>
 
-#include <RtMidi.h>
-
-static void OnMessage(double, std::vector<unsigned char>* bytes, void* user)
-{
-    static_cast<MidiCapture*>(user)->Receive(bytes);
-}
-
 MidiCapture::MidiCapture(const std::string& port_name, const std::string& client_name)
-    : in_(new RtMidiIn(RtMidi::UNIX_JACK, client_name.empty() ? port_name : client_name, 1024))
 {
-    in_->ignoreTypes(false, true, true);
-    in_->setCallback(OnMessage, this);
-    in_->openVirtualPort(port_name);
+    const std::string name = client_name.empty() ? port_name : client_name;
+    client_ = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
+    if (!client_)
+        throw std::runtime_error("no JACK client " + name);
+    port_ = jack_port_register(client_, port_name.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    if (!port_ || jack_set_process_callback(client_, Process, this) != 0 || jack_activate(client_) != 0) {
+        jack_client_close(client_);
+        throw std::runtime_error("no JACK MIDI input port " + name + ":" + port_name);
+    }
 }
 
 MidiCapture::~MidiCapture()
 {
-    in_->closePort();
-    // JACK's thread may still be in the callback for one more period.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    delete in_;
+    // Deactivates it first; the server takes the port with the client.
+    jack_client_close(client_);
 }
 
-void MidiCapture::Receive(std::vector<unsigned char>* bytes)
+int MidiCapture::Process(jack_nframes_t frames, void* data)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    messages_.push_back({*bytes, std::chrono::steady_clock::now()});
+    auto& capture = *static_cast<MidiCapture*>(data);
+    void* buffer = jack_port_get_buffer(capture.port_, frames);
+    const uint32_t count = jack_midi_get_event_count(buffer);
+    if (count == 0)
+        return 0;
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> lock(capture.mutex_);
+    for (uint32_t i = 0; i < count; ++i) {
+        jack_midi_event_t event;
+        if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0)
+            continue;
+        // MIDI time code, clock and active sensing are kept by no test.
+        const unsigned char status = event.buffer[0];
+        if (status == 0xF1 || status == 0xF8 || status == 0xFE)
+            continue;
+        capture.messages_.push_back(
+            {std::vector<unsigned char>(event.buffer, event.buffer + event.size), now});
+    }
+    return 0;
 }
 
 std::vector<MidiCapture::Message> MidiCapture::Take()

@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <jack/types.h>
+
 #include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
 
-class RtMidiIn;
-
-// A virtual MIDI input port in this process that keeps every message it receives.
+// A MIDI input port in this process, on the current JACK server, that keeps every message it
+// receives (but MIDI clock and active sensing). Made on libjack itself: the MIDI library
+// unregisters a port while its client is active, and libjack's notification thread walks the
+// client's ports unlocked meanwhile (a graph change elsewhere, as another capture closing,
+// makes it), which crashed a test now and then. Closing the client ends both at once.
 class MidiCapture
 {
 public:
@@ -19,10 +23,14 @@ public:
         std::chrono::steady_clock::time_point at;
     };
 
-    // Opens the port on the JACK back end, as "client_name:port_name" (the client is named
-    // like the port when client_name is empty). Throws RtMidiError.
+    // Opens the port as "client_name:port_name" (the client is named like the port when
+    // client_name is empty; JACK renames a client whose name is taken). Throws
+    // std::runtime_error when the server refuses it.
     explicit MidiCapture(const std::string& port_name, const std::string& client_name = "");
+    // Closes the client: its callback has returned for good once this returns.
     ~MidiCapture();
+    MidiCapture(const MidiCapture&) = delete;
+    MidiCapture& operator=(const MidiCapture&) = delete;
 
     std::vector<Message> Take(); // everything received so far, and forgets it
     size_t Count();
@@ -30,11 +38,13 @@ public:
     // many came and the sequence fields seen, so a lost message shows which one it was.
     testing::AssertionResult WaitFor(size_t n, std::chrono::milliseconds timeout);
 
-    // For the library's callback.
-    void Receive(std::vector<unsigned char>* bytes);
-
 private:
-    RtMidiIn* in_;
+    // JACK's process thread; touches the port and, under mutex_, messages_.
+    static int Process(jack_nframes_t frames, void* capture);
+
+    // Made before the client, whose thread uses them from its activation on.
     std::mutex mutex_;
     std::vector<Message> messages_;
+    jack_client_t* client_ = nullptr;
+    jack_port_t* port_ = nullptr;
 };

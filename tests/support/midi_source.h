@@ -1,16 +1,17 @@
 #pragma once
 
+#include <jack/types.h>
+
 #include <string>
 
-class RtMidiOut;
-
-// Another program's MIDI output on the JACK back end, connected to a destination port, as a
-// second updater or a sequencer left running would be.
+// Another program's MIDI output on the current JACK server, connected to a destination port,
+// as a second updater or a sequencer left running would be. It sends nothing. On libjack
+// itself, as MidiCapture is, for the same reason: it goes by closing its client.
 class MidiSource
 {
 public:
     // Opens port "out" of client `client_name` to `destination` (a full "client:port" name).
-    // Throws RtMidiError, or std::runtime_error when the destination is not listed.
+    // Throws std::runtime_error when the server refuses it or the destination is not there.
     MidiSource(const std::string& client_name, const std::string& destination);
     ~MidiSource();
     MidiSource(const MidiSource&) = delete;
@@ -20,6 +21,10 @@ public:
     std::string Name() const { return name_; }
 
 private:
-    RtMidiOut* out_;
+    // JACK's process thread: an output port's buffer is the client's to clear in every cycle.
+    static int Process(jack_nframes_t frames, void* port);
+
+    jack_client_t* client_ = nullptr;
+    jack_port_t* port_ = nullptr;
     std::string name_;
 };

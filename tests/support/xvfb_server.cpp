@@ -25,9 +25,10 @@ XvfbServer::XvfbServer()
         dup2(null, 1);
         dup2(null, 2);
         const std::string fd = std::to_string(fds[1]);
-        // -displayfd lets the server pick a free display and tell us which.
+        // -displayfd lets the server pick a free display and tell us which. No auto-repeat: a
+        // key's release that a loaded machine delays past the repeat delay would press it again.
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-               "-noreset", static_cast<char*>(nullptr));
+               "-noreset", "-r", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);

@@ -5,7 +5,8 @@ start_xvfb() {
   local n
   for n in $(seq 90 189); do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -nolisten tcp -screen 0 800x600x24 >/dev/null 2>&1 &
+    # No auto-repeat: a key's release delayed by a loaded machine would press it again.
+    Xvfb ":$n" -nolisten tcp -screen 0 800x600x24 -r >/dev/null 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 50); do
       [ -e "/tmp/.X11-unix/X$n" ] && break
