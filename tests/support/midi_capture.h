@@ -34,7 +34,9 @@ public:
     void Receive(std::vector<unsigned char>* bytes);
 
 private:
-    RtMidiIn* in_;
+    // Made before in_: its JACK client's thread starts in in_'s construction and calls
+    // Receive, and only what exists before that thread starts is safely its to touch.
     std::mutex mutex_;
     std::vector<Message> messages_;
+    RtMidiIn* in_;
 };
