@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds the library, the updater, the tools and their tests with ThreadSanitizer in
-# build-tsan/, and runs those tests there: the threaded parts are the engine's bounded work,
-# the MIDI output and its JACK watch (called back on JACK's threads), the text lookup,
-# tarvin-send, the instrument, and the window's listing thread and transfers. The rest of
-# the window's behaviour is the plain build's, as under scripts/sanitize.sh.
-#   scripts/tsan.sh [extra ctest arguments]
+# Builds the programs and the tests of the threaded parts with ThreadSanitizer in build-tsan/,
+# and runs those tests there: the engine's (bounded work, the text lookup), the platform's
+# (stop requests), and those over JACK, whose callbacks run on JACK's threads: tarvin-send's,
+# the instrument's and the window's transfers (its listing thread). The loader's tests and
+# tarvin-send's without a MIDI service run no thread of ours; they and the rest of the
+# window's are the plain build's and scripts/sanitize.sh's.
+#   scripts/tsan.sh [extra ctest arguments, given to each folder's run]
 # Fails on a failed test and on any report at all, also from programs the tests start (the
 # instrument, tarvin-send): every report goes to a file in build-tsan/sanitizer-reports/,
 # and any file there fails the run.
@@ -16,7 +17,8 @@ started=$SECONDS
 build="$root/build-tsan"
 supp="$root/tests/sanitizers"
 (cd "$root" && cmake --preset thread >/dev/null)
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"$(nproc)" --target tarvin-send tarvin-instrument tarvin-updater translations \
+  engine_tests platform_tests cli_jack_tests instrument_jack_tests app_transfer_tests
 
 # Every report goes on (a run shows all its races, not the first), each to a file named
 # after the program; the process then exits with 66. The history kept for the earlier
@@ -55,10 +57,15 @@ mkdir -p "$reports"
 status=0
 (
   sanitizer_env "$reports"
-  cd "$build"
   # One test at a time: the transfers over JACK are paced in real time, and instrumented
   # tests side by side on a small machine starve JACK's threads until it drops messages.
-  ctest --output-on-failure -j1 "$@"
+  failed=0
+  for tests in engine platform "cli -L jack" "instrument -L jack" app; do
+    read -r folder selection <<<"$tests"
+    # shellcheck disable=SC2086  # the selection is two words
+    ctest --test-dir "$build/tests/$folder" --output-on-failure -j1 $selection "$@" || failed=1
+  done
+  exit "$failed"
 ) || status=$?
 
 found=$(find "$reports" -type f | sort)
