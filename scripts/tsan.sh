@@ -8,7 +8,8 @@
 #   scripts/tsan.sh [extra ctest arguments, given to each folder's run]
 # Fails on a failed test and on any report at all, also from programs the tests start (the
 # instrument, tarvin-send): every report goes to a file in build-tsan/sanitizer-reports/,
-# and any file there fails the run.
+# and any file there fails the run. A program of build-tsan/ run by hand wants the same
+# suppressions: TSAN_OPTIONS=suppressions=tests/sanitizers/tsan.supp.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh" --test
