@@ -81,10 +81,12 @@ void JackWatch::Open()
     // A client left by a server that went away is not closed (see the destructor).
     if (client_)
         Abandon();
-    jack_client_t* client = jack_client_open(kMonitorClientName, JackNoStartServer, nullptr);
-    if (!client)
-        throw TransferError(TransferErrorKind::Service, Tr(N_("The JACK server is not running.")));
     auto* listener = new Listener;
+    jack_client_t* client = jack_client_open(kMonitorClientName, JackNoStartServer, nullptr);
+    if (!client) {
+        delete listener;
+        throw TransferError(TransferErrorKind::Service, Tr(N_("The JACK server is not running.")));
+    }
     listener->client = client;
     jack_on_shutdown(client, OnShutdown, listener);
     jack_set_xrun_callback(client, OnXrun, listener);

@@ -84,9 +84,12 @@ private:
     // What the server's notification thread writes and the others read. Owned by one
     // client; kept for the life of the process with a client that is never closed, whose
     // thread may still call back.
+    // Made before its client opens, and the client stored into it before any callback is
+    // set: JACK's threads start in the open, and only what precedes their start, or what they
+    // load from `client`, is ordered before their calls (the rest passes through the server).
     struct Listener
     {
-        jack_client_t* client = nullptr;
+        std::atomic<jack_client_t*> client{nullptr};
         std::atomic<bool> gone{false};
         mutable std::mutex mutex;
         std::string destination;
@@ -97,7 +100,7 @@ private:
     };
     // JACK calls these back on its own threads, never ours: OnXrun and OnConnect on the
     // client's notification thread, OnShutdown on whichever thread finds the server gone.
-    // They touch their Listener alone: `gone` atomically, the rest under its mutex.
+    // They touch their Listener alone: `client` and `gone` atomically, the rest under its mutex.
     static void OnShutdown(void* listener);
     static int OnXrun(void* listener);
     static void OnConnect(jack_port_id_t source, jack_port_id_t destination, int connected, void* listener);

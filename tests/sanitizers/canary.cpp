@@ -1,8 +1,13 @@
-// Proves that the sanitizer settings of scripts/sanitize.sh turn each kind of report into
-// a failed process and a report file: one deliberate fault per argument.
+// Proves that the sanitizer settings of scripts/sanitize.sh and scripts/tsan.sh turn each
+// kind of report into a failed process and a report file: one deliberate fault per argument.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+
+// Written by two threads with nothing ordering them. Both start before either is joined,
+// so the race is there however the threads happen to run.
+static int unguarded;
 
 int main(int argc, char** argv)
 {
@@ -18,8 +23,14 @@ int main(int argc, char** argv)
         static void* volatile lost;
         lost = std::malloc(64);
         lost = nullptr;
+    } else if (std::strcmp(fault, "race") == 0) {
+        std::thread first([] { ++unguarded; });
+        std::thread second([] { ++unguarded; });
+        first.join();
+        second.join();
+        std::printf("%d\n", unguarded);
     } else if (std::strcmp(fault, "none") != 0) {
-        std::fputs("usage: canary heap|overflow|leak|none\n", stderr);
+        std::fputs("usage: canary heap|overflow|leak|race|none\n", stderr);
         return 2;
     }
     return 0;

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Builds the programs and the tests of the threaded parts with ThreadSanitizer in build-tsan/,
+# and runs those tests there: the engine's (bounded work, the text lookup), the platform's
+# (stop requests), and those over JACK, whose callbacks run on JACK's threads: tarvin-send's,
+# the instrument's and the window's transfers (its listing thread). The loader's tests and
+# tarvin-send's without a MIDI service run no thread of ours; they and the rest of the
+# window's are the plain build's and scripts/sanitize.sh's.
+#   scripts/tsan.sh [extra ctest arguments, given to each folder's run]
+# Fails on a failed test and on any report at all, also from programs the tests start (the
+# instrument, tarvin-send): every report goes to a file in build-tsan/sanitizer-reports/,
+# and any file there fails the run. A program of build-tsan/ run by hand wants the same
+# suppressions: TSAN_OPTIONS=suppressions=tests/sanitizers/tsan.supp.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$root/scripts/install-deps.sh" --test
+
+started=$SECONDS
+build="$root/build-tsan"
+supp="$root/tests/sanitizers"
+(cd "$root" && cmake --preset thread >/dev/null)
+cmake --build "$build" -j"$(nproc)" --target tarvin-send tarvin-instrument tarvin-updater translations \
+  engine_tests platform_tests cli_jack_tests instrument_jack_tests app_transfer_tests
+
+# Every report goes on (a run shows all its races, not the first), each to a file named
+# after the program; the process then exits with 66. The history kept for the earlier
+# access of a race is raised: JACK's threads run long between two of ours.
+# Reports wholly inside the system's uninstrumented libraries are suppressed (tsan.supp).
+sanitizer_env() {  # $1: folder for the reports
+  export TSAN_OPTIONS="halt_on_error=0:exitcode=66:history_size=4:second_deadlock_stack=1:suppressions=$supp/tsan.supp:print_suppressions=0:log_path=$1/report:log_exe_name=1"
+}
+
+# First, proof that these settings catch a race: a run that hid reports would pass for
+# the wrong reason.
+canary="$build/sanitizer-canary"
+canary_reports="$build/sanitizer-canary-reports"
+"${CXX:-g++}" -std=c++17 -g -O2 -fsanitize=thread -fno-omit-frame-pointer "$supp/canary.cpp" -o "$canary"
+for fault in race none; do
+  rm -rf "$canary_reports" && mkdir -p "$canary_reports"
+  status=0
+  (sanitizer_env "$canary_reports" && "$canary" "$fault" >/dev/null 2>&1) || status=$?
+  reported=$(find "$canary_reports" -type f | wc -l)
+  if [ "$fault" = none ]; then
+    ok=$([ "$status" -eq 0 ] && [ "$reported" -eq 0 ] && echo yes || echo no)
+  else
+    ok=$([ "$status" -ne 0 ] && [ "$reported" -ne 0 ] && echo yes || echo no)
+  fi
+  if [ "$ok" != yes ]; then
+    echo "tsan.sh: the canary's '$fault' gave status $status and $reported report file(s);" \
+         "races would not be noticed" >&2
+    exit 1
+  fi
+done
+rm -rf "$canary_reports"
+
+reports="$build/sanitizer-reports"
+rm -rf "$reports"
+mkdir -p "$reports"
+status=0
+(
+  sanitizer_env "$reports"
+  # One test at a time: the transfers over JACK are paced in real time, and instrumented
+  # tests side by side on a small machine starve JACK's threads until it drops messages.
+  failed=0
+  for tests in engine platform "cli -L jack" "instrument -L jack" app; do
+    read -r folder selection <<<"$tests"
+    # shellcheck disable=SC2086  # the selection is two words
+    ctest --test-dir "$build/tests/$folder" --output-on-failure -j1 $selection "$@" || failed=1
+  done
+  exit "$failed"
+) || status=$?
+
+found=$(find "$reports" -type f | sort)
+if [ -n "$found" ]; then
+  echo
+  echo "tsan.sh: ThreadSanitizer reports (each one fails the run):"
+  for report in $found; do
+    echo "===== $(basename "$report")"
+    cat "$report"
+  done
+  status=1
+fi
+echo "tsan.sh: $((SECONDS - started)) s, $([ "$status" -eq 0 ] && echo passed || echo FAILED)"
+exit "$status"
