@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "transfer/guard_decisions.h"
@@ -52,7 +53,8 @@ public:
     // A connection made (or broken) to the watched destination, as the server reported it.
     using ConnectionEvent = SourceEvent;
     // Forgets what was noted so far and, from now on, notes every connection made or broken
-    // to the port called `destination`, every xrun, and (NoteHandOver) every message.
+    // to the port called `destination`, every xrun, every stall of the server's cycles (until
+    // StopSampling), and (NoteHandOver) every message.
     // `connected_source`, when not empty, is a source connected to it already, noted first.
     void Watch(const std::string& destination, const std::string& connected_source = std::string());
     // The events for the watched destination since Watch, in the server's order.
@@ -65,6 +67,14 @@ public:
     // Returns once the server has run past the last hand-over's window for xruns (so that
     // one in it has been reported), or after stall_bound_ms.
     void WaitPastLastHandOver() const;
+    // The stalls of the server's cycles seen since Watch (one under way ends now), on
+    // jack_get_time's clock. A server need not report them as xruns: PipeWire's JACK library
+    // never does.
+    std::vector<ServiceStall> Stalls() const;
+    // Ends the sampling that Watch began; what it saw is kept. Does nothing when none runs.
+    void StopSampling();
+    // The length of the server's processing cycle, or 0 when it cannot be told.
+    uint64_t PeriodUs() const;
 
     // Far above any period a JACK server runs with (a few ms to ~0.2 s), so a busy machine
     // is not taken for a stopped server; short enough that messages handed over meanwhile
@@ -94,6 +104,7 @@ private:
         bool handed_over = false;
         jack_nframes_t last_hand_over = 0; // frame time of the cycle it came in
         int near_xruns = 0;
+        CycleWatch cycles;
     };
     // JACK calls these back on its own threads, never ours: OnXrun and OnConnect on the
     // client's notification thread, OnShutdown on whichever thread finds the server gone.
@@ -103,7 +114,13 @@ private:
     static void OnConnect(jack_port_id_t source, jack_port_id_t destination, int connected, void* listener);
     // Lets go of a client that cannot be closed, with its listener.
     void Abandon();
+    // Runs on sampler_ from Watch to StopSampling: reads the cycle times (shared memory,
+    // which answers even while the server has stopped) and touches `listener_->cycles`
+    // alone, under its mutex. The client is neither closed nor abandoned while it runs.
+    void Sample();
 
     jack_client_t* client_ = nullptr;
     Listener* listener_ = nullptr;
+    std::thread sampler_;
+    std::atomic<bool> sampling_{false};
 };
