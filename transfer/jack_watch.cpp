@@ -190,7 +190,8 @@ static constexpr auto kSampleEvery = std::chrono::milliseconds(2);
 
 void JackWatch::Sample()
 {
-    while (sampling_) {
+    // A server that went away has no cycles to judge, and the transfer fails on it anyway.
+    while (sampling_ && !listener_->gone) {
         jack_nframes_t frames;
         jack_time_t cycle_start;
         jack_time_t next_start;

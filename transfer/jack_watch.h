@@ -15,9 +15,11 @@
 // The client is activated with no process callback: it takes no part in the server's
 // cycles (a stopped or slow program does not hold them up), and the server calls it back
 // on its notification thread for connections made and broken and for xruns, so that what
-// happens between two messages is seen too. Apart from Open and the destructor, every read
-// here takes shared memory: it answers at once even when the server has stopped processing,
-// where a request to the server would wait for as long as it stays stopped.
+// happens between two messages is seen too; while a transfer is watched, a thread of ours
+// samples the cycles' start, for the stalls a server need not report as xruns. Apart from
+// Open and the destructor, every read here takes shared memory: it answers at once even when
+// the server has stopped processing, where a request to the server would wait for as long
+// as it stays stopped.
 class JackWatch
 {
 public:
