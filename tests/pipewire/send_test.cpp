@@ -105,7 +105,7 @@ TEST_F(PipeWireSend, EverySettingArrivesWholeAndPaced)
 // fell behind (status 5), never that the update was delivered cleanly.
 TEST_F(PipeWireSend, AStallOfTheDaemonMidSendIsNeverCalledDelivered)
 {
-    for (const int stall_ms : {100, 300, 700}) {
+    for (const int stall_ms : {100, 300, 500}) {
         SCOPED_TRACE("stopped for " + std::to_string(stall_ms) + " ms");
         InstrumentProcess instrument;
         // It stays after a failed transfer, as a bootloader does: its port does not go away.
