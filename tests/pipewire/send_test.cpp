@@ -149,11 +149,11 @@ TEST_F(PipeWireSend, AnotherProgramSendingToTheInstrumentIsRefused)
     ASSERT_TRUE(send.WaitForOutput(HandedOver(2), seconds(10))) << send.Output() << send.ErrorOutput();
     std::optional<int> status;
     {
-        MidiSource other("Brief Sender", instrument.JackPortName());
+        MidiSource other("Late Sender", instrument.JackPortName());
         status = send.WaitExit(seconds(10));
     }
     EXPECT_EQ(status, 4) << send.Output() << send.ErrorOutput();
-    EXPECT_TRUE(Contains(send.ErrorOutput(), "Another program (\"Brief Sender:out\") is sending to \"" +
+    EXPECT_TRUE(Contains(send.ErrorOutput(), "Another program (\"Late Sender:out\") is sending to \"" +
                                                  instrument.JackPortName() + "\""))
         << send.ErrorOutput();
     EXPECT_TRUE(Contains(send.Output(), "\"outcome\":\"failed\",\"status\":4,")) << send.Output();
