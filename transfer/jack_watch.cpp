@@ -103,7 +103,8 @@ void JackWatch::Open()
     // What a client just activated reads as the last cycle's start may be from long before
     // (PipeWire's JACK library, for about a millisecond): a server that runs would pass for
     // a stopped one. Its next cycle tells.
-    WaitForCycles(1);
+    if (!ServerResponding())
+        WaitForCycles(1);
 }
 
 // When the last cycle began, or 0 when it cannot be told. jack_frame_time would not do: it

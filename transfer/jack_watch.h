@@ -29,9 +29,9 @@ public:
     JackWatch(const JackWatch&) = delete;
     JackWatch& operator=(const JackWatch&) = delete;
 
-    // Opens the client, or a new one after the server went away, and waits for the server's
-    // next cycle (stall_bound_ms at most); does nothing while one with a live server is open.
-    // Waits for as long as a running server is stopped.
+    // Opens the client, or a new one after the server went away; does nothing while one
+    // with a live server is open. Waits for as long as a running server is stopped, and for
+    // its next cycle (stall_bound_ms at most) when the last one it shows is long past.
     // Throws TransferError when no server runs or it refuses the client.
     void Open();
     bool IsOpen() const { return client_ != nullptr; }
