@@ -9,7 +9,9 @@ if [ "${1:-}" = "--test" ]; then
   packages+=(googletest libgtest-dev xdotool x11-utils imagemagick clang libclang-rt-14-dev
              valgrind nlohmann-json3-dev python3-yaml bash-completion zsh fish locales fonts-vlgothic
              # the window read as a screen reader reads it: AT-SPI on a private session bus
-             dbus-daemon at-spi2-core python3-pyatspi)
+             dbus-daemon at-spi2-core python3-pyatspi
+             # MIDI through PipeWire's JACK library, on private PipeWire daemons
+             pipewire pipewire-bin pipewire-jack)
 fi
 
 missing=()

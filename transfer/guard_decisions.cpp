@@ -133,3 +133,55 @@ std::optional<TransferError> WinMmOpenRefusal(const std::string& port, unsigned 
         TransferErrorKind::OtherSender,
         FormatText(Tr(N_("Another program is using \"%s\". Close it and try again.")), {port}));
 }
+
+uint64_t StallBoundUs(uint64_t period_us)
+{
+    return std::max(kStallMinimumUs, kStallPeriods * period_us);
+}
+
+void CycleWatch::Sample(uint64_t now, uint64_t cycle_start, uint64_t period_us)
+{
+    if (cycle_start == 0)
+        return;
+    if (!any_start_) {
+        any_start_ = true;
+        last_start_ = cycle_start;
+        return;
+    }
+    if (cycle_start != last_start_) {
+        if (stalled_)
+            stalls_.push_back({last_start_, now});
+        stalled_ = false;
+        cycled_ = true;
+        last_start_ = cycle_start;
+        return;
+    }
+    if (cycled_ && now > cycle_start && now - cycle_start > StallBoundUs(period_us))
+        stalled_ = true;
+}
+
+void CycleWatch::End(uint64_t now)
+{
+    if (stalled_)
+        stalls_.push_back({last_start_, now});
+    stalled_ = false;
+}
+
+std::vector<ServiceStall> CycleWatch::Stalls(uint64_t now) const
+{
+    std::vector<ServiceStall> stalls = stalls_;
+    if (stalled_)
+        stalls.push_back({last_start_, now});
+    return stalls;
+}
+
+int StallsNearHandOvers(const std::vector<ServiceStall>& stalls, const std::vector<uint64_t>& hand_overs,
+                        uint64_t margin_us)
+{
+    return int(std::count_if(stalls.begin(), stalls.end(), [&](const ServiceStall& stall) {
+        const uint64_t from = stall.from > margin_us ? stall.from - margin_us : 0;
+        const uint64_t to = stall.to + margin_us;
+        return std::any_of(hand_overs.begin(), hand_overs.end(),
+                           [&](uint64_t at) { return at >= from && at <= to; });
+    }));
+}

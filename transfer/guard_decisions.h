@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,3 +63,51 @@ constexpr unsigned kWinMmNoMemory = 7;
 // What the user is told when the library could not open `port` and WinMM, asked again,
 // answered `result`; none when the library's own words stand.
 std::optional<TransferError> WinMmOpenRefusal(const std::string& port, unsigned result);
+
+// The MIDI service's progress as a watcher sees it: how long it went without beginning a
+// processing cycle. A service that stalls holds what it was handed; when it goes on, it
+// hands the held messages on in the same cycle or in cycles run back to back, closer than
+// a bootloader writing its flash can take them, and may drop some (PipeWire's JACK library
+// does, and never reports an xrun). Times in microseconds, on the service's own clock.
+struct ServiceStall
+{
+    uint64_t from; // when the last cycle before it began
+    uint64_t to;   // when a later one was first seen, or when the watch ended meanwhile
+};
+
+// Above a cycle that is merely late on a loaded machine (a period and a few ms: 1.3 periods
+// at most, measured under a load of 10), and below a stall that costs a message (PipeWire's
+// JACK library lost one to a stall of 50 ms, with cycles of 21 ms).
+inline constexpr uint64_t kStallMinimumUs = 30000;
+inline constexpr int kStallPeriods = 2;
+// How long a service with cycles of `period_us` may go without one before it counts as stalled.
+uint64_t StallBoundUs(uint64_t period_us);
+
+// Folds what the watcher samples, now and again, into the stalls it shows. Each sample is
+// the time now and when the last cycle began; a cycle's start is what the service itself
+// wrote, so a watcher that was late to look sees no stall that was not there. A stall is
+// only seen while it lasts: afterwards the service's times may be its nominal ones.
+class CycleWatch
+{
+public:
+    void Sample(uint64_t now, uint64_t cycle_start, uint64_t period_us);
+    // The watch ends: a stall under way ends `now`.
+    void End(uint64_t now);
+    // The stalls seen so far, one still under way ending at `now`.
+    std::vector<ServiceStall> Stalls(uint64_t now) const;
+
+private:
+    bool any_start_ = false;
+    // A cycle began while watched: what the service showed before may be left from before
+    // our client's first cycle.
+    bool cycled_ = false;
+    uint64_t last_start_ = 0;
+    bool stalled_ = false;
+    std::vector<ServiceStall> stalls_;
+};
+
+// How many of `stalls` came near a message handed over at one of `hand_overs` (times on the
+// same clock), within `margin_us` before or after: each such stall may have held, bunched
+// or lost that message.
+int StallsNearHandOvers(const std::vector<ServiceStall>& stalls, const std::vector<uint64_t>& hand_overs,
+                        uint64_t margin_us);

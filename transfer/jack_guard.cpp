@@ -114,6 +114,8 @@ public:
 
     void BeforeClose() override
     {
+        // Nothing handed over from now on: the stalls that matter are seen by now.
+        watch_.StopSampling();
         if (!output_.LibraryPortOpen())
             return;
         if (watch_.IsOpen() && !watch_.ServerGone())
@@ -146,7 +148,11 @@ public:
         if (const std::vector<std::string> seen = SourcesSinceOurs(watch_.ConnectionEvents(), own_source_, true, nullptr);
             !seen.empty())
             throw OtherSendersError(seen, destination_);
-        return watch_.XrunsNearHandOvers();
+        watch_.StopSampling();
+        // On JACK a stall is an xrun as well: it is counted once.
+        const uint64_t margin = uint64_t(JackWatch::near_periods) * watch_.PeriodUs();
+        return std::max(watch_.XrunsNearHandOvers(),
+                        StallsNearHandOvers(watch_.Stalls(), handed_at_, margin));
     }
 
 private:

@@ -10,6 +10,7 @@
 
 JackWatch::~JackWatch()
 {
+    StopSampling();
     if (!client_)
         return;
     // A client whose server went away stays a zombie; closing it talks to the dead server,
@@ -26,6 +27,7 @@ JackWatch::~JackWatch()
 // Referenced here so that it is kept on purpose, not lost.
 void JackWatch::Abandon()
 {
+    StopSampling();
     static std::vector<Listener*>* const kept = new std::vector<Listener*>;
     kept->push_back(listener_);
     client_ = nullptr;
@@ -100,6 +102,11 @@ void JackWatch::Open()
     }
     client_ = client;
     listener_ = listener;
+    // What a client just activated reads as the last cycle's start may be from long before
+    // (PipeWire's JACK library, for about a millisecond): a server that runs would pass for
+    // a stopped one. Its next cycle tells.
+    if (!ServerResponding())
+        WaitForCycles(1);
 }
 
 // When the last cycle began, or 0 when it cannot be told. jack_frame_time would not do: it
@@ -170,13 +177,68 @@ void JackWatch::Watch(const std::string& destination, const std::string& connect
 {
     if (!listener_)
         return;
+    StopSampling();
+    {
+        std::lock_guard<std::mutex> lock(listener_->mutex);
+        listener_->destination = destination;
+        listener_->events.clear();
+        if (!connected_source.empty())
+            listener_->events.push_back({connected_source, true});
+        listener_->handed_over = false;
+        listener_->near_xruns = 0;
+        listener_->cycles = CycleWatch();
+    }
+    sampling_ = true;
+    sampler_ = std::thread(&JackWatch::Sample, this);
+}
+
+// Often enough to see a stall of StallBoundUs while it lasts, even on a loaded machine.
+static constexpr auto kSampleEvery = std::chrono::milliseconds(2);
+
+void JackWatch::Sample()
+{
+    // A server that went away has no cycles to judge, and the transfer fails on it anyway.
+    while (sampling_ && !listener_->gone) {
+        jack_nframes_t frames;
+        jack_time_t cycle_start;
+        jack_time_t next_start;
+        float period;
+        if (jack_get_cycle_times(client_, &frames, &cycle_start, &next_start, &period) == 0) {
+            const jack_time_t now = jack_get_time();
+            std::lock_guard<std::mutex> lock(listener_->mutex);
+            listener_->cycles.Sample(now, cycle_start, uint64_t(period));
+        }
+        std::this_thread::sleep_for(kSampleEvery);
+    }
+}
+
+void JackWatch::StopSampling()
+{
+    sampling_ = false;
+    if (!sampler_.joinable())
+        return;
+    sampler_.join();
     std::lock_guard<std::mutex> lock(listener_->mutex);
-    listener_->destination = destination;
-    listener_->events.clear();
-    if (!connected_source.empty())
-        listener_->events.push_back({connected_source, true});
-    listener_->handed_over = false;
-    listener_->near_xruns = 0;
+    listener_->cycles.End(jack_get_time());
+}
+
+uint64_t JackWatch::PeriodUs() const
+{
+    jack_nframes_t frames;
+    jack_time_t cycle_start;
+    jack_time_t next_start;
+    float period = 0;
+    if (!client_ || jack_get_cycle_times(client_, &frames, &cycle_start, &next_start, &period) != 0)
+        return 0;
+    return uint64_t(period);
+}
+
+std::vector<ServiceStall> JackWatch::Stalls() const
+{
+    if (!listener_)
+        return {};
+    std::lock_guard<std::mutex> lock(listener_->mutex);
+    return listener_->cycles.Stalls(jack_get_time());
 }
 
 std::vector<JackWatch::ConnectionEvent> JackWatch::ConnectionEvents() const

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "transfer/guard_decisions.h"
@@ -14,9 +15,11 @@
 // The client is activated with no process callback: it takes no part in the server's
 // cycles (a stopped or slow program does not hold them up), and the server calls it back
 // on its notification thread for connections made and broken and for xruns, so that what
-// happens between two messages is seen too. Apart from Open and the destructor, every read
-// here takes shared memory: it answers at once even when the server has stopped processing,
-// where a request to the server would wait for as long as it stays stopped.
+// happens between two messages is seen too; while a transfer is watched, a thread of ours
+// samples the cycles' start, for the stalls a server need not report as xruns. Apart from
+// Open and the destructor, every read here takes shared memory: it answers at once even when
+// the server has stopped processing, where a request to the server would wait for as long
+// as it stays stopped.
 class JackWatch
 {
 public:
@@ -27,7 +30,8 @@ public:
     JackWatch& operator=(const JackWatch&) = delete;
 
     // Opens the client, or a new one after the server went away; does nothing while one
-    // with a live server is open. Waits for as long as a running server is stopped.
+    // with a live server is open. Waits for as long as a running server is stopped, and for
+    // its next cycle (stall_bound_ms at most) when the last one it shows is long past.
     // Throws TransferError when no server runs or it refuses the client.
     void Open();
     bool IsOpen() const { return client_ != nullptr; }
@@ -52,7 +56,8 @@ public:
     // A connection made (or broken) to the watched destination, as the server reported it.
     using ConnectionEvent = SourceEvent;
     // Forgets what was noted so far and, from now on, notes every connection made or broken
-    // to the port called `destination`, every xrun, and (NoteHandOver) every message.
+    // to the port called `destination`, every xrun, every stall of the server's cycles (until
+    // StopSampling), and (NoteHandOver) every message.
     // `connected_source`, when not empty, is a source connected to it already, noted first.
     void Watch(const std::string& destination, const std::string& connected_source = std::string());
     // The events for the watched destination since Watch, in the server's order.
@@ -65,6 +70,14 @@ public:
     // Returns once the server has run past the last hand-over's window for xruns (so that
     // one in it has been reported), or after stall_bound_ms.
     void WaitPastLastHandOver() const;
+    // The stalls of the server's cycles seen since Watch (one under way ends now), on
+    // jack_get_time's clock. A server need not report them as xruns: PipeWire's JACK library
+    // never does.
+    std::vector<ServiceStall> Stalls() const;
+    // Ends the sampling that Watch began; what it saw is kept. Does nothing when none runs.
+    void StopSampling();
+    // The length of the server's processing cycle, or 0 when it cannot be told.
+    uint64_t PeriodUs() const;
 
     // Far above any period a JACK server runs with (a few ms to ~0.2 s), so a busy machine
     // is not taken for a stopped server; short enough that messages handed over meanwhile
@@ -97,6 +110,7 @@ private:
         bool handed_over = false;
         jack_nframes_t last_hand_over = 0; // frame time of the cycle it came in
         int near_xruns = 0;
+        CycleWatch cycles;
     };
     // JACK calls these back on its own threads, never ours: OnXrun and OnConnect on the
     // client's notification thread, OnShutdown on whichever thread finds the server gone.
@@ -106,7 +120,13 @@ private:
     static void OnConnect(jack_port_id_t source, jack_port_id_t destination, int connected, void* listener);
     // Lets go of a client that cannot be closed, with its listener.
     void Abandon();
+    // Runs on sampler_ from Watch to StopSampling: reads the cycle times (shared memory,
+    // which answers even while the server has stopped) and touches `listener_->cycles`
+    // alone, under its mutex. The client is neither closed nor abandoned while it runs.
+    void Sample();
 
     jack_client_t* client_ = nullptr;
     Listener* listener_ = nullptr;
+    std::thread sampler_;
+    std::atomic<bool> sampling_{false};
 };

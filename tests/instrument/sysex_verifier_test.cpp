@@ -285,3 +285,40 @@ TEST_F(VerifierTest, SequenceWrapsAfter256DataMessages)
                          "gaps ms min 148.0 median 150.0 max 152.0");
     EXPECT_EQ(v[0].gaps_ms.size(), 300u);
 }
+
+// Messages held by a stalled MIDI service come out together; a bootloader still writing the
+// one before misses the next. With a minimum gap set, a message sooner than it fails.
+TEST_F(VerifierTest, MessagesSoonerThanTheMinimumGapFail)
+{
+    struct Case
+    {
+        const char* what;
+        double minimum_ms;
+        std::vector<double> offsets_ms; // header, data, trailer
+        const char* line;               // the start of the verdict
+    };
+    const Case cases[] = {
+        {"no minimum: bunched messages pass", 0, {0, 0.0, 0.1}, "PASS:"},
+        {"paced", 50, {0, 150, 300}, "PASS:"},
+        {"exactly the minimum", 50, {0, 50, 100}, "PASS:"},
+        {"data bunched with the header",
+         50,
+         {0, 0.0, 150},
+         "FAIL: message 2 (data 1): came 0.0 ms after the message before, sooner than the 50 ms the "
+         "bootloader "
+         "takes to write one"},
+        {"trailer bunched with the data",
+         50,
+         {0, 150, 160},
+         "FAIL: message 3 (trailer): came 10.0 ms after the message before, sooner than the 50 ms"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        verifier_ = SysexVerifier();
+        verifier_.SetMinimumGap(c.minimum_ms);
+        const std::vector<TransferVerdict> v =
+            Run({kExampleHeader, kExampleData, kExampleTrailer}, c.offsets_ms);
+        ASSERT_EQ(v.size(), 1u) << testing::PrintToString(Lines(v));
+        EXPECT_EQ(v[0].line.rfind(c.line, 0), 0u) << v[0].line;
+    }
+}

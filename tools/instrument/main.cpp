@@ -42,6 +42,7 @@ struct Options
     std::string port = kInstrumentPortName;
     std::string output;
     std::string gaps;
+    double min_gap_ms = 0;
     std::string check; // a .syx file to judge offline
     bool help = false;
     bool version = false;
@@ -51,7 +52,7 @@ struct Options
 
 static const char kUsage[] =
     "usage: tarvin-instrument [--transfers N] [--timeout SECONDS] [--idle-timeout SECONDS]\n"
-    "                         [--port NAME] [--output FILE] [--gaps FILE]\n"
+    "                         [--port NAME] [--output FILE] [--gaps FILE] [--min-gap MS]\n"
     "       tarvin-instrument --check FILE.syx [--output FILE]\n"
     "       tarvin-instrument --help | --version\n"
     "TARVIN_MIDI_VERBOSE=1 shows what the MIDI libraries say themselves.\n";
@@ -81,6 +82,10 @@ static bool ParseOptions(int argc, char** argv, Options* o)
             if (*end || !(seconds > 0))
                 return false;
             (arg == "--timeout" ? o->timeout_s : o->idle_timeout_s) = seconds;
+        } else if (arg == "--min-gap") {
+            o->min_gap_ms = std::strtod(value.c_str(), &end);
+            if (*end || !(o->min_gap_ms >= 0))
+                return false;
         } else if (arg == "--port") {
             o->port = value;
         } else if (arg == "--output") {
@@ -194,6 +199,7 @@ int main(int argc, char** argv)
         std::to_string(options.transfers) + " transfer(s)");
 
     SysexVerifier verifier;
+    verifier.SetMinimumGap(options.min_gap_ms);
     int judged = 0, failed = 0;
     bool gave_up = false;
     Clock::time_point waiting_since = Clock::now(), last_message = waiting_since;

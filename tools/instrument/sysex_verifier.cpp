@@ -171,6 +171,16 @@ FeedResult SysexVerifier::Feed(const std::vector<unsigned char>& message, Clock:
         return result;
     }
     const unsigned expected_sequence = static_cast<unsigned>(messages_ - 1) & 0xFFu;
+    if (gap_ms < minimum_gap_ms_) {
+        char gaps[96];
+        std::snprintf(gaps, sizeof gaps, "came %.1f ms after the message before, sooner than the %g ms",
+                      gap_ms, minimum_gap_ms_);
+        const std::string name =
+            where + (d.command == kData ? " (data " + std::to_string(data_messages_ + 1) + ")"
+                                        : std::string(" (trailer)"));
+        result.verdicts.push_back(Fail(name + ": " + gaps + " the bootloader takes to write one"));
+        return result;
+    }
 
     if (d.command == kData) {
         ++data_messages_;

@@ -44,6 +44,10 @@ public:
 
     bool InTransfer() const { return state_ == State::kTransfer; }
 
+    // A data message or trailer that comes sooner than `ms` after the message before fails
+    // its transfer: a bootloader still writing its flash misses it. 0: any gap will do.
+    void SetMinimumGap(double ms) { minimum_gap_ms_ = ms; }
+
 private:
     enum class State
     {
@@ -66,4 +70,5 @@ private:
     Clock::time_point header_arrival_;
     Clock::time_point last_arrival_;
     std::vector<double> gaps_ms_;
+    double minimum_gap_ms_ = 0;
 };
