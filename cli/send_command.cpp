@@ -102,6 +102,9 @@ static std::string Verdict(const PortTransfer& port)
     case Delivery::CANCELLED:
         return FormatText(Tr(N_("%s: cancelled after message %s of %s, no trailer sent")),
                           {name, message, messages});
+    case Delivery::UNCONFIRMED:
+        return FormatText(Tr(N_("%s: not confirmed after message %s of %s: %s")),
+                          {name, message, messages, TerminalText(UnconfirmedText(verdict.error))});
     default:
         return FormatText(Tr(N_("%s: failed after message %s of %s: %s")),
                           {name, message, messages, TerminalText(verdict.error)});
@@ -153,6 +156,9 @@ public:
             else if (judged.delivery == Delivery::FELL_BEHIND) {
                 outcome = "fell_behind";
                 reason = FellBehindText(judged.fell_behind);
+            } else if (judged.delivery == Delivery::UNCONFIRMED) {
+                outcome = "unconfirmed";
+                reason = UnconfirmedText(judged.error);
             } else if (judged.delivery == Delivery::CANCELLED) {
                 outcome = "cancelled";
                 reason = "cancelled before the trailer: no trailer sent";

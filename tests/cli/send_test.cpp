@@ -20,6 +20,7 @@
 #include "tests/support/jack_server.h"
 #include "tests/support/midi_capture.h"
 #include "tests/support/midi_source.h"
+#include "transfer/jack_watch.h"
 #include "transfer/port_label.h"
 
 using std::chrono::milliseconds;
@@ -476,6 +477,58 @@ TEST_F(CliSendOnAnAsynchronousServer, InstrumentGoneMidTransferFailsWithAMessage
         // "has disappeared." or "is no longer connected.", as the server takes the port down.
         Contains(send.ErrorOutput(), " of 66: The MIDI port \"" + instrument.JackPortName() + "\" "))
         << send.ErrorOutput();
+}
+
+// The server stops once the instrument has the trailer, before the port's close, which would
+// wait on it for as long as it stays stopped: the close is given up within the stall bound,
+// whatever signal comes meanwhile, and the verdict says what is known: all was handed over,
+// whether the trailer left is not.
+TEST_F(CliSendOnAnAsynchronousServer, ServerStoppedAfterTheTrailerEndsWithinTheBoundUnconfirmed)
+{
+    const struct
+    {
+        const char* what;
+        int signal; // sent once the server is stopped; 0: none
+    } cases[] = {{"by itself", 0}, {"at SIGTERM", SIGTERM}, {"at Ctrl+C", SIGINT}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        InstrumentProcess instrument;
+        ASSERT_TRUE(instrument.Start());
+        ChildProcess send;
+        // The close comes one interval after the trailer: the server is stopped by then.
+        StartSend(send, {Image(300), "--port", "Tarvin", "--interval", "500", "--json"});
+        ASSERT_TRUE(instrument.Process().WaitForOutput("PASS", seconds(10))) << instrument.Output();
+        jack_.Pause();
+        const auto stopped = Clock::now();
+        if (c.signal)
+            send.Signal(c.signal);
+        const std::optional<int> status = send.WaitExit(seconds(10));
+        const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - stopped);
+        ASSERT_TRUE(jack_.Resume());
+        std::cout << c.what << ": ended " << took.count() << " ms after the server stopped" << std::endl;
+        EXPECT_EQ(status, 8) << send.Output() << send.ErrorOutput();
+        EXPECT_LT(took, milliseconds(JackWatch::stall_bound_ms + 1000)) << took.count() << " ms";
+        const std::string line =
+            ReadablePortName(instrument.JackPortName()) +
+            ": not confirmed after message 4 of 4: The JACK server is not responding. All "
+            "the messages were handed over, the last one too, but whether it reached the "
+            "instrument is not known. If the instrument does not show that the update is "
+            "complete, send the firmware again once the MIDI service responds.\n";
+        EXPECT_TRUE(Contains(send.ErrorOutput(), line)) << send.ErrorOutput();
+        EXPECT_FALSE(Contains(send.ErrorOutput(), "delivered")) << send.ErrorOutput();
+        EXPECT_FALSE(Contains(send.ErrorOutput(), "cancelled")) << send.ErrorOutput();
+        const std::vector<Json> lines = JsonLinesOf(send.Output());
+        ASSERT_FALSE(lines.empty()) << send.Output();
+        const Json& verdict = lines.back();
+        EXPECT_EQ(verdict["type"], "verdict");
+        EXPECT_EQ(verdict["outcome"], "unconfirmed");
+        EXPECT_EQ(verdict["status"], 8);
+        EXPECT_EQ(verdict["message"], 4);
+        EXPECT_TRUE(
+            Contains(verdict["reason"].get<std::string>(), "whether it reached the instrument is not known"))
+            << verdict;
+        instrument.Process().Stop();
+    }
 }
 
 TEST_F(CliSend, JackServerGoneMidTransferFailsWithoutHanging)
