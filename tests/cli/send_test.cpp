@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -21,6 +24,7 @@
 #include "tests/support/midi_capture.h"
 #include "tests/support/midi_source.h"
 #include "transfer/jack_watch.h"
+#include "transfer/packet.h"
 #include "transfer/port_label.h"
 
 using std::chrono::milliseconds;
@@ -479,10 +483,10 @@ TEST_F(CliSendOnAnAsynchronousServer, InstrumentGoneMidTransferFailsWithAMessage
         << send.ErrorOutput();
 }
 
-// The server stops once the instrument has the trailer, before the port's close, which would
-// wait on it for as long as it stays stopped: the close is given up within the stall bound,
-// whatever signal comes meanwhile, and the verdict says what is known: all was handed over,
-// whether the trailer left is not.
+// The server stops the moment the instrument has the trailer, before the port's close, which
+// would wait on it for as long as it stays stopped: the close is given up within the stall
+// bound, whatever signal comes meanwhile, and the verdict says what is known: all was handed
+// over, whether the trailer left is not.
 TEST_F(CliSendOnAnAsynchronousServer, ServerStoppedAfterTheTrailerEndsWithinTheBoundUnconfirmed)
 {
     const struct
@@ -492,24 +496,36 @@ TEST_F(CliSendOnAnAsynchronousServer, ServerStoppedAfterTheTrailerEndsWithinTheB
     } cases[] = {{"by itself", 0}, {"at SIGTERM", SIGTERM}, {"at Ctrl+C", SIGINT}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        InstrumentProcess instrument;
-        ASSERT_TRUE(instrument.Start());
+        // Outlive the port, whose hook reads them.
+        std::mutex stop_mutex;
+        std::condition_variable stop_seen;
+        std::optional<Clock::time_point> stopped;
+        MidiCapture instrument("Tarvin Bootloader");
+        instrument.OnMessage([&](const std::vector<unsigned char>& message) {
+            if (message.size() < 4 || message[3] != static_cast<unsigned char>(Command::CMD_TRAILER))
+                return;
+            jack_.Pause();
+            std::lock_guard<std::mutex> lock(stop_mutex);
+            stopped = Clock::now();
+            stop_seen.notify_all();
+        });
         ChildProcess send;
-        // The close comes one interval after the trailer: the server is stopped by then.
-        StartSend(send, {Image(300), "--port", "Tarvin", "--interval", "500", "--json"});
-        ASSERT_TRUE(instrument.Process().WaitForOutput("PASS", seconds(10))) << instrument.Output();
-        jack_.Pause();
-        const auto stopped = Clock::now();
+        StartSend(send, {Image(300), "--port", "Tarvin", "--json"});
+        {
+            std::unique_lock<std::mutex> lock(stop_mutex);
+            ASSERT_TRUE(stop_seen.wait_for(lock, seconds(20), [&] { return stopped.has_value(); }))
+                << send.Output() << send.ErrorOutput();
+        }
         if (c.signal)
             send.Signal(c.signal);
         const std::optional<int> status = send.WaitExit(seconds(10));
-        const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - stopped);
+        const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - *stopped);
         ASSERT_TRUE(jack_.Resume());
         std::cout << c.what << ": ended " << took.count() << " ms after the server stopped" << std::endl;
         EXPECT_EQ(status, 8) << send.Output() << send.ErrorOutput();
         EXPECT_LT(took, milliseconds(JackWatch::stall_bound_ms + 1000)) << took.count() << " ms";
         const std::string line =
-            ReadablePortName(instrument.JackPortName()) +
+            ReadablePortName("Tarvin Bootloader:Tarvin Bootloader") +
             ": not confirmed after message 4 of 4: The JACK server is not responding. All "
             "the messages were handed over, the last one too, but whether it reached the "
             "instrument is not known. If the instrument does not show that the update is "
@@ -527,7 +543,6 @@ TEST_F(CliSendOnAnAsynchronousServer, ServerStoppedAfterTheTrailerEndsWithinTheB
         EXPECT_TRUE(
             Contains(verdict["reason"].get<std::string>(), "whether it reached the instrument is not known"))
             << verdict;
-        instrument.Process().Stop();
     }
 }
 

@@ -4,7 +4,7 @@
 
 #include <RtMidi.h>
 
-static void OnMessage(double, std::vector<unsigned char>* bytes, void* user)
+static void Received(double, std::vector<unsigned char>* bytes, void* user)
 {
     static_cast<MidiCapture*>(user)->Receive(bytes);
 }
@@ -13,7 +13,7 @@ MidiCapture::MidiCapture(const std::string& port_name, const std::string& client
     : in_(new RtMidiIn(RtMidi::UNIX_JACK, client_name.empty() ? port_name : client_name, 1024))
 {
     in_->ignoreTypes(false, true, true);
-    in_->setCallback(OnMessage, this);
+    in_->setCallback(Received, this);
     in_->openVirtualPort(port_name);
 }
 
@@ -25,9 +25,17 @@ MidiCapture::~MidiCapture()
     delete in_;
 }
 
+void MidiCapture::OnMessage(std::function<void(const std::vector<unsigned char>&)> hook)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    hook_ = std::move(hook);
+}
+
 void MidiCapture::Receive(std::vector<unsigned char>* bytes)
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (hook_)
+        hook_(*bytes);
     messages_.push_back({*bytes, std::chrono::steady_clock::now()});
 }
 

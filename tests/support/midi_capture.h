@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ public:
     // many came and the sequence fields seen, so a lost message shows which one it was.
     testing::AssertionResult WaitFor(size_t n, std::chrono::milliseconds timeout);
 
+    // Called for each message as it comes, on JACK's thread, before it is kept: a test acts
+    // at that very moment, before the sender's next step.
+    void OnMessage(std::function<void(const std::vector<unsigned char>&)> hook);
+
     // For the library's callback.
     void Receive(std::vector<unsigned char>* bytes);
 
@@ -37,4 +42,5 @@ private:
     RtMidiIn* in_;
     std::mutex mutex_;
     std::vector<Message> messages_;
+    std::function<void(const std::vector<unsigned char>&)> hook_;
 };
