@@ -194,8 +194,11 @@ bool MidiOutput::CallLibrary(RtMidiOut* out, std::function<void()> call)
 {
     bool returned = false;
     try {
-        returned = CallWhileAnswering(
-            std::move(call), [this] { return guard_->CanRelease(); }, kServiceAnswerBound);
+        // Nothing is begun that the service could not take: a call left to a server that died
+        // would meet the library's next client to the next one.
+        returned = guard_->CanRelease() &&
+                   CallWhileAnswering(
+                       std::move(call), [this] { return guard_->CanRelease(); }, kServiceAnswerBound);
     } catch (RtMidiError& error) {
         throw LibraryError(error);
     }
@@ -363,6 +366,12 @@ void MidiOutput::Close()
         return;
     guard_->BeforeClose();
     out_->setErrorCallback(nullptr, nullptr);
+    if (guard_->ServiceGone()) {
+        // Its port went with it, and all it took went out.
+        KeepForever(out_);
+        out_ = nullptr;
+        return;
+    }
     bool closed = false;
     try {
         closed = CallLibrary(out_, [out = out_] { out->closePort(); });
