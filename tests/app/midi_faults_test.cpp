@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "transfer/jack_watch.h"
+#include "transfer/midi_names.h"
 #include "transfer/midi_output.h"
 #include "transfer/transfer.h"
 #include "tests/support/midi_source.h"
@@ -244,6 +245,28 @@ TEST_F(MidiFaultsTest, CancelOnAStoppedJackServerReturnsPromptly)
     EXPECT_TRUE(boxes.empty());
     ExpectIdle();
     ASSERT_TRUE(jack.Resume());
+}
+
+// The server stops as our port registers, before its connection: the open would wait for as
+// long as it stays stopped. The press gives up after the bound, and says why.
+TEST_F(MidiFaultsTest, ServerStoppedWhileThePortOpensIsABoundedWait)
+{
+    MidiCapture& instrument = AddPort("Instrument");
+    StartApp();
+    Load(HexFile("good.hex", 0x1000, Image(600)));
+    PauseAtPortRegistration pause(jack, kMidiPortName);
+    const auto before = steady_clock::now();
+    PressUpdate();
+    const auto took = steady_clock::now() - before;
+    EXPECT_TRUE(pause.WaitForPause(milliseconds(0)));
+    EXPECT_LT(took, kServiceAnswerBound + std::chrono::seconds(2));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Could not open MIDI output device");
+    EXPECT_EQ(boxes[0].message, "The JACK server is not responding.");
+    ExpectIdle();
+    ASSERT_TRUE(jack.Resume());
+    std::this_thread::sleep_for(milliseconds(100));
+    EXPECT_EQ(instrument.Count(), 0u);
 }
 
 // The server stops once the instrument has the trailer, which a close of the port would wait
