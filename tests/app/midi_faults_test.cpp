@@ -333,4 +333,22 @@ TEST_F(StoppedAfterTheTrailerTest, ExitBeforeTheClosesStepEndsAtOnce)
     ExpectQuitAtOnce();
 }
 
+// The port closed as it should, and the server stops in the pause for the instrument to
+// finish: the output's client cannot be closed now, and Exit does not wait on it.
+TEST_F(StoppedAfterTheTrailerTest, ExitDuringTheCompletionPauseEndsAtOnce)
+{
+    MidiCapture& instrument = AddPort("Instrument");
+    StartApp();
+    SetPause(5);
+    Load(HexFile("good.hex", 0x1000, Image(600)));
+    PressUpdate();
+    for (int i = 0; i < 10 && !Controller().Pausing(); ++i)
+        Tick();
+    ASSERT_TRUE(Controller().Pausing());
+    EXPECT_FALSE(Controller().PortOpen());
+    ASSERT_TRUE(instrument.WaitFor(1 + 3 + 1, std::chrono::seconds(5)));
+    jack.Pause();
+    ExpectQuitAtOnce();
+}
+
 } // namespace
