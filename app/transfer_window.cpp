@@ -53,7 +53,7 @@ void TarvinFrame::OnUpdateFirmware(wxCommandEvent&)
     }
     std::string error;
     if (!controller_.Start(devices_->Index(), devices_->ChosenName(), error))
-        wxMessageBox(wxString::FromUTF8(ValidUtf8(error)), wxGetTranslation(open_caption), wxICON_ERROR);
+        wxMessageBox(wxString::FromUTF8(DisplayText(error)), wxGetTranslation(open_caption), wxICON_ERROR);
 }
 
 void TarvinFrame::ShowStep(const TransferStep& step, bool starting)
@@ -108,7 +108,7 @@ void TarvinFrame::ShowVerdict(const DeliveryVerdict& verdict, const TransferStep
         ShowStopped(ending);
         SetStatus(_("Download not confirmed: the MIDI service stopped responding."));
         EnableControls();
-        wxMessageBox(wxString::FromUTF8(ValidUtf8(UnconfirmedText(verdict.error))),
+        wxMessageBox(wxString::FromUTF8(DisplayText(UnconfirmedText(verdict.error))),
                      _("The update is not confirmed"), wxICON_WARNING);
         return;
     case Delivery::CANCELLED:
@@ -117,7 +117,8 @@ void TarvinFrame::ShowVerdict(const DeliveryVerdict& verdict, const TransferStep
         SetStatus(_("Download aborted."));
         EnableControls();
         if (verdict.delivery == Delivery::FAILED)
-            wxMessageBox(wxString::FromUTF8(ValidUtf8(verdict.error)), wxGetTranslation(caption), wxICON_ERROR);
+            wxMessageBox(wxString::FromUTF8(DisplayText(verdict.error)), wxGetTranslation(caption),
+                         wxICON_ERROR);
         return;
     }
 }

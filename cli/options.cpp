@@ -72,7 +72,9 @@ const char kUsageText[] =
     "       send gave up after 3 s, before anything was sent\n"
     "  7    file doubtful (it may be incomplete or malformed): nothing sent; give\n"
     "       --send-anyway to send it all the same\n"
-    "  8    not confirmed: all was handed over, the trailer too, but the MIDI\n"
+    "  8    standard output could not be written (a full disk, a closed pipe); after\n"
+    "       send, the transfer was delivered\n"
+    "  9    not confirmed: all was handed over, the trailer too, but the MIDI\n"
     "       service stopped responding at the close: whether the trailer reached\n"
     "       the instrument is not known\n"
     "  130  cancelled before the trailer\n";

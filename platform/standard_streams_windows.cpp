@@ -29,3 +29,6 @@ void OpenClosedStandardStreams()
             ExitProcess(127);
     }
 }
+
+void WritesWithoutReaderFail()
+{}
