@@ -4,6 +4,7 @@
 #include "firmware/load_doubts.h"
 #include "transfer/midi_names.h"
 #include "transfer/midi_output.h"
+#include "transfer/translation.h"
 
 #include <algorithm>
 #include <chrono>
@@ -164,10 +165,27 @@ bool TransferController::Start(int port_index, const std::string& port_name, std
 {
     if (!midi_ || Busy())
         return false;
-    try {
-        midi_->Open(port_index, port_name, kMidiPortName);
-    } catch (TransferError& failure) {
-        error = failure.what();
+    // A JACK server that stops just now keeps the open waiting for as long as it stays
+    // stopped. The output goes with the open: one that never returns keeps it, and the next
+    // rescan makes another.
+    auto output = std::make_shared<std::unique_ptr<MidiOutput>>(std::move(midi_));
+    BoundedWork<std::optional<std::string>> open(
+        [output, port_index, port_name]() -> std::optional<std::string> {
+            try {
+                (*output)->Open(port_index, port_name, kMidiPortName);
+            } catch (TransferError& failure) {
+                return std::string(failure.what());
+            }
+            return std::nullopt;
+        });
+    if (!open.WaitUntil(std::chrono::steady_clock::now() + kServiceAnswerBound)) {
+        open.Abandon();
+        error = Tr(kServiceNotRespondingText);
+        return false;
+    }
+    midi_ = std::move(*output);
+    if (const std::optional<std::string> failure = open.Take()) {
+        error = *failure;
         return false;
     }
     ProcessFirmwareEvent(FirmwareEvent::EVENT_START);

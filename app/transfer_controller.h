@@ -115,7 +115,8 @@ public:
     // Opens the port the user chose (index and name as listed; -1 and empty for none) and
     // starts sending the image loaded now. False, with the output's words in `error`, when
     // the port could not be opened (without, when there is no output or Busy); else the steps
-    // go to the view.
+    // go to the view. An open the service does not answer within kServiceAnswerBound keeps
+    // the output, and the next rescan makes another.
     bool Start(int port_index, const std::string& port_name, std::string& error);
     // The user's cancel: true when it ends the transfer aborted (TransferEngine::Cancel).
     bool Cancel() { return engine_.Cancel(); }

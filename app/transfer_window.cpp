@@ -100,8 +100,16 @@ void TarvinFrame::ShowVerdict(const DeliveryVerdict& verdict, const TransferStep
         ShowTook();
         EnableControls();
         if (verdict.delivery == Delivery::FELL_BEHIND)
-            wxMessageBox(wxString::FromUTF8(FellBehindText(verdict.fell_behind)), _("The MIDI service fell behind"),
-                         wxICON_WARNING);
+            wxMessageBox(wxString::FromUTF8(FellBehindText(verdict.fell_behind)),
+                         _("The MIDI service fell behind"), wxICON_WARNING);
+        return;
+    case Delivery::UNCONFIRMED:
+        // Neither complete nor aborted: the user is to look at the instrument.
+        ShowStopped(ending);
+        SetStatus(_("Download not confirmed: the MIDI service stopped responding."));
+        EnableControls();
+        wxMessageBox(wxString::FromUTF8(DisplayText(UnconfirmedText(verdict.error))),
+                     _("The update is not confirmed"), wxICON_WARNING);
         return;
     case Delivery::CANCELLED:
     case Delivery::FAILED:

@@ -17,6 +17,8 @@ enum ExitStatus
     EXIT_NOT_RESPONDING = 6, // the MIDI service did not answer before anything was sent
     EXIT_DOUBTFUL_FILE = 7,  // the file may be incomplete or malformed; nothing sent
     EXIT_OUTPUT = 8,         // standard output could not be written: what was said there is lost
+    EXIT_UNCONFIRMED = 9,    // all was handed over, but the MIDI service stopped answering at the
+                             // close: whether the trailer left is not known
     EXIT_CANCELLED = 130,
 };
 
@@ -30,6 +32,8 @@ inline ExitStatus ExitStatusOf(Delivery delivery)
         return EXIT_FELL_BEHIND;
     case Delivery::CANCELLED:
         return EXIT_CANCELLED;
+    case Delivery::UNCONFIRMED:
+        return EXIT_UNCONFIRMED;
     default:
         return EXIT_SENDING;
     }

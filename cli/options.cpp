@@ -41,8 +41,9 @@ const char kUsageText[] =
     "            completion_pause_ms, ports, warnings; then for each message and port:\n"
     "  progress  port, command, message, messages, bytes, length, elapsed_ms, left_ms;\n"
     "            at the end, one for each port:\n"
-    "  verdict   port, outcome (delivered, fell_behind, cancelled, failed), status,\n"
-    "            reason, message, messages, bytes, length, pause_cut_short, elapsed_ms\n"
+    "  verdict   port, outcome (delivered, fell_behind, unconfirmed, cancelled,\n"
+    "            failed), status, reason, message, messages, bytes, length,\n"
+    "            pause_cut_short, elapsed_ms\n"
     "  error     status, message: the last line of a run that ends early; and\n"
     "            system_reason, the system's words on a file it could not open\n"
     "export -o - cannot be combined with --json.\n"
@@ -73,6 +74,9 @@ const char kUsageText[] =
     "       --send-anyway to send it all the same\n"
     "  8    standard output could not be written (a full disk, a closed pipe); after\n"
     "       send, the transfer was delivered\n"
+    "  9    not confirmed: all was handed over, the trailer too, but the MIDI\n"
+    "       service stopped responding at the close: whether the trailer reached\n"
+    "       the instrument is not known\n"
     "  130  cancelled before the trailer\n";
 
 static int Choice(const std::string& option, const std::string& value,

@@ -1,4 +1,5 @@
 #include <iostream>
+#include <optional>
 
 #include "cli/commands.h"
 #include "cli/exit_status.h"
@@ -103,6 +104,9 @@ static std::string Verdict(const PortTransfer& port)
     case Delivery::CANCELLED:
         return FormatText(Tr(N_("%s: cancelled after message %s of %s, no trailer sent")),
                           {name, message, messages});
+    case Delivery::UNCONFIRMED:
+        return FormatText(Tr(N_("%s: not confirmed after message %s of %s: %s")),
+                          {name, message, messages, TerminalText(UnconfirmedText(verdict.error))});
     default:
         return FormatText(Tr(N_("%s: failed after message %s of %s: %s")),
                           {name, message, messages, TerminalText(verdict.error)});
@@ -154,6 +158,9 @@ public:
             else if (judged.delivery == Delivery::FELL_BEHIND) {
                 outcome = "fell_behind";
                 reason = FellBehindText(judged.fell_behind);
+            } else if (judged.delivery == Delivery::UNCONFIRMED) {
+                outcome = "unconfirmed";
+                reason = UnconfirmedText(judged.error);
             } else if (judged.delivery == Delivery::CANCELLED) {
                 outcome = "cancelled";
                 reason = "cancelled before the trailer: no trailer sent";
@@ -233,13 +240,29 @@ int SendCommand(const Options& options, JsonLines* json)
         if (i > 0)
             outputs.push_back(WhenServiceAnswers<std::unique_ptr<MidiOutput>>([] { return MakeOutput(); }));
         const std::string& name = names[size_t(chosen[i])];
-        try {
-            outputs[i]->Open(chosen[i], name, kMidiPortName);
-        } catch (TransferError& error) {
-            throw CommandError(PortFailureStatus(error),
+        // A JACK server that stops just now keeps the open waiting for as long as it stays
+        // stopped: the output goes with the open, and is left to it when it never returns.
+        struct Opened
+        {
+            std::unique_ptr<MidiOutput> output;
+            std::optional<TransferError> error;
+        };
+        auto owned = std::make_shared<std::unique_ptr<MidiOutput>>(std::move(outputs[i]));
+        Opened opened = WhenServiceAnswers<Opened>([owned, index = chosen[i], name] {
+            Opened result;
+            try {
+                (*owned)->Open(index, name, kMidiPortName);
+            } catch (TransferError& error) {
+                result.error = error;
+            }
+            result.output = std::move(*owned);
+            return result;
+        });
+        outputs[i] = std::move(opened.output);
+        if (const std::optional<TransferError>& error = opened.error)
+            throw CommandError(PortFailureStatus(*error),
                                FormatText(Tr(N_("cannot open \"%s\": %s")),
-                                          {TerminalText(name), TerminalText(error.what())}));
-        }
+                                          {TerminalText(name), TerminalText(error->what())}));
     }
     if (stop.Requested()) {
         std::cerr << Tr(N_("cancelled")) << std::endl;

@@ -30,4 +30,5 @@ void OpenClosedStandardStreams()
     }
 }
 
-void WritesWithoutReaderFail() {}
+void WritesWithoutReaderFail()
+{}

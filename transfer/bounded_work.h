@@ -114,6 +114,14 @@ private:
     std::thread thread_;
 };
 
+// Runs `call` on a thread of its own and waits until it returns, until `answering` (asked
+// every few milliseconds, on the caller's thread) says the service the call waits on has
+// stopped answering, or until `bound`, whichever comes first. True when it returned; throws
+// what it threw. A call that did not return is abandoned with whatever it holds: the caller
+// must never touch that again.
+bool CallWhileAnswering(std::function<void()> call, const std::function<bool()>& answering,
+                        std::chrono::milliseconds bound);
+
 // Whether an abandoned thread still runs.
 bool AbandonedWorkRunning();
 

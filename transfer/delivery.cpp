@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "transfer/transfer_output.h"
+#include "transfer/translation.h"
 
 static DeliveryVerdict Failed(const std::string& error)
 {
@@ -20,8 +21,12 @@ DeliveryVerdict JudgeDelivery(const TransferStep& ending, TransferOutput* output
         verdict.delivery = Delivery::CANCELLED;
         return verdict;
     }
-    case TransferOutcome::STEP_FAILED:
-        return Failed(ending.error);
+    case TransferOutcome::STEP_FAILED: {
+        DeliveryVerdict verdict = Failed(ending.error);
+        if (ending.unconfirmed)
+            verdict.delivery = Delivery::UNCONFIRMED;
+        return verdict;
+    }
     case TransferOutcome::STEP_FINISHED: {
         // Whatever reached the destination from the header to now, however briefly, spoils
         // the update; the trailer having left is not enough.
@@ -41,13 +46,22 @@ DeliveryVerdict JudgeDelivery(const TransferStep& ending, TransferOutput* output
     }
 }
 
+std::string UnconfirmedText(const std::string& error)
+{
+    return FormatText(Tr(N_("%s All the messages were handed over, the last one too, but whether it "
+                            "reached the instrument is not known. If the instrument does not show that "
+                            "the update is complete, send the firmware again once the MIDI service "
+                            "responds.")),
+                      {error});
+}
+
 Delivery OverallDelivery(const std::vector<Delivery>& deliveries)
 {
     const auto any = [&](Delivery d) {
         return std::find(deliveries.begin(), deliveries.end(), d) != deliveries.end();
     };
     // A failure says more than a warning; a cancel is what the user did to all of them.
-    for (Delivery d : {Delivery::CANCELLED, Delivery::FAILED, Delivery::FELL_BEHIND})
+    for (Delivery d : {Delivery::CANCELLED, Delivery::FAILED, Delivery::UNCONFIRMED, Delivery::FELL_BEHIND})
         if (any(d))
             return d;
     return Delivery::DELIVERED;

@@ -15,13 +15,15 @@ enum class Delivery
     FELL_BEHIND, // delivered, but the MIDI service fell behind near a message: one may be lost
     FAILED,      // the output failed while sending, or its watch found the transfer spoiled
     CANCELLED,   // the user cancelled before the trailer left: no trailer went out
+    UNCONFIRMED, // the trailer was handed over, but the MIDI service stopped answering at the
+                 // close: whether it left is not known
 };
 
 struct DeliveryVerdict
 {
     Delivery delivery = Delivery::FAILED;
     int fell_behind = 0; // Delivery::FELL_BEHIND: how many times the service did
-    std::string error;   // Delivery::FAILED: what went wrong, in the output's own words
+    std::string error;   // Delivery::FAILED, UNCONFIRMED: what went wrong, in the output's own words
 
     // The instrument has had the whole image, trailer and all.
     bool Delivered() const { return delivery == Delivery::DELIVERED || delivery == Delivery::FELL_BEHIND; }
@@ -35,6 +37,11 @@ struct DeliveryVerdict
 // driver that stops on one has failed.
 DeliveryVerdict JudgeDelivery(const TransferStep& ending, TransferOutput* output);
 
+// What the user is told of Delivery::UNCONFIRMED, after `error` (the output's words): the same
+// words in the window and on the command line.
+std::string UnconfirmedText(const std::string& error);
+
 // What a run of several transfers at once (one to each port) comes to: a cancel, else a
-// failure, else a fall behind, else delivered (also when there were none).
+// failure, else an unconfirmed one, else a fall behind, else delivered (also when there
+// were none).
 Delivery OverallDelivery(const std::vector<Delivery>& deliveries);

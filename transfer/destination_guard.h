@@ -40,6 +40,9 @@ public:
     virtual bool CanRelease() const { return true; }
     // The library's port is closed; its output is destroyed once this returns.
     virtual void Released() {}
+    // The service went away (a JACK server that died): its ports went with it, and nothing of
+    // the library's that talks to it may be called again.
+    virtual bool ServiceGone() const { return false; }
 
     // Before the output looks for the port to open. Throws TransferError when the service
     // cannot open one now.

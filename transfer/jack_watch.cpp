@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "transfer/bounded_work.h"
 #include "transfer/midi_names.h"
 
 JackWatch::~JackWatch()
@@ -19,9 +20,15 @@ JackWatch::~JackWatch()
         Abandon();
         return;
     }
-    // Deactivates it first: its callbacks are over when this returns.
-    jack_client_close(client_);
-    delete listener_;
+    // Deactivates it first: its callbacks are over when this returns. A server that stops
+    // meanwhile would keep it waiting; a running one closes a client within a few of its
+    // cycles, far inside the stall bound.
+    jack_client_t* const client = client_;
+    if (CallWhileAnswering([client] { jack_client_close(client); }, [] { return true; },
+                           std::chrono::milliseconds(stall_bound_ms)))
+        delete listener_;
+    else
+        Abandon();
 }
 
 // Referenced here so that it is kept on purpose, not lost.
@@ -145,7 +152,8 @@ void JackWatch::WaitForCycles(int cycles) const
         return;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(stall_bound_ms);
     jack_time_t seen = CycleStart(client_);
-    while (cycles > 0 && std::chrono::steady_clock::now() < deadline) {
+    // A server that stopped begins none: no use waiting past the moment it is seen so.
+    while (cycles > 0 && std::chrono::steady_clock::now() < deadline && ServerResponding()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const jack_time_t now = CycleStart(client_);
         if (now != seen) {

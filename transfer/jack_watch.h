@@ -24,7 +24,8 @@ class JackWatch
 {
 public:
     JackWatch() = default;
-    // Closes the client, unless the server is gone or not responding (closing would wait).
+    // Closes the client, unless the server is gone or not responding (closing would wait);
+    // one that stops during the close is waited for stall_bound_ms at most.
     ~JackWatch();
     JackWatch(const JackWatch&) = delete;
     JackWatch& operator=(const JackWatch&) = delete;
@@ -42,7 +43,7 @@ public:
     // server that stopped processing (e.g. SIGSTOP) leaves its cycle start where it was.
     bool ServerResponding() const;
     // Returns once the server has begun `cycles` processing cycles after the call, or after
-    // stall_bound_ms when it does not.
+    // stall_bound_ms when it does not, or as soon as it is seen not responding.
     void WaitForCycles(int cycles) const;
     // When the server's last processing cycle began, on jack_get_time's clock (microseconds);
     // 0 when it cannot be told. A server that died or stopped leaves it where it was.

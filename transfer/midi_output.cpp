@@ -4,6 +4,9 @@
 #include <RtMidi.h>
 
 #include <algorithm>
+#include <functional>
+
+#include "transfer/bounded_work.h"
 
 #ifdef TARVIN_WITH_JACK
 #include "transfer/jack_ports.h"
@@ -182,35 +185,72 @@ MidiOutput::~MidiOutput()
         Release(out_);
 }
 
-// A library object is let go of at once only where the service can take its client's
-// close; else it is kept (see the class comment).
+// A close, or a destruction, which closes the library's client: a JACK server that stops
+// meanwhile keeps either waiting for as long as it stays stopped. It is waited for while the
+// service can take it (its guard says so), kServiceAnswerBound at most; false when it did not
+// return, and `out` is then left to it for the life of the process. Nobody hears the library
+// while it runs: `out` must have no error callback, so that a call left behind calls no one.
+bool MidiOutput::CallLibrary(RtMidiOut* out, std::function<void()> call)
+{
+    bool returned = false;
+    try {
+        // Nothing is begun that the service could not take: a call left to a server that died
+        // would meet the library's next client to the next one.
+        returned = guard_->CanRelease() &&
+                   CallWhileAnswering(
+                       std::move(call), [this] { return guard_->CanRelease(); }, kServiceAnswerBound);
+    } catch (RtMidiError& error) {
+        throw LibraryError(error);
+    }
+    if (!returned)
+        KeepForever(out);
+    return returned;
+}
+
+// A library object is let go of only where the service takes its client's close; else it is
+// kept (see the class comment).
 void MidiOutput::Release(RtMidiOut* out)
 {
-    const bool reachable = guard_->CanRelease();
-    if (reachable && out->isPortOpen()) {
-        out->closePort();
-        error_pending_ = false;
-    }
     // Nobody hears the library after this.
     out->setErrorCallback(nullptr, nullptr);
-    if (!reachable) {
+    if (!guard_->CanRelease()) {
         KeepForever(out);
         return;
     }
-    guard_->Released();
-    delete out;
+    try {
+        if (out->isPortOpen() && !CallLibrary(out, [out] { out->closePort(); }))
+            return;
+        guard_->Released();
+        if (!guard_->CanRelease()) {
+            KeepForever(out);
+            return;
+        }
+        CallLibrary(out, [out] { delete out; });
+    } catch (TransferError&) {
+        // Its port may be open still: it stays.
+        KeepForever(out);
+    }
 }
 
 void MidiOutput::RenewOutput()
 {
     RtMidiOut* fresh = MakeLibraryOutput(RtMidi::Api(api_), client_name_);
-    Release(out_);
+    if (out_)
+        Release(out_);
     Adopt(fresh);
+}
+
+// After a close that did not return, the library's output is its thread's: a fresh one takes
+// its place before the next use.
+void MidiOutput::RenewIfLeft()
+{
+    if (!out_)
+        RenewOutput();
 }
 
 bool MidiOutput::LibraryPortOpen() const
 {
-    return out_->isPortOpen();
+    return out_ && out_->isPortOpen();
 }
 
 std::string MidiOutput::BackEndName() const
@@ -233,6 +273,7 @@ void MidiOutput::ListPorts(std::vector<std::string>& names)
     }
     if (!guard_->MeetService())
         return;
+    RenewIfLeft();
     const unsigned count = out_->getPortCount();
     ThrowIfReported(false);
     for (unsigned i = 0; i < count; ++i) {
@@ -246,6 +287,7 @@ void MidiOutput::ListPorts(std::vector<std::string>& names)
 // the JACK back end does not even refuse an index beyond its list.
 int MidiOutput::FindPort(int index, const std::string& name)
 {
+    RenewIfLeft();
     const unsigned count = out_->getPortCount();
     ThrowIfReported(false);
     int found = -1;
@@ -301,6 +343,9 @@ void MidiOutput::Send(const std::vector<unsigned char>& message)
 {
     if (use_ == OutputUse::list_only)
         throw ListsOnlyError();
+    // A port left to a close that did not return is no port to send to.
+    if (!out_)
+        throw TransferError(TransferErrorKind::NotResponding, Tr(kServiceNotRespondingText));
     guard_->BeforeSend();
     // A back end whose destination left drops what is sent to it without a word.
     if (!guard_->WatchesDestination() && FindPort(-1, destination_) < 0)
@@ -320,8 +365,26 @@ void MidiOutput::Close()
     if (!out_ || guard_->Stalled())
         return;
     guard_->BeforeClose();
-    out_->closePort();
-    ThrowIfReported(false);
+    out_->setErrorCallback(nullptr, nullptr);
+    if (guard_->ServiceGone()) {
+        // Its port went with it, and all it took went out.
+        KeepForever(out_);
+        out_ = nullptr;
+        return;
+    }
+    bool closed = false;
+    try {
+        closed = CallLibrary(out_, [out = out_] { out->closePort(); });
+    } catch (TransferError&) {
+        out_->setErrorCallback(MidiLibraryHearing::Hear, this);
+        throw;
+    }
+    if (!closed) {
+        // Left to the service; whatever it does with the port, it counts as closed here.
+        out_ = nullptr;
+        throw TransferError(TransferErrorKind::NotResponding, Tr(kServiceNotRespondingText));
+    }
+    out_->setErrorCallback(MidiLibraryHearing::Hear, this);
 }
 
 PortNumbering MidiOutput::Numbering() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,9 +87,10 @@ public:
     // destination (where the guard can tell).
     void Send(const std::vector<unsigned char>& message) override;
 
-    // Throws TransferError when the library reports a failure, or when the JACK server is not
-    // responding: the port is then left as it is (closing it would wait on the server) and
-    // counts as closed here.
+    // Throws TransferError when the library reports a failure, or when the MIDI service is not
+    // responding: before the close (a JACK server found stopped; closing would wait on it), or
+    // while the close waited on it, kServiceAnswerBound at most and only for as long as the
+    // service answers. The port is then left as it is and counts as closed here.
     void Close() override;
 
     // How the back end numbers the names it lists: Windows multimedia adds each port's place.
@@ -112,7 +114,9 @@ private:
     void Adopt(RtMidiOut* out);
     void Release(RtMidiOut* out);
     void RenewOutput() override;
+    void RenewIfLeft();
     bool LibraryPortOpen() const override;
+    bool CallLibrary(RtMidiOut* out, std::function<void()> call);
     void ThrowIfReported(bool warnings_fail);
     int FindPort(int index, const std::string& name);
 
@@ -122,7 +126,8 @@ private:
     bool service_answered_ = false;
     // The library's back end in use (an RtMidi::Api).
     int api_ = 0;
-    // None on a list_only output on JACK, which lists without the library.
+    // None on a list_only output on JACK, which lists without the library, and after a close
+    // that did not return, until a fresh one is made.
     RtMidiOut* out_ = nullptr;
     // The ports such an output read when it was made.
     std::optional<std::vector<std::string>> listed_;

@@ -16,6 +16,7 @@ TransferStep TransferEngine::Start(const Firmware& image, TransferOutput& output
     position_ = 0;
     messages_sent_ = 0;
     not_taken_ = 0;
+    close_failure_.reset();
     armed_ms_ = -1;
     wire_free_ = {};
     if (image.empty()) {
@@ -75,14 +76,9 @@ TransferStep TransferEngine::Tick()
             // The destination was there when the trailer left; an instrument may well restart
             // and vanish once it has it, so its absence now says nothing about the transfer.
             // A cancel closed the port already.
-            if (output_) {
-                WaitForWire();
-                output_->Close();
-            }
-            state_ = TransferState::STATE_IDLE;
-            updating_ = false;
-            armed_ms_ = -1;
-            return Report(TransferOutcome::STEP_FINISHED);
+            if (output_)
+                CloseAfterTrailer();
+            return EndAfterTrailer();
         default:
             return Report(TransferOutcome::STEP_NONE);
         }
@@ -99,11 +95,12 @@ bool TransferEngine::Cancel()
     // Asked now: the output is not touched after the cancel.
     if (output_ && state_ != TransferState::STATE_DONE)
         not_taken_ = std::min(messages_sent_, output_->NotTaken());
-    // The next tick ends the transfer whatever the close said; a trailer that left goes
-    // out whole.
+    // The next tick ends the transfer; a trailer that left goes out whole, and a close the
+    // service did not answer is told there.
     if (output_ && state_ == TransferState::STATE_DONE)
-        WaitForWire();
-    CloseQuietly();
+        CloseAfterTrailer();
+    else
+        CloseQuietly();
     output_ = nullptr;
     return state_ != TransferState::STATE_DONE;
 }
@@ -140,6 +137,35 @@ void TransferEngine::CloseQuietly()
     } catch (TransferError&) {
         // Already ending; the first error is the one to tell.
     }
+}
+
+void TransferEngine::CloseAfterTrailer()
+{
+    WaitForWire();
+    try {
+        output_->Close();
+    } catch (TransferError& error) {
+        close_failure_ = error;
+        not_taken_ = std::min(messages_sent_, output_->NotTaken());
+    }
+}
+
+TransferStep TransferEngine::EndAfterTrailer()
+{
+    state_ = TransferState::STATE_IDLE;
+    updating_ = false;
+    armed_ms_ = -1;
+    if (!close_failure_)
+        return Report(TransferOutcome::STEP_FINISHED);
+    const int planned = messages_sent_;
+    messages_sent_ -= not_taken_;
+    TransferStep step = Ended(TransferOutcome::STEP_FAILED, planned);
+    step.error = close_failure_->what();
+    // A service that died, or a library that failed, says what became of the trailer; one
+    // that stopped answering does not, unless the trailer is known to be still queued.
+    step.unconfirmed = close_failure_->kind() == TransferErrorKind::NotResponding && not_taken_ == 0;
+    close_failure_.reset();
+    return step;
 }
 
 // Each message goes on the wire once those before it have, and takes its wire time there.

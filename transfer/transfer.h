@@ -3,10 +3,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "transfer/packet.h"
 #include "transfer/settings_choices.h"
+#include "transfer/transfer_error.h"
 
 struct Firmware;
 class TransferOutput;
@@ -73,7 +75,11 @@ struct TransferStep
     // sent nothing (a send that blocks until played must not eat the bootloader's gap); after
     // the trailer, no sooner than the close may come. Meaningless once next_delay_ms is -1.
     std::chrono::steady_clock::time_point due;
-    std::string error;      // TransferOutcome::STEP_FAILED: the output's own words
+    std::string error; // TransferOutcome::STEP_FAILED: the output's own words
+    // TransferOutcome::STEP_FAILED at the close after the trailer: the MIDI service stopped
+    // answering there, and the trailer, handed over, is not known to have stayed behind; so
+    // whether it left is not known.
+    bool unconfirmed = false;
 };
 
 // One firmware transfer, one step at a time, with no timer and no window of its own: the
@@ -86,7 +92,8 @@ class TransferEngine
 {
 public:
     TransferSettings settings;
-    // The driver waits this long after TransferOutcome::STEP_FINISHED before it reports the transfer complete.
+    // The driver waits this long after TransferOutcome::STEP_FINISHED before it reports the transfer
+    // complete.
     int completion_pause_seconds = shipped_completion_pause_seconds;
     // Where the engine reads the time for `due`; tests give their own.
     std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
@@ -97,7 +104,8 @@ public:
     // just opened. Both must live, unchanged, until a step reports the transfer over.
     // Does nothing (TransferOutcome::STEP_NONE) while a transfer runs.
     TransferStep Start(const Firmware& image, TransferOutput& output);
-    // FirmwareEvent::EVENT_TICK: the next step of the running transfer; TransferOutcome::STEP_NONE when none runs.
+    // FirmwareEvent::EVENT_TICK: the next step of the running transfer; TransferOutcome::STEP_NONE when none
+    // runs.
     TransferStep Tick();
     // The user's cancel: closes the port at once, and the next Tick ends the transfer.
     // True when that ends it aborted; false when none runs, or when the trailer has left
@@ -121,6 +129,10 @@ private:
     int PacketSize() const;
     int MessagesLeft() const;
     void CloseQuietly();
+    // The close after the trailer, at its step or at a cancel: what it threw is kept for
+    // the step that ends the transfer.
+    void CloseAfterTrailer();
+    TransferStep EndAfterTrailer();
     // After each hand-over: when the messages handed over so far will have left the wire.
     void NoteHandOver();
     // Where sends return early: the earliest moment the port may be closed after the trailer.
@@ -134,8 +146,9 @@ private:
     TransferOutput* output_ = nullptr;
     int32_t position_ = 0; // the engine's own, so that others may read the same image
     int messages_sent_ = 0;
-    int not_taken_ = 0; // of those, known at a cancel not to have gone out
-    int armed_ms_ = -1; // the delay of the last step that armed one
+    int not_taken_ = 0; // of those, known at a cancel (or a failed close) not to have gone out
+    std::optional<TransferError> close_failure_; // of the close after the trailer
+    int armed_ms_ = -1;                          // the delay of the last step that armed one
     std::chrono::steady_clock::time_point due_;
     std::chrono::steady_clock::time_point wire_free_; // by `clock`
     unsigned char chunk_[MAX_PACKET_DATA_SIZE];

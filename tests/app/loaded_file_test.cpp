@@ -209,9 +209,9 @@ TEST_F(LoadedFileTest, EveryWarningIsInTheWindowBeforeUpdate)
 {
     StartApp();
     Load(dir.Write("doubled.hex", ":0410000001020304E2\n"
-                                 ":02100200AABB87\n"
-                                 ":00000001FF\n"
-                                 ":020000040000FA\n"));
+                                  ":02100200AABB87\n"
+                                  ":00000001FF\n"
+                                  ":020000040000FA\n"));
     const wxString overwrite =
         "line 2 writes other values over 2 bytes of line 1, the first at address 0x1002; the later values "
         "are kept";

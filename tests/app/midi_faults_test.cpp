@@ -2,9 +2,12 @@
 // processing: the update is refused or aborted with a box, and the window never waits on it.
 #include "tests/app/updater_fixture.h"
 
+#include "app/ids.h"
+
 #include <thread>
 
 #include "transfer/jack_watch.h"
+#include "transfer/midi_names.h"
 #include "transfer/midi_output.h"
 #include "transfer/transfer.h"
 #include "tests/support/midi_source.h"
@@ -244,6 +247,110 @@ TEST_F(MidiFaultsTest, CancelOnAStoppedJackServerReturnsPromptly)
     EXPECT_TRUE(boxes.empty());
     ExpectIdle();
     ASSERT_TRUE(jack.Resume());
+}
+
+// The server stops as our port registers, before its connection: the open would wait for as
+// long as it stays stopped. The press gives up after the bound, and says why.
+TEST_F(MidiFaultsTest, ServerStoppedWhileThePortOpensIsABoundedWait)
+{
+    MidiCapture& instrument = AddPort("Instrument");
+    StartApp();
+    Load(HexFile("good.hex", 0x1000, Image(600)));
+    PauseAtPortRegistration pause(jack, kMidiPortName);
+    const auto before = steady_clock::now();
+    PressUpdate();
+    const auto took = steady_clock::now() - before;
+    EXPECT_TRUE(pause.WaitForPause(milliseconds(0)));
+    EXPECT_LT(took, kServiceAnswerBound + std::chrono::seconds(2));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Could not open MIDI output device");
+    EXPECT_EQ(boxes[0].message, "The JACK server is not responding.");
+    ExpectIdle();
+    ASSERT_TRUE(jack.Resume());
+    std::this_thread::sleep_for(milliseconds(100));
+    EXPECT_EQ(instrument.Count(), 0u);
+}
+
+// The server stops once the instrument has the trailer, which a close of the port would wait
+// on for as long as it stays stopped. Whether the close's step comes first or the user quits
+// first, the window waits no longer than the stall bound, and says only what is known: all
+// was handed over, whether the trailer left is not.
+class StoppedAfterTheTrailerTest : public MidiFaultsTest
+{
+protected:
+    void StopAfterTheTrailer()
+    {
+        MidiCapture& instrument = AddPort("Instrument");
+        StartApp();
+        Load(HexFile("good.hex", 0x1000, Image(600)));
+        PressUpdate();
+        for (int i = 0; i < 10 && Controller().State() != TransferState::STATE_DONE; ++i)
+            Tick();
+        ASSERT_EQ(Controller().State(), TransferState::STATE_DONE);
+        ASSERT_TRUE(instrument.WaitFor(1 + 3 + 1, std::chrono::seconds(5)));
+        jack.Pause();
+    }
+
+    // Exit (Ctrl+Q) with the server still stopped ends the program at once, output and all.
+    void ExpectQuitAtOnce()
+    {
+        const auto quitting = steady_clock::now();
+        wxTheApp->CallAfter([&] { Menu(ID_EXIT); });
+        EXPECT_TRUE(RunMainLoopToItsEnd(std::chrono::seconds(10)));
+        wxTheApp->OnExit(); // as the toolkit does once the main loop has ended
+        const auto took = std::chrono::duration_cast<milliseconds>(steady_clock::now() - quitting);
+        std::cout << "quitting took " << took.count() << " ms" << std::endl;
+        EXPECT_LT(took, milliseconds(JackWatch::stall_bound_ms + 1000));
+        EXPECT_FALSE(HasFrame());
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_TRUE(jack.Resume());
+    }
+};
+
+TEST_F(StoppedAfterTheTrailerTest, TheClosesStepIsBoundedAndUnconfirmed)
+{
+    ASSERT_NO_FATAL_FAILURE(StopAfterTheTrailer());
+    const auto before = steady_clock::now();
+    Controller().TickNow();
+    const auto took = std::chrono::duration_cast<milliseconds>(steady_clock::now() - before);
+    std::cout << "the close's step took " << took.count() << " ms" << std::endl;
+    EXPECT_LT(took, milliseconds(JackWatch::stall_bound_ms + 1000));
+    EXPECT_EQ(Status(), "Download not confirmed: the MIDI service stopped responding.");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "The update is not confirmed");
+    EXPECT_TRUE(boxes[0].style & wxICON_WARNING);
+    EXPECT_EQ(boxes[0].message,
+              "The JACK server is not responding. All the messages were handed over, the last one too, but "
+              "whether it reached the instrument is not known. If the instrument does not show that the "
+              "update is complete, send the firmware again once the MIDI service responds.");
+    EXPECT_TRUE(fell_behind_boxes.empty());
+    ExpectIdle();
+    boxes.clear();
+    ExpectQuitAtOnce();
+}
+
+TEST_F(StoppedAfterTheTrailerTest, ExitBeforeTheClosesStepEndsAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(StopAfterTheTrailer());
+    ExpectQuitAtOnce();
+}
+
+// The port closed as it should, and the server stops in the pause for the instrument to
+// finish: the output's client cannot be closed now, and Exit does not wait on it.
+TEST_F(StoppedAfterTheTrailerTest, ExitDuringTheCompletionPauseEndsAtOnce)
+{
+    MidiCapture& instrument = AddPort("Instrument");
+    StartApp();
+    SetPause(5);
+    Load(HexFile("good.hex", 0x1000, Image(600)));
+    PressUpdate();
+    for (int i = 0; i < 10 && !Controller().Pausing(); ++i)
+        Tick();
+    ASSERT_TRUE(Controller().Pausing());
+    EXPECT_FALSE(Controller().PortOpen());
+    ASSERT_TRUE(instrument.WaitFor(1 + 3 + 1, std::chrono::seconds(5)));
+    jack.Pause();
+    ExpectQuitAtOnce();
 }
 
 } // namespace

@@ -101,7 +101,8 @@ TEST_F(CliFiles, CheckListsTheDoubtsOfAFileThatSendRefuses)
          "tarvin-send: doubt: the file has no end-of-file record, so it may have been cut short: 1 line was "
          "read\n"},
         {"undefined record type", ":081000000102030405060708C4\n:02101006AABB73\n:00000001FF\n",
-         "tarvin-send: doubt: line 2 holds a record of type 0x06, which Intel HEX does not define; its 2 data "
+         "tarvin-send: doubt: line 2 holds a record of type 0x06, which Intel HEX does not define; its 2 "
+         "data "
          "bytes are left out\n"},
         {"data records after the end-of-file record", CutByItsEnd(),
          "tarvin-send: doubt: the end-of-file record on line 4 is followed by 60 data records: their 952 "
@@ -423,8 +424,7 @@ TEST_F(CliFiles, HelpListsTheCommandsAndExitStatuses)
               "  6    the MIDI service is not responding (a stopped JACK server): list or\n"
               "       send gave up after 3 s",
               "  7    file doubtful", "  8    standard output could not be written", "  130  cancelled",
-              "--send-anyway", "--verbose",
-              "TARVIN_MIDI_VERBOSE", "tarvin-send --version"})
+              "--send-anyway", "--verbose", "TARVIN_MIDI_VERBOSE", "tarvin-send --version"})
             EXPECT_TRUE(Contains(r.out, line)) << line;
     }
     // The manual and the README give the same statuses.

@@ -15,6 +15,7 @@
 #include "tests/support/midi_capture.h"
 #include "tests/support/scoped_env.h"
 #include "cli/midi_ports.h"
+#include "transfer/midi_names.h"
 
 static std::string SmallImage(const TempDir& dir)
 {
@@ -157,4 +158,28 @@ TEST(CliMidiService, StoppedServerIsABoundedWait)
     // Once it goes on, it answers as ever.
     const CliResult list = RunCli({"list"});
     EXPECT_EQ(list.status, 0) << list.err;
+}
+
+// The server stops as our port registers, before its connection: the open would wait for as
+// long as it stays stopped. send gives up after the bound, having sent nothing.
+TEST(CliMidiService, ServerStoppedWhileThePortOpensIsABoundedWait)
+{
+    JackServer jack;
+    // The program ends with its clients left to the stopped server: a synchronous one would
+    // wait on them long after it goes on.
+    ASSERT_TRUE(jack.Start({}, std::chrono::seconds(10), JackServer::LateClients::Drop));
+    MidiCapture instrument("Tarvin Bootloader");
+    TempDir dir;
+    PauseAtPortRegistration pause(jack, kMidiPortName);
+    const auto start = std::chrono::steady_clock::now();
+    const CliResult r = RunCli({"send", SmallImage(dir), "--port", "Tarvin", "--completion-pause", "0"},
+                               kServiceAnswerBound + std::chrono::seconds(10));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(pause.WaitForPause(std::chrono::milliseconds(0)));
+    EXPECT_EQ(r.status, 6) << r.out << r.err;
+    EXPECT_EQ(r.err, "tarvin-send: The JACK server is not responding.\n");
+    EXPECT_LT(took, kServiceAnswerBound + std::chrono::seconds(2));
+    EXPECT_TRUE(jack.Resume());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(instrument.Count(), 0u);
 }

@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -20,6 +23,8 @@
 #include "tests/support/jack_server.h"
 #include "tests/support/midi_capture.h"
 #include "tests/support/midi_source.h"
+#include "transfer/jack_watch.h"
+#include "transfer/packet.h"
 #include "transfer/port_label.h"
 
 using std::chrono::milliseconds;
@@ -495,6 +500,69 @@ TEST_F(CliSendOnAnAsynchronousServer, InstrumentGoneMidTransferFailsWithAMessage
         // "has disappeared." or "is no longer connected.", as the server takes the port down.
         Contains(send.ErrorOutput(), " of 66: The MIDI port \"" + instrument.JackPortName() + "\" "))
         << send.ErrorOutput();
+}
+
+// The server stops the moment the instrument has the trailer, before the port's close, which
+// would wait on it for as long as it stays stopped: the close is given up within the stall
+// bound, whatever signal comes meanwhile, and the verdict says what is known: all was handed
+// over, whether the trailer left is not.
+TEST_F(CliSendOnAnAsynchronousServer, ServerStoppedAfterTheTrailerEndsWithinTheBoundUnconfirmed)
+{
+    const struct
+    {
+        const char* what;
+        int signal; // sent once the server is stopped; 0: none
+    } cases[] = {{"by itself", 0}, {"at SIGTERM", SIGTERM}, {"at Ctrl+C", SIGINT}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Outlive the port, whose hook reads them.
+        std::mutex stop_mutex;
+        std::condition_variable stop_seen;
+        std::optional<Clock::time_point> stopped;
+        MidiCapture instrument("Tarvin Bootloader");
+        instrument.OnMessage([&](const std::vector<unsigned char>& message) {
+            if (message.size() < 4 || message[3] != static_cast<unsigned char>(Command::CMD_TRAILER))
+                return;
+            jack_.Pause();
+            std::lock_guard<std::mutex> lock(stop_mutex);
+            stopped = Clock::now();
+            stop_seen.notify_all();
+        });
+        ChildProcess send;
+        StartSend(send, {Image(300), "--port", "Tarvin", "--json"});
+        {
+            std::unique_lock<std::mutex> lock(stop_mutex);
+            ASSERT_TRUE(stop_seen.wait_for(lock, seconds(20), [&] { return stopped.has_value(); }))
+                << send.Output() << send.ErrorOutput();
+        }
+        if (c.signal)
+            send.Signal(c.signal);
+        const std::optional<int> status = send.WaitExit(seconds(10));
+        const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - *stopped);
+        ASSERT_TRUE(jack_.Resume());
+        std::cout << c.what << ": ended " << took.count() << " ms after the server stopped" << std::endl;
+        EXPECT_EQ(status, 9) << send.Output() << send.ErrorOutput();
+        EXPECT_LT(took, milliseconds(JackWatch::stall_bound_ms + 1000)) << took.count() << " ms";
+        const std::string line =
+            ReadablePortName("Tarvin Bootloader:Tarvin Bootloader") +
+            ": not confirmed after message 4 of 4: The JACK server is not responding. All "
+            "the messages were handed over, the last one too, but whether it reached the "
+            "instrument is not known. If the instrument does not show that the update is "
+            "complete, send the firmware again once the MIDI service responds.\n";
+        EXPECT_TRUE(Contains(send.ErrorOutput(), line)) << send.ErrorOutput();
+        EXPECT_FALSE(Contains(send.ErrorOutput(), "delivered")) << send.ErrorOutput();
+        EXPECT_FALSE(Contains(send.ErrorOutput(), "cancelled")) << send.ErrorOutput();
+        const std::vector<Json> lines = JsonLinesOf(send.Output());
+        ASSERT_FALSE(lines.empty()) << send.Output();
+        const Json& verdict = lines.back();
+        EXPECT_EQ(verdict["type"], "verdict");
+        EXPECT_EQ(verdict["outcome"], "unconfirmed");
+        EXPECT_EQ(verdict["status"], 9);
+        EXPECT_EQ(verdict["message"], 4);
+        EXPECT_TRUE(
+            Contains(verdict["reason"].get<std::string>(), "whether it reached the instrument is not known"))
+            << verdict;
+    }
 }
 
 TEST_F(CliSend, JackServerGoneMidTransferFailsWithoutHanging)

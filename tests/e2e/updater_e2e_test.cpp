@@ -3,11 +3,15 @@
 
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <thread>
 
 #include "tests/e2e/installed_updater.h"
+#include "tests/support/midi_capture.h"
+#include "transfer/packet.h"
 
 using namespace std::chrono_literals;
 
@@ -89,6 +93,84 @@ TEST_F(UpdaterE2eTest, CtrlQWithTheServerStoppedEndsWithinASecond)
     const auto took =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
     EXPECT_LT(took, 1500ms) << took.count() << " ms";
+    EXPECT_TRUE(jack.Resume());
+}
+
+// The server stops the moment the instrument has the trailer, before the port's close, which
+// would wait on it for as long as it stays stopped. The instrument is a port of this test's
+// own, so that the server stops within the trailer's cycle. The updater ends with its clients
+// left to the stopped server: a synchronous one would wait on them long after it goes on.
+class StoppedAfterTheTrailerE2eTest : public UpdaterE2eTest
+{
+protected:
+    // Starts the updater on `instrument` and an update with Ctrl+U; returns once the server
+    // has stopped.
+    void StopAfterTheTrailer(MidiCapture& instrument)
+    {
+        instrument.OnMessage([&](const std::vector<unsigned char>& message) {
+            if (message.size() < 4 || message[3] != static_cast<unsigned char>(Command::CMD_TRAILER))
+                return;
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stopped_)
+                return;
+            jack.Pause();
+            stopped_ = std::chrono::steady_clock::now();
+            seen_.notify_all();
+        });
+        InstallFirmware(HexFileText(kSignature, CountingBytes(512, 0x05, 13)));
+        ASSERT_TRUE(StartUpdater());
+        ASSERT_TRUE(Press({"ctrl+u"}));
+        std::unique_lock<std::mutex> lock(mutex_);
+        ASSERT_TRUE(seen_.wait_for(lock, 20s, [&] { return stopped_.has_value(); })) << UpdaterOutput();
+    }
+
+    std::chrono::milliseconds SinceTheStop() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                     *stopped_);
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable seen_;
+    std::optional<std::chrono::steady_clock::time_point> stopped_;
+};
+
+// The window tells within the stall bound that the update is not confirmed, and answers
+// the keyboard: Return closes the box, Ctrl+Q ends the program at once.
+TEST_F(StoppedAfterTheTrailerE2eTest, TheWindowSaysTheUpdateIsNotConfirmed)
+{
+    ASSERT_TRUE(jack.Start({}, 10s, JackServer::LateClients::Drop));
+    MidiCapture instrument("Tarvin Bootloader");
+    ASSERT_NO_FATAL_FAILURE(StopAfterTheTrailer(instrument));
+    const auto box = FindWindow("The update is not confirmed", 10s);
+    ASSERT_TRUE(box) << UpdaterOutput();
+    const auto shown = SinceTheStop();
+    std::cout << "the box came " << shown.count() << " ms after the server stopped" << std::endl;
+    EXPECT_LT(shown, 2500ms);
+    EXPECT_TRUE(PressKeys(*box, {"Return"}));
+    for (int i = 0; i < 100 && WindowShown("The update is not confirmed"); ++i)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_FALSE(WindowShown("The update is not confirmed"));
+    const auto pressed = std::chrono::steady_clock::now();
+    EXPECT_EQ(QuitUpdater(), 0) << UpdaterOutput();
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
+    EXPECT_LT(took, 1500ms) << took.count() << " ms";
+    EXPECT_TRUE(jack.Resume());
+}
+
+// Ctrl+Q before the close's step: the updater ends within about a second of the stop.
+TEST_F(StoppedAfterTheTrailerE2eTest, CtrlQEndsTheUpdaterWithinTheBound)
+{
+    ASSERT_TRUE(jack.Start({}, 10s, JackServer::LateClients::Drop));
+    MidiCapture instrument("Tarvin Bootloader");
+    ASSERT_NO_FATAL_FAILURE(StopAfterTheTrailer(instrument));
+    EXPECT_EQ(QuitUpdater(), 0) << UpdaterOutput();
+    const auto took = SinceTheStop();
+    std::cout << "the updater ended " << took.count() << " ms after the server stopped" << std::endl;
+    EXPECT_LT(took, 2500ms);
+    EXPECT_FALSE(WindowShown("The update is not confirmed"));
     EXPECT_TRUE(jack.Resume());
 }
 

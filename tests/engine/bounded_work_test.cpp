@@ -56,6 +56,39 @@ TEST(BoundedWork, WorkThatDoesNotReturnIsLeftToItself)
     EXPECT_FALSE(*told);
 }
 
+// As a port's close into a server that stops: waited for while the service answers, no
+// longer once it does not, nor past the bound.
+TEST(BoundedWork, ACallIsWaitedForWhileItsServiceAnswers)
+{
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    const auto stuck = [released] { released.wait(); };
+    EXPECT_TRUE(CallWhileAnswering([] {}, [] { return true; }, std::chrono::seconds(10)));
+    EXPECT_THROW(CallWhileAnswering([] { throw std::runtime_error("refused"); }, [] { return true; },
+                                    std::chrono::seconds(10)),
+                 std::runtime_error);
+
+    // Answering for 150 ms, then silent: the wait ends soon after, well before the bound.
+    Clock::time_point start = Clock::now();
+    EXPECT_FALSE(CallWhileAnswering(
+        stuck, [&] { return Clock::now() - start < milliseconds(150); }, std::chrono::seconds(60)));
+    EXPECT_GE(Clock::now() - start, milliseconds(150));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));
+
+    // Answering all along: the bound ends it.
+    start = Clock::now();
+    EXPECT_FALSE(CallWhileAnswering(
+        stuck, [] { return true; }, milliseconds(100)));
+    EXPECT_GE(Clock::now() - start, milliseconds(100));
+    EXPECT_TRUE(AbandonedWorkRunning());
+
+    release->set_value();
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+    while (AbandonedWorkRunning() && Clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(1));
+    EXPECT_FALSE(AbandonedWorkRunning());
+}
+
 TEST(BoundedWork, DoneIsCalledOnTheWorksThreadWhenNotAbandoned)
 {
     auto told = std::make_shared<std::promise<std::thread::id>>();

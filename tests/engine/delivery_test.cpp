@@ -10,10 +10,11 @@ namespace {
 
 enum class Ending
 {
-    completes,   // runs to STEP_FINISHED; judged after the pause
-    cancelled,   // cancelled after the header
-    send_fails,  // the output throws at the first data message
-    close_fails, // the output throws at the close after the trailer
+    completes,        // runs to STEP_FINISHED; judged after the pause
+    cancelled,        // cancelled after the header
+    send_fails,       // the output throws at the first data message
+    close_fails,      // the output throws at the close after the trailer
+    close_unanswered, // the MIDI service does not answer the close after the trailer
 };
 
 } // namespace
@@ -26,7 +27,9 @@ static TransferStep EndedStep(Ending ending, RecordingOutput& output)
     engine.settings.packet_size = 128;
     if (ending == Ending::send_fails)
         output.fail_on_send = 2;
-    output.fail_on_close = ending == Ending::close_fails;
+    output.fail_on_close = ending == Ending::close_fails || ending == Ending::close_unanswered;
+    if (ending == Ending::close_unanswered)
+        output.close_error = TransferErrorKind::NotResponding;
     TransferStep step = engine.Start(*image, output);
     if (ending == Ending::cancelled)
         engine.Cancel();
@@ -62,6 +65,9 @@ TEST(Delivery, EachEndOfATransferIsJudgedOnce)
          "The output failed at message 2.", 0},
         {"close fails", Ending::close_fails, 0, "", true, Delivery::FAILED, 0, "The output failed to close.",
          0},
+        // The trailer was handed over; whether it left is not known, and the watch is not asked.
+        {"close unanswered", Ending::close_unanswered, 0, "", true, Delivery::UNCONFIRMED, 0,
+         "The output failed to close.", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,6 +80,7 @@ TEST(Delivery, EachEndOfATransferIsJudgedOnce)
         EXPECT_EQ(verdict.fell_behind, c.verdict_fell_behind);
         EXPECT_EQ(verdict.error, c.error);
         EXPECT_EQ(output.end_watches, c.end_watches);
+        EXPECT_FALSE(verdict.Delivered() && c.delivery == Delivery::UNCONFIRMED);
     }
 }
 
@@ -102,7 +109,8 @@ TEST(Delivery, StepsThatEndNoTransferAreFailures)
     }
 }
 
-// Several ports at once: a cancel, else a failure, else a fall behind, else delivered.
+// Several ports at once: a cancel, else a failure, else an unconfirmed one, else a fall
+// behind, else delivered.
 TEST(Delivery, ARunOfSeveralPortsIsToldByItsWorstEnd)
 {
     using D = Delivery;
@@ -117,6 +125,8 @@ TEST(Delivery, ARunOfSeveralPortsIsToldByItsWorstEnd)
         {{D::FELL_BEHIND, D::FAILED, D::DELIVERED}, D::FAILED},
         {{D::FAILED, D::CANCELLED}, D::CANCELLED},
         {{D::CANCELLED, D::FELL_BEHIND}, D::CANCELLED},
+        {{D::DELIVERED, D::UNCONFIRMED, D::FELL_BEHIND}, D::UNCONFIRMED},
+        {{D::UNCONFIRMED, D::FAILED}, D::FAILED},
     };
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(OverallDelivery(cases[i].ports), cases[i].overall) << "case " << i;

@@ -21,6 +21,7 @@ public:
     int closes = 0;       // close calls, failed ones included
     int fail_on_send = 0; // the n-th message (from 1) throws; 0: none does
     bool fail_on_close = false;
+    TransferErrorKind close_error = TransferErrorKind::Library; // what a failed close throws
     int not_taken = 0; // what NotTaken says, as of a MIDI service that died
     // What the end of the watch finds: times the service fell behind, or, when set, what
     // spoiled the transfer (thrown).
@@ -44,7 +45,7 @@ public:
     {
         ++closes;
         if (fail_on_close)
-            throw TransferError(TransferErrorKind::Library, "The output failed to close.");
+            throw TransferError(close_error, "The output failed to close.");
     }
     int NotTaken() const override { return not_taken; }
     int EndWatch() override

@@ -15,7 +15,11 @@ TEST(TerminalText, EscapesWhatATerminalWouldObeyAndKeepsOrdinaryText)
         std::string shown;
     } cases[] = {
         {"plain", "Tarvin Bootloader:in", "Tarvin Bootloader:in"},
-        {"accented", "Clavi\xC3\xA9 \xC3\x9C" "ber:in", "Clavi\xC3\xA9 \xC3\x9C" "ber:in"},
+        {"accented",
+         "Clavi\xC3\xA9 \xC3\x9C"
+         "ber:in",
+         "Clavi\xC3\xA9 \xC3\x9C"
+         "ber:in"},
         {"Japanese", "\xE3\x82\xB7\xE3\x83\xB3\xE3\x82\xBB:\xE5\x85\xA5\xE5\x8A\x9B",
          "\xE3\x82\xB7\xE3\x83\xB3\xE3\x82\xBB:\xE5\x85\xA5\xE5\x8A\x9B"},
         {"four-byte character", "\xF0\x9F\x8E\xB9", "\xF0\x9F\x8E\xB9"},
@@ -26,7 +30,10 @@ TEST(TerminalText, EscapesWhatATerminalWouldObeyAndKeepsOrdinaryText)
         {"carriage return", "ok\rbad", "ok\\rbad"},
         {"NUL and other C0", std::string("a\0b\x01\x1f", 5), "a\\x00b\\x01\\x1f"},
         {"DEL", "a\x7f", "a\\x7f"},
-        {"C1 controls (CSI, NEL)", "\xC2\x9B" "2J\xC2\x85", "\\u009b2J\\u0085"},
+        {"C1 controls (CSI, NEL)",
+         "\xC2\x9B"
+         "2J\xC2\x85",
+         "\\u009b2J\\u0085"},
         {"first character past C1 stays", "\xC2\xA0\xC2\xA9", "\xC2\xA0\xC2\xA9"},
         // Invisible: a name that reads as another, or a verdict line turned around.
         {"right-to-left override", "x:\xE2\x80\xAEniv raT", "x:\\u202eniv raT"},
@@ -36,12 +43,18 @@ TEST(TerminalText, EscapesWhatATerminalWouldObeyAndKeepsOrdinaryText)
         {"zero-width space and joiner", "Tar\xE2\x80\x8Bvin\xE2\x80\x8D", "Tar\\u200bvin\\u200d"},
         {"soft hyphen, word joiner, byte order mark", "\xC2\xAD\xE2\x81\xA0\xEF\xBB\xBF",
          "\\u00ad\\u2060\\ufeff"},
-        {"line and paragraph separators", "a\xE2\x80\xA8\xE2\x80\xA9" "b", "a\\u2028\\u2029b"},
+        {"line and paragraph separators",
+         "a\xE2\x80\xA8\xE2\x80\xA9"
+         "b",
+         "a\\u2028\\u2029b"},
         {"a tag beyond the BMP", "x\xF3\xA0\x80\x81", "x\\U000e0001"},
         {"visible neighbours stay", "\xE2\x80\x90\xE2\x80\xAF\xE2\x81\xB0\xEF\xB9\x90",
          "\xE2\x80\x90\xE2\x80\xAF\xE2\x81\xB0\xEF\xB9\x90"},
         {"Latin-1 byte", "Clavi\xE9", "Clavi\\xe9"},
-        {"lone continuation byte", "a\x80" "b", "a\\x80b"},
+        {"lone continuation byte",
+         "a\x80"
+         "b",
+         "a\\x80b"},
         {"cut sequence at the end", "a\xE3\x82", "a\\xe3\\x82"},
         {"overlong slash", "\xC0\xAF", "\\xc0\\xaf"},
         {"UTF-16 surrogate", "\xED\xA0\x80", "\\xed\\xa0\\x80"},

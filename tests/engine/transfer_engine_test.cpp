@@ -327,6 +327,58 @@ TEST(TransferEngine, OutputFailureAtEachStep)
     }
 }
 
+// The close after the trailer, at its step or at a cancel, fails. Only a service that stopped
+// answering with the trailer not known to be still queued leaves open whether it left.
+TEST(TransferEngine, FailedCloseAfterTheTrailerSaysWhatIsKnown)
+{
+    const struct
+    {
+        const char* what;
+        bool cancel; // in STATE_DONE, before the close's own step
+        TransferErrorKind kind;
+        int not_taken;
+        bool unconfirmed;
+        int message; // what went out
+    } cases[] = {
+        {"not answered", false, TransferErrorKind::NotResponding, 0, true, 3},
+        {"not answered at a cancel", true, TransferErrorKind::NotResponding, 0, true, 3},
+        {"not answered, trailer still queued", false, TransferErrorKind::NotResponding, 1, false, 2},
+        {"service died", false, TransferErrorKind::Service, 1, false, 2},
+        {"library failed", true, TransferErrorKind::Library, 0, false, 3},
+    };
+    const auto image = LoadedImage(Counting(8)); // header, one data message, trailer
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingOutput output;
+        output.fail_on_close = true;
+        output.close_error = c.kind;
+        output.not_taken = c.not_taken;
+        TransferEngine engine;
+        engine.Start(*image, output);
+        for (int i = 0; i < 3; ++i)
+            engine.Tick();
+        ASSERT_EQ(engine.state(), TransferState::STATE_DONE);
+        if (c.cancel)
+            EXPECT_FALSE(engine.Cancel());
+        const TransferStep step = engine.Tick();
+        EXPECT_EQ(step.outcome, TransferOutcome::STEP_FAILED);
+        EXPECT_EQ(step.unconfirmed, c.unconfirmed);
+        EXPECT_EQ(step.error, "The output failed to close.");
+        EXPECT_EQ(step.message, c.message);
+        EXPECT_EQ(step.messages, 3);
+        EXPECT_EQ(step.next_delay_ms, -1);
+        // Closed once: a close the service did not answer is not tried again.
+        EXPECT_EQ(output.closes, 1);
+        EXPECT_EQ(engine.state(), TransferState::STATE_IDLE);
+        EXPECT_FALSE(engine.updating());
+        // The next transfer knows nothing of it.
+        RecordingOutput next;
+        const std::vector<TransferStep> steps = RunTransfer(engine, *image, next);
+        EXPECT_EQ(steps.back().outcome, TransferOutcome::STEP_FINISHED);
+        EXPECT_FALSE(steps.back().unconfirmed);
+    }
+}
+
 // The output took messages that its MIDI service, gone or stopped, never passed on: a
 // failure or a cancel reports only those that went out.
 TEST(TransferEngine, EndedTransferCountsOnlyWhatTheServiceTook)

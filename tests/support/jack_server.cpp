@@ -304,3 +304,50 @@ std::string WaitForJackPort(const std::string& port_name, std::chrono::milliseco
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
+
+PauseAtPortRegistration::PauseAtPortRegistration(JackServer& server, const std::string& port_name)
+    : server_(server), port_name_(port_name)
+{
+    client_ = jack_client_open("tarvin-test-pauser", JackNoStartServer, nullptr);
+    if (!client_)
+        return;
+    jack_set_port_registration_callback(client_, OnRegistration, this);
+    if (jack_activate(client_) != 0) {
+        jack_client_close(client_);
+        client_ = nullptr;
+    }
+}
+
+PauseAtPortRegistration::~PauseAtPortRegistration()
+{
+    if (!client_)
+        return;
+    // Closing talks to the server: it must run again by now.
+    server_.Resume(std::chrono::seconds(10));
+    jack_client_close(client_);
+}
+
+void PauseAtPortRegistration::OnRegistration(jack_port_id_t id, int registered, void* self)
+{
+    auto& pauser = *static_cast<PauseAtPortRegistration*>(self);
+    jack_port_t* port = jack_port_by_id(pauser.client_, id);
+    if (!registered || !port || pauser.port_name_ != jack_port_short_name(port))
+        return;
+    std::lock_guard<std::mutex> lock(pauser.mutex_);
+    if (pauser.paused_)
+        return;
+    pauser.server_.Pause();
+    pauser.paused_ = true;
+    pauser.changed_.notify_all();
+}
+
+testing::AssertionResult PauseAtPortRegistration::WaitForPause(std::chrono::milliseconds timeout)
+{
+    if (!client_)
+        return testing::AssertionFailure() << "no client could watch the server's ports";
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!changed_.wait_for(lock, timeout, [this] { return paused_; }))
+        return testing::AssertionFailure()
+               << "no port \"" << port_name_ << "\" came within " << timeout.count() << " ms";
+    return testing::AssertionSuccess();
+}

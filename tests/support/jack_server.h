@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+
+typedef struct _jack_client jack_client_t;
 
 // A private JACK server on the dummy back end, in the test program's own /dev/shm
 // (jack_namespace.h) and under a name no other test of the program uses.
@@ -95,3 +98,30 @@ testing::AssertionResult WaitForJackCycles(int cycles,
 
 // Polls JackPortsNamed until a port shows; its full name, or empty after `timeout`.
 std::string WaitForJackPort(const std::string& port_name, std::chrono::milliseconds timeout);
+
+// Stops `server` (JackServer::Pause) the moment a port whose own name is `port_name` is
+// registered on it, as the server's notification reaches a client of this process: the
+// program registering it then meets a stopped server at its next request (the port's
+// connection, when it opens one). The server runs again once this ends.
+class PauseAtPortRegistration
+{
+public:
+    PauseAtPortRegistration(JackServer& server, const std::string& port_name);
+    ~PauseAtPortRegistration();
+    PauseAtPortRegistration(const PauseAtPortRegistration&) = delete;
+    PauseAtPortRegistration& operator=(const PauseAtPortRegistration&) = delete;
+
+    // Waits until the port came and the server was stopped.
+    testing::AssertionResult WaitForPause(std::chrono::milliseconds timeout);
+
+private:
+    // On the client's notification thread; touches the members below under mutex_.
+    static void OnRegistration(uint32_t id, int registered, void* self);
+
+    JackServer& server_;
+    const std::string port_name_;
+    jack_client_t* client_ = nullptr;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool paused_ = false;
+};

@@ -42,10 +42,18 @@ int MidiCapture::Process(jack_nframes_t frames, void* data)
         const unsigned char status = event.buffer[0];
         if (status == 0xF1 || status == 0xF8 || status == 0xFE)
             continue;
-        capture.messages_.push_back(
-            {std::vector<unsigned char>(event.buffer, event.buffer + event.size), now});
+        std::vector<unsigned char> bytes(event.buffer, event.buffer + event.size);
+        if (capture.hook_)
+            capture.hook_(bytes);
+        capture.messages_.push_back({std::move(bytes), now});
     }
     return 0;
+}
+
+void MidiCapture::OnMessage(std::function<void(const std::vector<unsigned char>&)> hook)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    hook_ = std::move(hook);
 }
 
 std::vector<MidiCapture::Message> MidiCapture::Take()

@@ -5,6 +5,7 @@
 #include <jack/types.h>
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -38,6 +39,10 @@ public:
     // many came and the sequence fields seen, so a lost message shows which one it was.
     testing::AssertionResult WaitFor(size_t n, std::chrono::milliseconds timeout);
 
+    // Called for each message as it comes, on JACK's thread, before it is kept: a test acts
+    // at that very moment, before the sender's next step.
+    void OnMessage(std::function<void(const std::vector<unsigned char>&)> hook);
+
 private:
     // JACK's process thread; touches the port and, under mutex_, messages_.
     static int Process(jack_nframes_t frames, void* capture);
@@ -47,4 +52,5 @@ private:
     std::vector<Message> messages_;
     jack_client_t* client_ = nullptr;
     jack_port_t* port_ = nullptr;
+    std::function<void(const std::vector<unsigned char>&)> hook_;
 };
