@@ -1,6 +1,7 @@
 #include "cli/options.h"
 
 #include "cli/exit_status.h"
+#include "transfer/export_format.h"
 #include "transfer/translation.h"
 
 const char kUsageText[] =
@@ -12,9 +13,13 @@ const char kUsageText[] =
     "      MIDI output ports: index, then the whole name as --port accepts it\n"
     "  tarvin-send check FILE\n"
     "      whether FILE can be sent, and what would go out\n"
-    "  tarvin-send export FILE -o OUT [--packet 64|128|256]\n"
-    "      writes the System Exclusive messages of a transfer to OUT (.syx), a new or\n"
-    "      regular file (through a symbolic link too), or to standard output with -o -\n"
+    "  tarvin-send export FILE -o OUT [--packet 64|128|256] [--format syx|mid]\n"
+    "                   [--interval 150|250|500]\n"
+    "      writes the System Exclusive messages of a transfer to OUT, a new or regular\n"
+    "      file (through a symbolic link too), or to standard output with -o -: one\n"
+    "      after another (syx), or as a Standard MIDI File (mid) with each message at\n"
+    "      its time, one interval apart; without --format, an OUT ending in .mid, .midi\n"
+    "      or .smf is a MIDI file\n"
     "  tarvin-send send FILE --port P [--port P2 ...] [--packet 64|128|256]\n"
     "                   [--interval 150|250|500] [--send-anyway]\n"
     "      sends FILE to each port at once (defaults: 256 bytes, 250 ms); P is a port's\n"
@@ -36,7 +41,8 @@ const char kUsageText[] =
     "            estimates:\n"
     "            [{packet_size, interval_ms, data_messages, messages, sending_ms,\n"
     "            midi_cable_ok}]\n"
-    "  export    file, output, packet_size, length, messages, bytes, warnings\n"
+    "  export    file, output, format, packet_size, interval_ms, length, messages,\n"
+    "            bytes, playing_ms (mid only), warnings\n"
     "  start     file, length, messages, packet_size, interval_ms, sending_ms,\n"
     "            completion_pause_ms, ports, warnings; then for each message and port:\n"
     "  progress  port, command, message, messages, bytes, length, elapsed_ms, left_ms;\n"
@@ -91,10 +97,21 @@ static int PauseSeconds(const std::string& option, const std::string& value)
                                               {option, "0, 1, 2, 3, 4, 5", value}));
 }
 
+static std::string FormatName(const std::string& option, const std::string& value)
+{
+    if (ExportFormatNamed(value))
+        return value;
+    std::string names;
+    for (const ExportFormatChoice& choice : kExportFormats)
+        names += (names.empty() ? "" : ", ") + std::string(choice.name);
+    throw CommandError(EXIT_USAGE,
+                       FormatText(Tr(N_("%s takes one of %s, not \"%s\"")), {option, names, value}));
+}
+
 static bool TakesValue(const std::string& arg)
 {
     return arg == "-o" || arg == "--output" || arg == "--port" || arg == "--packet" || arg == "--interval" ||
-           arg == "--completion-pause";
+           arg == "--format" || arg == "--completion-pause";
 }
 
 Options ParseOptions(int argc, char** argv)
@@ -127,9 +144,9 @@ Options ParseOptions(int argc, char** argv)
             if (!inline_value && i + 1 >= argc)
                 throw CommandError(EXIT_USAGE, "--choices needs a value");
             options.choices = inline_value ? arg.substr(10) : argv[++i];
-            if (options.choices != "packet" && options.choices != "interval")
-                throw CommandError(EXIT_USAGE,
-                                   "--choices takes packet or interval, not \"" + options.choices + "\"");
+            if (options.choices != "packet" && options.choices != "interval" && options.choices != "format")
+                throw CommandError(EXIT_USAGE, "--choices takes packet, interval or format, not \"" +
+                                                   options.choices + "\"");
             options.command = "choices";
             return options;
         }
@@ -167,6 +184,8 @@ Options ParseOptions(int argc, char** argv)
             options.packet_size = Choice(arg, value, kPacketSizeChoices);
         else if (arg == "--interval")
             options.interval_ms = Choice(arg, value, kIntervalChoices);
+        else if (arg == "--format")
+            options.format = FormatName(arg, value);
         else
             options.completion_pause_seconds = PauseSeconds(arg, value);
     }
@@ -194,6 +213,8 @@ Options ParseOptions(int argc, char** argv)
         throw CommandError(EXIT_USAGE, Tr(N_("-o is for export only")));
     if (!port_allowed && !options.ports.empty())
         throw CommandError(EXIT_USAGE, Tr(N_("--port is for send only")));
+    if (!output_allowed && !options.format.empty())
+        throw CommandError(EXIT_USAGE, Tr(N_("--format is for export only")));
     if (!port_allowed && options.send_anyway)
         throw CommandError(EXIT_USAGE, Tr(N_("--send-anyway is for send only")));
     if (options.json && options.output == "-")

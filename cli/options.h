@@ -9,10 +9,12 @@
 struct Options
 {
     std::string command; // "list", "check", "export", "send", "help", "version" or "choices"
-    // --choices: the setting whose values the shell completions offer ("packet", "interval").
+    // --choices: the setting whose values the shell completions offer ("packet", "interval",
+    // "format").
     std::string choices;
     std::string file;
     std::string output;             // export's -o
+    std::string format;             // export's --format: "syx" or "mid"; empty: as OUT's name asks
     std::vector<std::string> ports; // send's --port, in order
     int packet_size = kDefaultPacketSize;
     int interval_ms = kDefaultIntervalMs;

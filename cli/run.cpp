@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/languages.h"
 #include "transfer/catalogue.h"
+#include "transfer/export_format.h"
 #include "transfer/library_messages.h"
 #include "transfer/translation.h"
 
@@ -92,6 +93,12 @@ int RunTarvinSend(int argc, char** argv)
             std::cout << VersionText("tarvin-send") << std::flush;
             if (json)
                 json->Write(JsonObject("version"));
+            return EXIT_DELIVERED;
+        }
+        if (options.command == "choices" && options.choices == "format") {
+            for (const ExportFormatChoice& choice : kExportFormats)
+                std::cout << choice.name << "\t" << choice.description << "\n";
+            std::cout << std::flush;
             return EXIT_DELIVERED;
         }
         if (options.command == "choices") {

@@ -1,11 +1,11 @@
-# fish completion for tarvin-send. The packet sizes and intervals come from tarvin-send
-# itself (--choices), the port names from `tarvin-send list --json`.
+# fish completion for tarvin-send. The packet sizes, intervals and export formats come from
+# tarvin-send itself (--choices), the port names from `tarvin-send list --json`.
 
 function __tarvin_send_program
     commandline -opc | head -n 1
 end
 
-# Value, a tab and its words, for --packet or --interval.
+# Value, a tab and its words, for --packet, --interval or --format.
 function __tarvin_send_choices
     set -l program (__tarvin_send_program)
     $program --choices $argv[1] 2>/dev/null
@@ -37,7 +37,7 @@ function __tarvin_send_wants_file
             continue
         end
         switch $word
-            case -o --output --port --packet --interval --completion-pause
+            case -o --output --port --packet --interval --format --completion-pause
                 set skip 1
             case '-*'
             case '*'
@@ -58,8 +58,9 @@ complete -c tarvin-send -l verbose -d 'Show what the MIDI libraries say themselv
 complete -c tarvin-send -s h -l help -d 'Show the usage'
 complete -c tarvin-send -l version -d 'Show the version'
 complete -c tarvin-send -n "__fish_seen_subcommand_from check export send; and __tarvin_send_wants_file" -k -a '(__fish_complete_suffix .hex)'
-complete -c tarvin-send -n '__fish_seen_subcommand_from export' -s o -l output -r -F -d 'Where the messages go (.syx; - for standard output)'
+complete -c tarvin-send -n '__fish_seen_subcommand_from export' -s o -l output -r -F -d 'Where the messages go (.syx, .mid; - for standard output)'
 complete -c tarvin-send -n '__fish_seen_subcommand_from export send' -l packet -x -a '(__tarvin_send_choices packet)' -d 'Firmware bytes per message'
-complete -c tarvin-send -n '__fish_seen_subcommand_from send' -l interval -x -a '(__tarvin_send_choices interval)' -d 'Milliseconds between messages'
+complete -c tarvin-send -n '__fish_seen_subcommand_from export' -l format -x -a '(__tarvin_send_choices format)' -d 'Form of the file'
+complete -c tarvin-send -n '__fish_seen_subcommand_from export send' -l interval -x -a '(__tarvin_send_choices interval)' -d 'Milliseconds between messages'
 complete -c tarvin-send -n '__fish_seen_subcommand_from send' -l port -x -a '(__tarvin_send_ports)' -d 'MIDI output port'
 complete -c tarvin-send -n '__fish_seen_subcommand_from send' -l send-anyway -d 'Send a doubtful file all the same'
