@@ -8,6 +8,7 @@
 wxBEGIN_EVENT_TABLE(TarvinFrame, wxFrame)
     EVT_MENU(ID_OPEN, TarvinFrame::OnOpen)
     EVT_MENU(ID_LOAD_NOTES, TarvinFrame::OnLoadNotes)
+    EVT_MENU(ID_EXPORT, TarvinFrame::OnExport)
     EVT_MENU(ID_UPDATE_FIRMWARE, TarvinFrame::OnUpdateFirmware)
     EVT_MENU(ID_ABOUT, TarvinFrame::OnAbout)
     EVT_MENU(ID_EXIT, TarvinFrame::OnExit)

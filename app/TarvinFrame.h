@@ -76,6 +76,8 @@ private:
     void OnRescanPorts(wxCommandEvent& event);
     // File > Load Warnings: the loaded file's doubts and warnings in a box.
     void OnLoadNotes(wxCommandEvent& event);
+    // File > Export: the update written to a file, for another program to send.
+    void OnExport(wxCommandEvent& event);
     // The window manager's close.
     void OnClose(wxCloseEvent& event);
 

@@ -26,6 +26,7 @@ enum
     ID_HELP_LINE_BASE = 900,
 
     ID_LOAD_NOTES = 950, // File > Load Warnings
+    ID_EXPORT = 951,     // File > Export
 
     ID_COMPLETION_PAUSE = 1000, // the timer that runs out the completion pause
     ID_TRANSFER_TIMER = 1001,   // the one-shot timer that paces the transfer's steps

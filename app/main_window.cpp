@@ -101,6 +101,7 @@ void TarvinFrame::BuildMenus()
     file_menu->Append(ID_OPEN, _("&Open...") + "\tCtrl+O", "", wxITEM_NORMAL);
     file_menu->Append(ID_LOAD_NOTES, _("Load &Warnings..."), "", wxITEM_NORMAL);
     file_menu->Enable(ID_LOAD_NOTES, false);
+    file_menu->Append(ID_EXPORT, _("&Export...") + "\tCtrl+E", "", wxITEM_NORMAL);
     file_menu->AppendSeparator();
     file_menu->Append(ID_UPDATE_FIRMWARE, _("&Update Firmware") + "\tCtrl+U", "", wxITEM_NORMAL);
     file_menu->AppendSeparator();

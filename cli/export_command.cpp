@@ -50,10 +50,9 @@ int ExportCommand(const Options& options, JsonLines* json)
     const Firmware& image = *load.image;
     const ExportFormat format = options.format.empty() ? ExportFormatForFileName(options.output)
                                                        : ExportFormatNamed(options.format)->format;
-    const int pause_seconds = options.completion_pause_seconds >= 0 ? options.completion_pause_seconds
-                                                                    : shipped_completion_pause_seconds;
-    const ExportedUpdate transfer =
-        ExportUpdate(image, format, options.packet_size, options.interval_ms, pause_seconds);
+    // The pause the instrument needs, whatever a test asks of a transfer.
+    const ExportedUpdate transfer = ExportUpdate(image, format, options.packet_size, options.interval_ms,
+                                                 shipped_completion_pause_seconds);
     if (to_standard_output) {
         if (const std::string error = WriteStandardOutput(transfer.bytes); !error.empty())
             throw CommandError(EXIT_SENDING, FormatText(Tr(N_("cannot write standard output: %s")), {error}));

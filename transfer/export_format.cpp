@@ -22,16 +22,26 @@ const ExportFormatChoice* ExportFormatNamed(const std::string& name)
     return nullptr;
 }
 
-ExportFormat ExportFormatForFileName(const std::string& file_name)
+const ExportFormatChoice* ExportFormatByExtension(const std::string& file_name)
 {
     const size_t dot = file_name.find_last_of('.');
     if (dot == std::string::npos || file_name.find_first_of("/\\", dot) != std::string::npos)
-        return ExportFormat::syx;
+        return nullptr;
     std::string extension = file_name.substr(dot);
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
-    return extension == ".mid" || extension == ".midi" || extension == ".smf" ? ExportFormat::mid
-                                                                              : ExportFormat::syx;
+    if (extension == ".midi" || extension == ".smf")
+        return &ExportFormatOf(ExportFormat::mid);
+    for (const ExportFormatChoice& choice : kExportFormats)
+        if (extension == choice.extension)
+            return &choice;
+    return nullptr;
+}
+
+ExportFormat ExportFormatForFileName(const std::string& file_name)
+{
+    const ExportFormatChoice* choice = ExportFormatByExtension(file_name);
+    return choice ? choice->format : ExportFormat::syx;
 }
 
 ExportedUpdate ExportUpdate(const Firmware& image, ExportFormat format, int packet_size, int interval_ms,

@@ -30,8 +30,10 @@ inline constexpr ExportFormatChoice kExportFormats[] = {
 const ExportFormatChoice& ExportFormatOf(ExportFormat format);
 // The choice named `name` (as --format takes it); null for none.
 const ExportFormatChoice* ExportFormatNamed(const std::string& name);
-// What a file's name asks for: a Standard MIDI File for .mid, .midi or .smf in any case,
-// messages otherwise.
+// The form a file's name asks for by its extension, in any case: .mid, .midi or .smf a
+// Standard MIDI File, .syx messages; null for any other name.
+const ExportFormatChoice* ExportFormatByExtension(const std::string& file_name);
+// The same, with messages for any other name.
 ExportFormat ExportFormatForFileName(const std::string& file_name);
 
 // What an exported update holds.

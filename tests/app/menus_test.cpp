@@ -65,6 +65,7 @@ TEST_F(MenusTest, FileMenu)
                          {5000, "&Open...\tCtrl+O", wxITEM_NORMAL, true, false},
                          // Enabled while the loaded file has warnings or doubts to show.
                          {950, "Load &Warnings...", wxITEM_NORMAL, false, false},
+                         {951, "&Export...\tCtrl+E", wxITEM_NORMAL, true, false},
                          separator,
                          {5003, "&Update Firmware\tCtrl+U", wxITEM_NORMAL, true, false},
                          separator,
@@ -75,7 +76,7 @@ TEST_F(MenusTest, FileMenu)
     {
         int id;
         int key;
-    } accelerators[] = {{5000, 'O'}, {5003, 'U'}, {5006, 'Q'}};
+    } accelerators[] = {{5000, 'O'}, {951, 'E'}, {5003, 'U'}, {5006, 'Q'}};
     for (const auto& a : accelerators) {
         SCOPED_TRACE(a.id);
         std::unique_ptr<wxAcceleratorEntry> accel(file->FindItem(a.id)->GetAccel());

@@ -125,4 +125,9 @@ TEST(ExportFormat, ByNameAndByFileName)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ExportFormatForFileName(c.name), c.format) << c.name;
+    // Only a name that says a form is taken at its word.
+    EXPECT_EQ(ExportFormatByExtension("Tarvin.SYX")->format, ExportFormat::syx);
+    EXPECT_EQ(ExportFormatByExtension("Tarvin.smf")->format, ExportFormat::mid);
+    EXPECT_EQ(ExportFormatByExtension("Tarvin.bin"), nullptr);
+    EXPECT_EQ(ExportFormatByExtension("Tarvin"), nullptr);
 }
