@@ -101,11 +101,11 @@ std::vector<CheckArrival> SplitArrivals(const std::vector<CheckArrival>& deliver
     return messages;
 }
 
-static CheckResult Compare(const CheckSent& sent, const CheckArrival& back, int interval_ms)
+// Whole, or how much of it came back: late is judged apart, once every message's time is known.
+static CheckResult Compare(const CheckSent& sent, const CheckArrival& back)
 {
     if (back.bytes == sent.bytes)
-        return back.at - sent.handed_over > std::chrono::milliseconds(interval_ms) ? CheckResult::late
-                                                                                   : CheckResult::intact;
+        return CheckResult::intact;
     // A start of the message, with or without an F7 of the interface's own after it.
     std::vector<unsigned char> start = back.bytes;
     if (EndsMessage(start) && start.size() < sent.bytes.size())
@@ -126,21 +126,36 @@ SettingVerdict JudgeSetting(const CheckSetting& setting, const std::vector<Check
         return verdict;
     const int first = sent.front().number;
     std::vector<bool> taken(messages.size(), false);
-    for (const CheckSent& message : sent) {
+    std::vector<CheckResult> results;
+    std::vector<long long> took(sent.size(), -1); // of those back whole
+    for (size_t k = 0; k < sent.size(); ++k) {
         CheckResult result = CheckResult::lost;
         for (size_t i = 0; i < messages.size(); ++i)
-            if (!taken[i] && CheckMessageNumber(messages[i].bytes) == message.number) {
+            if (!taken[i] && CheckMessageNumber(messages[i].bytes) == sent[k].number) {
                 taken[i] = true;
-                result = Compare(message, messages[i], setting.interval_ms);
-                if (result == CheckResult::intact || result == CheckResult::late) {
-                    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        messages[i].at - message.handed_over);
-                    verdict.slowest_ms = std::max<long long>(verdict.slowest_ms, took.count());
-                }
+                result = Compare(sent[k], messages[i]);
+                if (result == CheckResult::intact)
+                    took[k] = std::chrono::duration_cast<std::chrono::milliseconds>(messages[i].at -
+                                                                                    sent[k].handed_over)
+                                  .count();
                 break;
             }
-        ++verdict.counts[int(result)];
-        verdict.result = std::min(verdict.result, result);
+        results.push_back(result);
+    }
+    // The way there and back takes its own time on any service: what counts is how much longer
+    // a message took than the quickest of its setting.
+    long long quickest = -1;
+    for (long long ms : took)
+        if (ms >= 0 && (quickest < 0 || ms < quickest))
+            quickest = ms;
+    for (size_t k = 0; k < sent.size(); ++k) {
+        if (took[k] >= 0) {
+            verdict.slowest_ms = std::max(verdict.slowest_ms, took[k] - quickest);
+            if (took[k] - quickest > setting.interval_ms)
+                results[k] = CheckResult::late;
+        }
+        ++verdict.counts[int(results[k])];
+        verdict.result = std::min(verdict.result, results[k]);
     }
     for (size_t i = 0; i < messages.size(); ++i) {
         const int number = CheckMessageNumber(messages[i].bytes);

@@ -52,7 +52,7 @@ enum class CheckResult
     lost,      // nothing of it came back
     cut,       // its start came back, the rest did not
     corrupted, // it came back whole in length, or longer, with other bytes
-    late,      // it came back intact, but only after the next message was due
+    late,      // it came back intact, but more than an interval after the quickest of its setting
     intact,
 };
 
@@ -85,13 +85,15 @@ struct SettingVerdict
     int counts[5] = {};                     // by CheckResult
     // Messages that came back that none sent would be (a number lost, noise): as corrupted.
     int strays = 0;
-    long long slowest_ms = -1; // the longest from hand-over to arrival of what came back whole
+    // Of what came back whole, the most any took from hand-over to arrival beyond the quickest.
+    long long slowest_ms = -1;
     int Count(CheckResult r) const { return counts[int(r)]; }
 };
 
-// Judges one setting's messages by what came back (SplitArrivals' messages; those of other
-// settings are passed over). Late means more than the setting's interval after its hand-over:
-// the bootloader would get it with no gap after the next one.
+// Judges one setting's messages by what came back (SplitArrivals' messages; those of earlier
+// settings are passed over). Late means that it took more than the setting's interval longer
+// than the quickest of them: the interface queues, and the bootloader would get it with no gap
+// after the one before.
 SettingVerdict JudgeSetting(const CheckSetting& setting, const std::vector<CheckSent>& sent,
                             const std::vector<CheckArrival>& messages);
 
