@@ -16,6 +16,7 @@ enum ExitStatus
     EXIT_FELL_BEHIND = 5,    // delivered, but the MIDI service fell behind near a message
     EXIT_NOT_RESPONDING = 6, // the MIDI service did not answer before anything was sent
     EXIT_DOUBTFUL_FILE = 7,  // the file may be incomplete or malformed; nothing sent
+    EXIT_NONE_INTACT = 8,    // check-interface: no setting came back intact
     EXIT_CANCELLED = 130,
 };
 

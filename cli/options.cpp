@@ -26,6 +26,13 @@ const char kUsageText[] =
     "      name, its index from list, or a part of exactly one name (any case). A file\n"
     "      that may be incomplete or malformed (see check's doubts) is refused (status 7)\n"
     "      unless --send-anyway is given\n"
+    "  tarvin-send check-interface --port P [--input I] [--packet 64|128|256]\n"
+    "                   [--interval 150|250|500]\n"
+    "      with a cable from a MIDI interface's Out to its own In, sends test messages\n"
+    "      shaped as an update's (never the bootloader's) to P at each setting (or those\n"
+    "      given), reads them back from I (default: the input port named like P), says\n"
+    "      per setting whether they came back intact, late, corrupted, cut or lost, and\n"
+    "      recommends the fastest setting that came back intact (status 8: none did)\n"
     "  tarvin-send --help\n"
     "  tarvin-send --version\n"
     "\n"
@@ -49,6 +56,10 @@ const char kUsageText[] =
     "            at the end, one for each port:\n"
     "  verdict   port, outcome (delivered, fell_behind, cancelled, failed), status,\n"
     "            reason, message, messages, bytes, length, pause_cut_short, elapsed_ms\n"
+    "  interface_check  output, input, settings, checking_ms; then one a setting:\n"
+    "  setting   packet_size, interval_ms, result, messages, intact, late, corrupted,\n"
+    "            cut, lost, strays, slowest_ms; at the end:\n"
+    "  recommendation  packet_size, interval_ms (null when none came back intact)\n"
     "  error     status, message: the last line of a run that ends early; and\n"
     "            system_reason, the system's words on a file it could not open\n"
     "export -o - cannot be combined with --json.\n"
@@ -77,6 +88,7 @@ const char kUsageText[] =
     "       send gave up after 3 s, before anything was sent\n"
     "  7    file doubtful (it may be incomplete or malformed): nothing sent; give\n"
     "       --send-anyway to send it all the same\n"
+    "  8    check-interface: no setting came back intact\n"
     "  130  cancelled before the trailer\n";
 
 static int Choice(const std::string& option, const std::string& value,
@@ -111,7 +123,7 @@ static std::string FormatName(const std::string& option, const std::string& valu
 static bool TakesValue(const std::string& arg)
 {
     return arg == "-o" || arg == "--output" || arg == "--port" || arg == "--packet" || arg == "--interval" ||
-           arg == "--format" || arg == "--completion-pause";
+           arg == "--format" || arg == "--input" || arg == "--completion-pause";
 }
 
 Options ParseOptions(int argc, char** argv)
@@ -180,10 +192,14 @@ Options ParseOptions(int argc, char** argv)
             options.output = value;
         else if (arg == "--port")
             options.ports.push_back(value);
-        else if (arg == "--packet")
+        else if (arg == "--packet") {
             options.packet_size = Choice(arg, value, kPacketSizeChoices);
-        else if (arg == "--interval")
+            options.packet_given = true;
+        } else if (arg == "--interval") {
             options.interval_ms = Choice(arg, value, kIntervalChoices);
+            options.interval_given = true;
+        } else if (arg == "--input")
+            options.input = value;
         else if (arg == "--format")
             options.format = FormatName(arg, value);
         else
@@ -194,7 +210,8 @@ Options ParseOptions(int argc, char** argv)
     options.command = words[0];
     const bool needs_file =
         options.command == "check" || options.command == "export" || options.command == "send";
-    if (options.command != "list" && !needs_file)
+    const bool check_interface = options.command == "check-interface";
+    if (options.command != "list" && !check_interface && !needs_file)
         throw CommandError(EXIT_USAGE, FormatText(Tr(N_("unknown command \"%s\"")), {options.command}));
     const size_t expected = needs_file ? 2 : 1;
     if (words.size() < expected)
@@ -207,15 +224,19 @@ Options ParseOptions(int argc, char** argv)
         throw CommandError(EXIT_USAGE, Tr(N_("export needs -o OUT")));
     if (options.command == "send" && options.ports.empty())
         throw CommandError(EXIT_USAGE, Tr(N_("send needs --port P")));
+    if (check_interface && options.ports.size() != 1)
+        throw CommandError(EXIT_USAGE, Tr(N_("check-interface needs one --port P")));
     const bool output_allowed = options.command == "export";
-    const bool port_allowed = options.command == "send";
+    const bool port_allowed = options.command == "send" || check_interface;
+    if (!check_interface && !options.input.empty())
+        throw CommandError(EXIT_USAGE, Tr(N_("--input is for check-interface only")));
     if (!output_allowed && !options.output.empty())
         throw CommandError(EXIT_USAGE, Tr(N_("-o is for export only")));
     if (!port_allowed && !options.ports.empty())
-        throw CommandError(EXIT_USAGE, Tr(N_("--port is for send only")));
+        throw CommandError(EXIT_USAGE, Tr(N_("--port is for send and check-interface only")));
     if (!output_allowed && !options.format.empty())
         throw CommandError(EXIT_USAGE, Tr(N_("--format is for export only")));
-    if (!port_allowed && options.send_anyway)
+    if (options.command != "send" && options.send_anyway)
         throw CommandError(EXIT_USAGE, Tr(N_("--send-anyway is for send only")));
     if (options.json && options.output == "-")
         throw CommandError(EXIT_USAGE,

@@ -114,6 +114,8 @@ int RunTarvinSend(int argc, char** argv)
             return CheckCommand(options, json);
         if (options.command == "export")
             return ExportCommand(options, json);
+        if (options.command == "check-interface")
+            return CheckInterfaceCommand(options, json);
         return SendCommand(options, json);
     } catch (CommandError& error) {
         std::cerr << "tarvin-send: " << error.what() << std::endl;
