@@ -73,7 +73,7 @@ _tarvin_send()
     local command= i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-            -o | --output | --port | --packet | --interval | --format | --completion-pause) ((i++)) ;;
+            -o | --output | --port | --input | --packet | --interval | --format | --completion-pause) ((i++)) ;;
             -*) ;;
             *)
                 command=${words[i]}
@@ -95,6 +95,10 @@ _tarvin_send()
             _tarvin_send_reply_ports
             return
             ;;
+        --input)
+            # The input ports are not listed by tarvin-send; any word goes.
+            return
+            ;;
         -o | --output)
             _filedir '@(syx|mid)'
             [[ - == "$cur"* ]] && COMPREPLY+=(-)
@@ -107,11 +111,12 @@ _tarvin_send()
     case $command in
         export) options+=" -o --output --packet --interval --format" ;;
         send) options+=" --port --packet --interval --send-anyway" ;;
+        check-interface) options+=" --port --input --packet --interval" ;;
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
     elif [[ -z $command ]]; then
-        COMPREPLY=($(compgen -W "list check export send" -- "$cur"))
+        COMPREPLY=($(compgen -W "list check export send check-interface" -- "$cur"))
     elif [[ $command == @(check|export|send) ]]; then
         # Only the firmware file is a word of its own after the command.
         local file=

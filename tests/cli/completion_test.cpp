@@ -58,7 +58,11 @@ TEST(CliCompletion, BashOffersCommandsOptionsAndValues)
         Words words; // as bash splits the line; the last is completed
         Words offered;
     } cases[] = {
-        {"commands", {"tarvin-send", ""}, {"list", "check", "export", "send"}},
+        {"commands", {"tarvin-send", ""}, {"list", "check", "export", "send", "check-interface"}},
+        {"check-interface's options",
+         {"tarvin-send", "check-interface", "--"},
+         {"--json", "--verbose", "--help", "--version", "--port", "--input", "--packet", "--interval"}},
+        {"no file for check-interface", {"tarvin-send", "check-interface", "--input", "x", ""}, {}},
         {"a command's start", {"tarvin-send", "--json", "e"}, {"export"}},
         {"options before a command", {"tarvin-send", "--"}, {"--json", "--verbose", "--help", "--version"}},
         {"send's options",
@@ -123,6 +127,7 @@ TEST(CliCompletion, FishOffersCommandsAndValuesWithTheirWords)
     } cases[] = {
         {"tarvin-send ",
          {"check\tWhether a file can be sent, and what would go out",
+          "check-interface\tCheck a MIDI interface through a cable from its Out to its In",
           "export\tWrite the messages of a transfer to a file", "list\tMIDI output ports, index and name",
           "send\tSend a firmware file to instruments"}},
         {"tarvin-send send a.hex --packet ",
