@@ -154,14 +154,25 @@ SettingVerdict JudgeSetting(const CheckSetting& setting, const std::vector<Check
             if (took[k] - quickest > setting.interval_ms)
                 results[k] = CheckResult::late;
         }
-        ++verdict.counts[int(results[k])];
-        verdict.result = std::min(verdict.result, results[k]);
     }
     for (size_t i = 0; i < messages.size(); ++i) {
         const int number = CheckMessageNumber(messages[i].bytes);
         // A message of an earlier setting's that came back after its judgement is that one's.
-        if (!taken[i] && (number < 0 || number >= first))
+        if (taken[i] || (number >= 0 && number < first))
+            continue;
+        // One as long as a lost one is that one, come back with its number changed.
+        bool paired = false;
+        for (size_t k = 0; k < sent.size() && !paired; ++k)
+            if (results[k] == CheckResult::lost && sent[k].bytes.size() == messages[i].bytes.size()) {
+                results[k] = CheckResult::corrupted;
+                paired = true;
+            }
+        if (!paired)
             ++verdict.strays;
+    }
+    for (size_t k = 0; k < sent.size(); ++k) {
+        ++verdict.counts[int(results[k])];
+        verdict.result = std::min(verdict.result, results[k]);
     }
     if (verdict.strays > 0)
         verdict.result = std::min(verdict.result, CheckResult::corrupted);

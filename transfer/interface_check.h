@@ -83,7 +83,8 @@ struct SettingVerdict
     CheckResult result = CheckResult::lost; // the worst of its messages
     int messages = 0;                       // sent
     int counts[5] = {};                     // by CheckResult
-    // Messages that came back that none sent would be (a number lost, noise): as corrupted.
+    // Messages that came back that none sent would be (noise, or a message with its number
+    // changed that is not as long as any lost one): they make the setting corrupted.
     int strays = 0;
     // Of what came back whole, the most any took from hand-over to arrival beyond the quickest.
     long long slowest_ms = -1;
