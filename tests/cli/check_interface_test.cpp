@@ -50,14 +50,14 @@ Checked Check(const std::vector<std::string>& options)
     return checked;
 }
 
+} // namespace
+
 class CliCheckInterface : public testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(jack_.Start({"-r", "48000", "-p", "1024"})); }
     JackServer jack_;
 };
-
-} // namespace
 
 TEST_F(CliCheckInterface, EachFaultByItsNameAndTheFastestIntactRecommended)
 {

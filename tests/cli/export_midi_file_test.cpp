@@ -8,9 +8,7 @@
 #include "tests/instrument/wire_text.h"
 #include "tests/support/midi_file_reader.h"
 
-namespace {
-
-const char kExample[] = ":081000000102030405060708C4\n:00000001FF\n";
+static const char kExample[] = ":081000000102030405060708C4\n:00000001FF\n";
 
 class CliExportMidiFile : public CliFileTest
 {
@@ -25,8 +23,6 @@ protected:
         return bytes;
     }
 };
-
-} // namespace
 
 TEST_F(CliExportMidiFile, EachMessageAtItsTimeOnTheSchedule)
 {
