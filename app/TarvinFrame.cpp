@@ -16,6 +16,7 @@ wxBEGIN_EVENT_TABLE(TarvinFrame, wxFrame)
     EVT_BUTTON(ID_EXIT_BUTTON, TarvinFrame::OnExit)
     EVT_MENU_RANGE(ID_DEVICE_FIRST, ID_DEVICE_LAST, TarvinFrame::OnDevice)
     EVT_MENU(ID_RESCAN_PORTS, TarvinFrame::OnRescanPorts)
+    EVT_MENU(ID_CHECK_INTERFACE, TarvinFrame::OnCheckInterface)
     EVT_MENU_RANGE(ID_PACKET_FIRST, ID_PACKET_LAST, TarvinFrame::OnPacket)
     EVT_MENU_RANGE(ID_INTERVAL_FIRST, ID_INTERVAL_LAST, TarvinFrame::OnTiming)
     // The frame has no close box, yet a window manager can still ask it to close.

@@ -13,7 +13,8 @@ enum
 
     ID_DEVICE_FIRST = 501,
     ID_DEVICE_LAST = 599,
-    ID_RESCAN_PORTS = 600, // Device menu, below the ports; outside their range
+    ID_RESCAN_PORTS = 600,    // Device menu, below the ports; outside their range
+    ID_CHECK_INTERFACE = 601, // Device menu, below Rescan
 
     ID_PACKET_HEADING = 700,
     ID_PACKET_FIRST = 701,

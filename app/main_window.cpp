@@ -111,6 +111,7 @@ void TarvinFrame::BuildMenus()
     // The ports go above these once they are listed.
     device_menu->AppendSeparator();
     device_menu->Append(ID_RESCAN_PORTS, _("Rescan MIDI Ports") + "\tF5", "", wxITEM_NORMAL);
+    device_menu->Append(ID_CHECK_INTERFACE, _("Check MIDI &Interface..."), "", wxITEM_NORMAL);
 
     timing_menu = new wxMenu();
     timing_menu->Append(ID_PACKET_HEADING, _("Packet size:"), "", wxITEM_NORMAL);

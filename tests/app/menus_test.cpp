@@ -159,6 +159,7 @@ std::vector<MenuRow> DeviceRows(std::vector<MenuRow> ports)
 {
     ports.push_back(separator);
     ports.push_back({600, "Rescan MIDI Ports\tF5", wxITEM_NORMAL, true, false});
+    ports.push_back({601, "Check MIDI &Interface...", wxITEM_NORMAL, true, false});
     return ports;
 }
 
@@ -230,7 +231,7 @@ TEST_F(DeviceMenuTest, PortsBeyondTheNinetyNinthAreNotListed)
     jack_client_close(client);
 
     wxMenu* devices = Frame().DeviceMenu();
-    ASSERT_EQ(devices->GetMenuItemCount(), 99u + 2u); // and the separator and Rescan
+    ASSERT_EQ(devices->GetMenuItemCount(), 99u + 3u); // and the separator, Rescan and Check
     EXPECT_EQ(devices->FindItemByPosition(0)->GetId(), 501);
     EXPECT_EQ(devices->FindItemByPosition(0)->GetItemLabel(), "Many:port 001");
     EXPECT_TRUE(devices->IsChecked(501));
