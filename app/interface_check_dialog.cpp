@@ -20,7 +20,7 @@ enum
 
 wxString Utf8(const std::string& text)
 {
-    return wxString::FromUTF8(ValidUtf8(text));
+    return wxString::FromUTF8(DisplayText(text));
 }
 
 } // namespace

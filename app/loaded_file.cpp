@@ -6,6 +6,7 @@
 #include "firmware/hex_loader.h"
 #include "firmware/load_doubts.h"
 #include "firmware/load_status.h"
+#include "transfer/display_name.h"
 
 #include <algorithm>
 
@@ -13,16 +14,17 @@
 
 namespace {
 
-// A path as the user reads it: bytes the file-name conversion cannot take show as U+FFFD.
+// A path as the user reads it, on one line: bytes the file-name conversion cannot take,
+// controls and invisible characters show as U+FFFD.
 wxString ShownPath(const std::string& path)
 {
     const wxString converted(path.c_str(), *wxConvFileName);
     if (!converted.empty() || path.empty())
-        return converted;
-    wxString shown;
+        return wxString::FromUTF8(DisplayName(converted.utf8_string()));
+    std::string shown;
     for (unsigned char c : path)
-        shown += c < 0x80 ? wxUniChar(c) : wxUniChar(0xFFFD);
-    return shown;
+        shown += c < 0x80 ? std::string(1, char(c)) : std::string("\xEF\xBF\xBD");
+    return wxString::FromUTF8(DisplayName(shown));
 }
 
 // Core texts are English as the core says them; a catalogue may still carry them.
@@ -46,7 +48,7 @@ void TarvinFrame::ShowLoaded(const std::string& path, const LoadResult& load)
     // checksum at its end stay in view.
     wxString head, tail;
     if (load.loaded()) {
-        const wxString signature = wxString::FromUTF8(image.description);
+        const wxString signature = wxString::FromUTF8(DisplayName(image.description));
         head = signature.empty() ? wxString::Format(_("File: %s"), name)
                                  : wxString::Format(_("File: %s \"%s\""), name, signature);
         tail = wxString::Format(_(", %d bytes, checksum 0x%04X"), int(image.length),

@@ -3,6 +3,7 @@
 #include "firmware/Firmware.h"
 #include "firmware/hex_loader.h"
 #include "firmware/load_status.h"
+#include "transfer/display_name.h"
 
 #include <iostream>
 
@@ -37,6 +38,7 @@ void TarvinFrame::LoadFirmwareBytes(const std::string& path)
         return;
     }
     const Firmware& image = controller_.Image();
-    SetStatus(wxString::Format(_("File loaded: %s(%d)"), wxString::FromUTF8(image.description), int(image.length)));
+    SetStatus(wxString::Format(_("File loaded: %s(%d)"), wxString::FromUTF8(DisplayName(image.description)),
+                               int(image.length)));
 }
 

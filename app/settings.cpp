@@ -36,7 +36,7 @@ void TarvinFrame::ShowListed(const PortListing& listing)
 {
     devices_->Listed(listing.names, !listing.failure.empty());
     if (!listing.failure.empty())
-        wxMessageBox(wxString::FromUTF8(ValidUtf8(listing.failure)), _("Could not enumerate MIDI devices"),
+        wxMessageBox(wxString::FromUTF8(DisplayText(listing.failure)), _("Could not enumerate MIDI devices"),
                      wxICON_ERROR);
     if (update_waiting_ && !gone_) {
         update_waiting_ = false;
@@ -65,7 +65,7 @@ void TarvinFrame::OnRescanPorts(wxCommandEvent&)
     }
     if (!listed->failure.empty()) {
         // The menu stays as it was: a list cut short would lose ports that are there.
-        wxMessageBox(wxString::FromUTF8(ValidUtf8(listed->failure)), _("Could not enumerate MIDI devices"),
+        wxMessageBox(wxString::FromUTF8(DisplayText(listed->failure)), _("Could not enumerate MIDI devices"),
                      wxICON_ERROR);
         return;
     }

@@ -53,7 +53,7 @@ void TarvinFrame::OnUpdateFirmware(wxCommandEvent&)
     }
     std::string error;
     if (!controller_.Start(devices_->Index(), devices_->ChosenName(), error))
-        wxMessageBox(wxString::FromUTF8(ValidUtf8(error)), wxGetTranslation(open_caption), wxICON_ERROR);
+        wxMessageBox(wxString::FromUTF8(DisplayText(error)), wxGetTranslation(open_caption), wxICON_ERROR);
 }
 
 void TarvinFrame::ShowStep(const TransferStep& step, bool starting)
@@ -109,7 +109,8 @@ void TarvinFrame::ShowVerdict(const DeliveryVerdict& verdict, const TransferStep
         SetStatus(_("Download aborted."));
         EnableControls();
         if (verdict.delivery == Delivery::FAILED)
-            wxMessageBox(wxString::FromUTF8(ValidUtf8(verdict.error)), wxGetTranslation(caption), wxICON_ERROR);
+            wxMessageBox(wxString::FromUTF8(DisplayText(verdict.error)), wxGetTranslation(caption),
+                         wxICON_ERROR);
         return;
     }
 }

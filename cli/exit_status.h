@@ -16,7 +16,8 @@ enum ExitStatus
     EXIT_FELL_BEHIND = 5,    // delivered, but the MIDI service fell behind near a message
     EXIT_NOT_RESPONDING = 6, // the MIDI service did not answer before anything was sent
     EXIT_DOUBTFUL_FILE = 7,  // the file may be incomplete or malformed; nothing sent
-    EXIT_NONE_INTACT = 8,    // check-interface: no setting came back intact
+    EXIT_OUTPUT = 8,         // standard output could not be written: what was said there is lost
+    EXIT_NONE_INTACT = 9,    // check-interface: no setting came back intact
     EXIT_CANCELLED = 130,
 };
 

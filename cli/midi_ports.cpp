@@ -1,8 +1,7 @@
 #include "cli/midi_ports.h"
 
-#include <cctype>
-
 #include "cli/exit_status.h"
+#include "transfer/fold_case.h"
 #include "transfer/midi_names.h"
 #include "transfer/midi_output.h"
 #include "transfer/terminal_text.h"
@@ -49,6 +48,6 @@ std::string NoPortText(MidiOutput& output)
     if (const char* translated = Tr(kNoMidiServiceText); translated != kNoMidiServiceText)
         return translated;
     std::string text = kNoMidiServiceText;
-    text[0] = char(std::tolower(static_cast<unsigned char>(text[0])));
+    text[0] = FoldedCase(text[0]);
     return text;
 }

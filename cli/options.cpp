@@ -32,7 +32,7 @@ const char kUsageText[] =
     "      shaped as an update's (never the bootloader's) to P at each setting (or those\n"
     "      given), reads them back from I (default: the input port named like P), says\n"
     "      per setting whether they came back intact, late, corrupted, cut or lost, and\n"
-    "      recommends the fastest setting that came back intact (status 8: none did)\n"
+    "      recommends the fastest setting that came back intact (status 9: none did)\n"
     "  tarvin-send --help\n"
     "  tarvin-send --version\n"
     "\n"
@@ -88,7 +88,9 @@ const char kUsageText[] =
     "       send gave up after 3 s, before anything was sent\n"
     "  7    file doubtful (it may be incomplete or malformed): nothing sent; give\n"
     "       --send-anyway to send it all the same\n"
-    "  8    check-interface: no setting came back intact\n"
+    "  8    standard output could not be written (a full disk, a closed pipe); after\n"
+    "       send, the transfer was delivered\n"
+    "  9    check-interface: no setting came back intact\n"
     "  130  cancelled before the trailer\n";
 
 static int Choice(const std::string& option, const std::string& value,

@@ -70,8 +70,9 @@ static void UseUserLanguage(bool json)
         SetTextLookup([](const char* text) { return catalogue.Find(text); });
 }
 
-// Every error of every command becomes what the user sees here.
-int RunTarvinSend(int argc, char** argv)
+// Every error of every command becomes what the user sees here. `command` is the one
+// asked for, once the options are read.
+static int RunCommand(int argc, char** argv, std::string& command)
 {
     const bool json_asked = JsonAsked(argc, argv);
     UseUserLanguage(json_asked);
@@ -81,6 +82,7 @@ int RunTarvinSend(int argc, char** argv)
     const HumanTextToStandardError redirect(json_asked);
     try {
         const Options options = ParseOptions(argc, argv);
+        command = options.command;
         if (options.verbose)
             ShowMidiLibraryMessages(true);
         if (options.command == "help") {
@@ -129,4 +131,30 @@ int RunTarvinSend(int argc, char** argv)
         }
         return error.status;
     }
+}
+
+// "cannot write standard output: " and the system's words `why`, or words of our own
+// where it has none left.
+static std::string StandardOutputFailure(const std::string& why)
+{
+    return FormatText(Tr(N_("cannot write standard output: %s")),
+                      {why.empty() ? Tr(N_("the write failed")) : why});
+}
+
+// As coreutils do at exit: an answer that never reached standard output is no success.
+int RunTarvinSend(int argc, char** argv)
+{
+    std::string command;
+    const int status = RunCommand(argc, argv, command);
+    std::string why;
+    if (StandardOutputWritten(why))
+        return status;
+    // A send goes on to its end whatever becomes of its report: a failure of its own says more.
+    const bool delivered = command == "send" && status == EXIT_DELIVERED;
+    std::cerr << "tarvin-send: "
+              << (delivered
+                      ? FormatText(Tr(N_("%s; the transfer was delivered")), {StandardOutputFailure(why)})
+                      : StandardOutputFailure(why))
+              << std::endl;
+    return status == EXIT_DELIVERED ? EXIT_OUTPUT : status;
 }

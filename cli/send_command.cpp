@@ -9,6 +9,7 @@
 #include "cli/paced_sender.h"
 #include "cli/progress_view.h"
 #include "firmware/Firmware.h"
+#include "platform/standard_streams.h"
 #include "platform/stop_request.h"
 #include "platform/terminal.h"
 #include "transfer/delivery.h"
@@ -188,6 +189,9 @@ private:
 
 int SendCommand(const Options& options, JsonLines* json)
 {
+    // Standard output is the transfer's report, never a reason to stop it: a reader that
+    // goes away must not end the program mid-image (what was lost is said at the end).
+    WritesWithoutReaderFail();
     const LoadResult load = LoadImage(options.file);
     if (!options.send_anyway)
         RefuseDoubtfulImage(options.file, load);

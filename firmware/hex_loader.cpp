@@ -153,7 +153,10 @@ bool HexLoader::ReadRecords(char* line, int len, int line_number)
             }
             if (type == 1) {
                 result.end_record_seen = true;
-                NoteLinesAfterEnd(line_number);
+                result.end_record_line = line_number;
+                if (count > 0)
+                    report.WarnEndRecordData(line_number, count);
+                NoteLinesAfterEnd(line, line_number);
                 break;
             }
             if (type == 2)
@@ -188,11 +191,30 @@ bool HexLoader::ReadRecords(char* line, int len, int line_number)
     return Derive(records, stored);
 }
 
-void HexLoader::NoteLinesAfterEnd(int end_line)
+void HexLoader::NoteLinesAfterEnd(char* line, int end_line)
 {
-    const LineSource::Content after = source.LinesWithContent(end_line + 1);
-    if (after.count > 0)
-        report.WarnLinesAfterEnd(end_line, after.first, after.last, after.count);
+    LoadResult& result = report.result();
+    // Data records after the end are what a file cut by a stray end record leaves out;
+    // anything else there is only ignored. A malformed record is no data record.
+    int first = 0, last = 0, others = 0;
+    HexRecord record;
+    int line_number = end_line;
+    for (;;) {
+        const int len = source.NextLineWithContent(line, HexRecord::kLongestLine + 1, line_number);
+        if (len == 0)
+            break;
+        const bool data = source.line_end() != LineSource::LINE_TOO_LONG && !record.Decode(line, len) &&
+                          record.type() == 0 && record.count() > 0;
+        if (data) {
+            ++result.data_records_after_end;
+            result.data_bytes_after_end += record.count();
+            continue;
+        }
+        first = others++ ? first : line_number;
+        last = line_number;
+    }
+    if (others > 0)
+        report.WarnLinesAfterEnd(end_line, first, last, others, result.data_records_after_end > 0);
 }
 
 bool HexLoader::RefuseFirstLine(const unsigned char* head, size_t head_size)

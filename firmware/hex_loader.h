@@ -45,9 +45,10 @@ private:
     // Stores the records from the current one (line, len) to the end-of-file record
     // or the end of the data.
     bool ReadRecords(char* line, int len, int line_number);
-    // Reads the rest of the data after the end-of-file record on `end_line` and warns of
-    // any line there that is not blank.
-    void NoteLinesAfterEnd(int end_line);
+    // Reads the rest of the data after the end-of-file record on `end_line`, into the
+    // line buffer `line`: counts the data records there and warns of any other line that
+    // is not blank.
+    void NoteLinesAfterEnd(char* line, int end_line);
     // The first line is none the reader can take: too long, or its lines end in CR alone.
     bool RefuseFirstLine(const unsigned char* head, size_t head_size);
     // Builds the image from what is stored and reports it.

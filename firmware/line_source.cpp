@@ -176,47 +176,63 @@ static bool IsFiller(unsigned char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v' || c == 0x1A || c == 0;
 }
 
-LineSource::Content LineSource::LinesWithContent(int first_line)
+static const struct Fillers
 {
-    static const struct Fillers
+    bool of[256] = {};
+    Fillers()
     {
-        bool of[256] = {};
-        Fillers()
-        {
-            for (int c = 0; c < 256; ++c)
-                of[c] = IsFiller((unsigned char)c);
+        for (int c = 0; c < 256; ++c)
+            of[c] = IsFiller((unsigned char)c);
+    }
+} kFillers;
+
+static bool AllFiller(const char* text, int len)
+{
+    for (int k = 0; k < len; ++k)
+        if (!kFillers.of[(unsigned char)text[k]])
+            return false;
+    return true;
+}
+
+int LineSource::NextLineWithContent(char* line, int max, int& line_number)
+{
+    for (;;) {
+        int len = ReadLine(line, max);
+        if (line_end_ == LINE_END_OF_DATA)
+            return 0;
+        ++line_number;
+        if (line_end_ == LINE_TOO_LONG) {
+            // All of it is skipped, so that the next line is counted as the next.
+            const bool content = !AllFiller(line, max);
+            if (SkipRestOfLine() || content)
+                return max;
+            continue;
         }
-    } fillers;
-    int line = first_line;
-    int first = 0, last = 0, count = 0;
+        while (len > 0 && IsBlank(line[len - 1]))
+            --len;
+        if (!AllFiller(line, len))
+            return len;
+    }
+}
+
+bool LineSource::SkipRestOfLine()
+{
     bool content = false;
-    // Line by line, and within a line only until its first character that is not filler.
+    // Padding may come as one huge line: a slice at a time, each byte looked at once.
     while (buffer_count > 0 || FillBuffer(0) > 0) {
-        const unsigned char* at = slice + buffer_index;
-        const unsigned char* const end = at + buffer_count;
-        while (at < end) {
-            const auto* const lf = static_cast<const unsigned char*>(std::memchr(at, '\n', size_t(end - at)));
-            const unsigned char* const stop = lf ? lf : end;
-            for (; at < stop && !content; ++at)
-                content = !fillers.of[*at];
-            if (!lf)
-                break;
-            if (content) {
-                first = count++ ? first : line;
-                last = line;
-                content = false;
-            }
-            ++line;
-            at = lf + 1;
-        }
-        buffer_index += int32_t(buffer_count);
-        buffer_count = 0;
+        const unsigned char* const at = slice + buffer_index;
+        const size_t n = size_t(buffer_count);
+        const auto* const lf = static_cast<const unsigned char*>(std::memchr(at, '\n', n));
+        const size_t line_part = lf ? size_t(lf - at) : n;
+        for (size_t k = 0; k < line_part && !content; ++k)
+            content = !kFillers.of[at[k]];
+        const size_t taken = lf ? line_part + 1 : n;
+        buffer_index += int32_t(taken);
+        buffer_count -= int64_t(taken);
+        if (lf)
+            break;
     }
-    if (content) {
-        first = count++ ? first : line;
-        last = line;
-    }
-    return {first, last, count};
+    return content;
 }
 
 bool LinesEndInCrAlone(const unsigned char* head, size_t head_size, size_t longest_line)

@@ -54,19 +54,17 @@ public:
     // its length without the trailing blanks, 0 with line_end saying why when there is none.
     int NextLine(char* line, int max, int& line_number);
 
-    // The lines from first_line on to the end of the data that hold anything but filler
-    // (blanks, a DOS end-of-file mark, NULs): how many, the first and the last.
-    struct Content
-    {
-        int first = 0;
-        int last = 0;
-        int count = 0;
-    };
-    Content LinesWithContent(int first_line);
+    // Reads on to the next line that holds anything but filler (blanks, a DOS end-of-file
+    // mark, NULs), counting lines in line_number: its length without the trailing blanks,
+    // 0 at the end of the data. A line of max characters or more gives max, its first
+    // max characters in line, line_end LINE_TOO_LONG, and the rest of it skipped.
+    int NextLineWithContent(char* line, int max, int& line_number);
 
 private:
     int FillBuffer(int empty);
     int GetCh(char* c);
+    // Reads past the next line end; whether what it read holds anything but filler.
+    bool SkipRestOfLine();
 
     ReadOnlyFile file;
     LineEnd line_end_ = LINE_END_OF_DATA;

@@ -28,6 +28,22 @@ std::vector<LoadDoubt> LoadDoubts(const LoadResult& load)
         doubts.push_back({LoadDoubt::NO_END_RECORD, load.lines_read,
                           FormatText(Tr(text), {std::to_string(load.lines_read)})});
     }
+    if (load.data_records_after_end > 0) {
+        // A stray end-of-file record cuts the image as surely as a download cut short.
+        const char* text =
+            load.data_records_after_end > 1
+                ? N_("the end-of-file record on line %s is followed by %s data records: their %s data "
+                     "bytes are left out")
+            : load.data_bytes_after_end > 1
+                ? N_("the end-of-file record on line %s is followed by %s data record: its %s data bytes "
+                     "are left out")
+                : N_("the end-of-file record on line %s is followed by %s data record: its %s data byte is "
+                     "left out");
+        doubts.push_back({LoadDoubt::DATA_AFTER_END, load.end_record_line,
+                          FormatText(Tr(text), {std::to_string(load.end_record_line),
+                                                std::to_string(load.data_records_after_end),
+                                                std::to_string(load.data_bytes_after_end)})});
+    }
     for (const LoadResult::UndefinedRecord& record : load.undefined_records)
         doubts.push_back(
             {LoadDoubt::UNDEFINED_RECORD, record.line,

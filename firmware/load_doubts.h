@@ -13,6 +13,7 @@ struct LoadDoubt
     enum Kind
     {
         NO_END_RECORD,    // a HEX file without an end-of-file record: it may have been cut short
+        DATA_AFTER_END,   // data records after the end-of-file record, left out of the image
         UNDEFINED_RECORD, // a record of a type above 05 that carries data, left out of the image
         HEADER_UNWRITTEN, // no record wrote the header bytes at 0x1002 and 0x1003
     };

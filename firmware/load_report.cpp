@@ -104,13 +104,23 @@ void LoadReport::WarnOverwritesLeftOut(int count, int last_line)
               "; the later values are kept"});
 }
 
-void LoadReport::WarnLinesAfterEnd(int end_line, int first, int last, int count)
+void LoadReport::WarnLinesAfterEnd(int end_line, int first, int last, int count, bool after_data)
 {
     const std::string end = " the end-of-file record on line " + std::to_string(end_line);
-    Warn({LoadWarning::AFTER_END, first, end_line, -1, count,
-          count == 1 ? "line " + std::to_string(first) + " follows" + end + " and is ignored"
-                     : std::to_string(count) + " lines follow" + end + " and are ignored (lines " +
-                           std::to_string(first) + " to " + std::to_string(last) + ")"});
+    // Beside the data records, which are said apart, these are the other lines.
+    std::string text = count == 1 ? "line " + std::to_string(first) + (after_data ? " also" : "") +
+                                        " follows" + end + " and is ignored"
+                                  : std::to_string(count) + (after_data ? " other lines also" : " lines") +
+                                        " follow" + end + " and are ignored (lines " + std::to_string(first) +
+                                        " to " + std::to_string(last) + ")";
+    Warn({LoadWarning::AFTER_END, first, end_line, -1, count, std::move(text)});
+}
+
+void LoadReport::WarnEndRecordData(int line, int count)
+{
+    Warn({LoadWarning::END_WITH_DATA, line, 0, -1, count,
+          "the end-of-file record on line " + std::to_string(line) + " carries " + std::to_string(count) +
+              (count == 1 ? " data byte, which is ignored" : " data bytes, which are ignored")});
 }
 
 void LoadReport::RefusalLine(std::string_view text)

@@ -44,10 +44,12 @@ public:
 
     // The warnings: a record that gives count bytes of the record on earlier_line other
     // values, the first at address; the records past the first few that do so; lines that
-    // are not blank after the end-of-file record on end_line.
+    // are neither blank nor data records after the end-of-file record on end_line (besides
+    // data records, with `after_data`); an end-of-file record with count data bytes.
     void WarnOverwritten(int line, int earlier_line, int64_t address, int count);
     void WarnOverwritesLeftOut(int count, int last_line);
-    void WarnLinesAfterEnd(int end_line, int first, int last, int count);
+    void WarnLinesAfterEnd(int end_line, int first, int last, int count, bool after_data);
+    void WarnEndRecordData(int line, int count);
 
     // The refusals; each returns false, for the loader to return.
     bool Refuse(LoadError code, std::string_view text, int line = 0);

@@ -16,14 +16,15 @@ struct LoadWarning
 {
     enum Kind
     {
-        OVERWRITTEN, // a record puts other values at addresses an earlier record wrote
-        AFTER_END,   // lines that are not blank follow the end-of-file record; not read
+        OVERWRITTEN,   // a record puts other values at addresses an earlier record wrote
+        AFTER_END,     // lines that are neither blank nor data records follow the end-of-file record
+        END_WITH_DATA, // the end-of-file record carries data bytes, which mean nothing
     };
     Kind kind;
-    int line;        // the later record; the first such line after the end-of-file record
-    int other_line;  // the earlier record; the end-of-file record
-    int64_t address; // the first address given other values; -1 for AFTER_END
-    int count;       // bytes given other values; lines that are not blank
+    int line;         // the later record; the first such line after the end-of-file record; the end record
+    int other_line;   // the earlier record; the end-of-file record; 0
+    int64_t address;  // the first address given other values; -1 for the others
+    int count;        // bytes given other values; lines; data bytes
     std::string text; // what the console says, without its "Warning: "
 };
 
@@ -55,9 +56,14 @@ struct LoadResult
     // False for a file that could not be opened at all: nothing of it was read.
     bool opened = true;
     bool is_hex = false; // read as Intel HEX, not as a raw binary image
-    // Whether the HEX file had an end-of-file record; a file cut off at a line end loads
-    // just the same without one.
+    // Whether the HEX file had an end-of-file record, and its line; a file cut off at a
+    // line end loads just the same without one.
     bool end_record_seen = false;
+    int end_record_line = 0;
+    // Data records after the end-of-file record, which the image leaves out: sound records
+    // of type 00 that carry data (a malformed one is only a line ignored), and their bytes.
+    int data_records_after_end = 0;
+    int64_t data_bytes_after_end = 0;
     // The lowest and highest data address a HEX file stored; a raw image's last address.
     int32_t lowest_address = 0xFFFF;
     int32_t highest_address = 0;

@@ -75,5 +75,11 @@ ReplaceFailure ReplaceWholeFile(const std::filesystem::path& path, const std::ve
 // the system's words when it could not.
 std::string WriteStandardOutput(const std::vector<unsigned char>& bytes);
 
+// Flushes what the program wrote to standard output through the C library (std::cout
+// writes through it too): true when all of it since the start reached the system. Else
+// false, with the system's words in `why` where it still has them; a write that failed
+// at an earlier flush has lost them, and `why` is empty.
+bool StandardOutputWritten(std::string& why);
+
 // The running program's own file, links resolved; empty when the system does not say.
 std::filesystem::path ExecutablePath();

@@ -300,6 +300,18 @@ std::string WriteStandardOutput(const std::vector<unsigned char>& bytes)
     return error ? std::strerror(error) : "";
 }
 
+bool StandardOutputWritten(std::string& why)
+{
+    why.clear();
+    errno = 0;
+    if (std::fflush(stdout) != 0) {
+        if (errno)
+            why = SystemWords(errno);
+        return false;
+    }
+    return !std::ferror(stdout);
+}
+
 std::filesystem::path ExecutablePath()
 {
 #if defined(__linux__)

@@ -215,6 +215,18 @@ std::string WriteStandardOutput(const std::vector<unsigned char>& bytes)
     return "";
 }
 
+bool StandardOutputWritten(std::string& why)
+{
+    why.clear();
+    SetLastError(0);
+    if (std::fflush(stdout) != 0) {
+        if (const DWORD error = GetLastError())
+            why = SystemWordsIfAny(error);
+        return false;
+    }
+    return !std::ferror(stdout);
+}
+
 std::filesystem::path ExecutablePath()
 {
     std::wstring buffer(MAX_PATH, L'\0');

@@ -8,3 +8,8 @@
 // Opens the null device on each of them that is closed. A program that cannot have
 // them ends here with status 127, having written nothing.
 void OpenClosedStandardStreams();
+
+// A write to a standard stream whose reader has gone (a pipe closed) fails from now on
+// like any other write, instead of ending the program: what the program does then must
+// not hang on who still reads it. Windows does so already.
+void WritesWithoutReaderFail();

@@ -1,6 +1,7 @@
 #include "platform/standard_streams.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,4 +16,9 @@ void OpenClosedStandardStreams()
         if (opened != fd)
             _exit(127);
     }
+}
+
+void WritesWithoutReaderFail()
+{
+    signal(SIGPIPE, SIG_IGN);
 }

@@ -29,3 +29,5 @@ void OpenClosedStandardStreams()
             ExitProcess(127);
     }
 }
+
+void WritesWithoutReaderFail() {}

@@ -4,10 +4,9 @@
 
 static const char kReplacement[] = "\xEF\xBF\xBD"; // U+FFFD
 
-static bool BreaksLine(char32_t code)
+static bool IsControl(char32_t code)
 {
-    return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029 ||
-           (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F);
 }
 
 static std::string Clean(const std::string& bytes, bool one_line)
@@ -20,7 +19,7 @@ static std::string Clean(const std::string& bytes, bool one_line)
             out += kReplacement;
             at += next.ill_formed;
         } else {
-            if (one_line && BreaksLine(next.code))
+            if (IsInvisibleFormat(next.code) || (one_line && IsControl(next.code)))
                 out += kReplacement;
             else
                 out.append(bytes, at, next.length);
@@ -30,7 +29,7 @@ static std::string Clean(const std::string& bytes, bool one_line)
     return out;
 }
 
-std::string ValidUtf8(const std::string& bytes)
+std::string DisplayText(const std::string& bytes)
 {
     return Clean(bytes, false);
 }

@@ -1,8 +1,8 @@
 #include "transfer/guard_decisions.h"
+#include "transfer/fold_case.h"
 #include "transfer/translation.h"
 
 #include <algorithm>
-#include <cctype>
 
 static bool Contains(const std::vector<std::string>& names, const std::string& name)
 {
@@ -104,7 +104,7 @@ static std::optional<int> SmallNumber(const std::string& text)
     if (text.empty() || text.size() > 3)
         return std::nullopt;
     for (char c : text)
-        if (!std::isdigit(static_cast<unsigned char>(c)))
+        if (!IsAsciiDigit(c))
             return std::nullopt;
     return std::stoi(text);
 }

@@ -10,11 +10,12 @@
 
 enum class PortKind
 {
-    instrument,    // its name names the instrument ("Tarvin", any case)
+    instrument,    // its name names the instrument ("Tarvin", any case, in any locale)
     ordinary,      // any other device or program
-    loopback,      // the system's own loopback (Linux "Midi Through", macOS "IAC Driver" buses)
+    loopback,      // a loopback to other programs (Linux "Midi Through" and virmidi, macOS
+                   // "IAC Driver" buses, PipeWire's own sequencer clients, loopMIDI)
     software_synth // a synthesizer in software (Windows "Microsoft GS Wavetable Synth" and its
-                   // MIDI Mapper, FluidSynth, TiMidity)
+                   // MIDI Mapper, FluidSynth and Qsynth, TiMidity)
 };
 
 // What a port's full name, as the back end lists it, says the port is.

@@ -1,21 +1,14 @@
 #include "transfer/port_match.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "transfer/fold_case.h"
 #include "transfer/terminal_text.h"
-
-static std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
 
 static bool IsIndex(const std::string& text)
 {
     return !text.empty() && text.size() <= 6 &&
-           std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+           std::all_of(text.begin(), text.end(), [](char c) { return IsAsciiDigit(c); });
 }
 
 // The name without the back end's number: "Tarvin Bootloader 3" is "Tarvin Bootloader".
@@ -62,10 +55,11 @@ PortMatch MatchPort(const std::vector<std::string>& names, const std::string& wa
         return match;
     }
     std::vector<int> candidates;
+    const std::string part = FoldedCase(wanted);
     if (!wanted.empty())
         for (size_t i = 0; i < names.size(); ++i)
-            if (Lower(names[i]).find(Lower(wanted)) != std::string::npos ||
-                Lower(TerminalText(names[i])).find(Lower(wanted)) != std::string::npos)
+            if (FoldedCase(names[i]).find(part) != std::string::npos ||
+                FoldedCase(TerminalText(names[i])).find(part) != std::string::npos)
                 candidates.push_back(int(i));
     if (candidates.size() == 1) {
         match.index = candidates[0];

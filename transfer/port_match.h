@@ -6,10 +6,10 @@
 // Which output port a name the user gave (tarvin-send's --port) or the window chose before a
 // rescan stands for, among the ports listed now. One rule for both: the exact name first (a
 // port named "1" is that port, not index 1), or the name as a terminal shows it
-// (TerminalText), else an index as `tarvin-send list` prints it, else a case-insensitive part
-// of exactly one name as it is or as shown. Where the back end numbers the names it lists, a name whose
-// number moved (another device came or went) is found again by the name without its number, where that is
-// unique, right after the exact name.
+// (TerminalText), else an index as `tarvin-send list` prints it, else a part of exactly one
+// name as it is or as shown, in any case of its ASCII letters (FoldedCase, in every locale). Where the back
+// end numbers the names it lists, a name whose number moved (another device came or went) is found again by
+// the name without its number, where that is unique, right after the exact name.
 
 enum class PortRefusal
 {

@@ -8,10 +8,11 @@ std::string TerminalText(const std::string& text)
 {
     std::string shown;
     shown.reserve(text.size());
-    char escape[8];
+    char escape[12];
     for (std::size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        const std::size_t length = DecodeUtf8(text, i).length;
+        const Utf8Sequence next = DecodeUtf8(text, i);
+        const std::size_t length = next.length;
         if (length == 0 || c < 0x20 || c == 0x7F) {
             switch (c) {
             case '\n':
@@ -30,11 +31,16 @@ std::string TerminalText(const std::string& text)
             ++i;
             continue;
         }
+        const char32_t code = next.code;
         if (c == '\\')
             shown += "\\\\";
-        else if (c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
-            // U+0080 to U+009F: C1 controls, which some terminals obey (U+009B begins a sequence).
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(text[i + 1]));
+        else if ((code >= 0x80 && code <= 0x9F) || IsInvisibleFormat(code)) {
+            // C1 controls, which some terminals obey (U+009B begins a sequence), and what
+            // hides or turns the line around it.
+            if (code > 0xFFFF)
+                std::snprintf(escape, sizeof escape, "\\U%08x", unsigned(code));
+            else
+                std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(code));
             shown += escape;
         } else
             shown.append(text, i, length);

@@ -43,3 +43,23 @@ Utf8Sequence DecodeUtf8(const std::string& text, std::size_t at)
     found.code = code;
     return found;
 }
+
+bool IsInvisibleFormat(char32_t code)
+{
+    // Unicode 15.1's Default_Ignorable_Code_Point, and U+2028, U+2029.
+    static const struct
+    {
+        char32_t first, last;
+    } ranges[] = {
+        {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C}, {0x115F, 0x1160}, {0x17B4, 0x17B5},
+        {0x180B, 0x180F},   {0x200B, 0x200F},   {0x2028, 0x202E}, {0x2060, 0x206F}, {0x3164, 0x3164},
+        {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3},
+        {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+    };
+    if (code < 0xAD)
+        return false;
+    for (const auto& range : ranges)
+        if (code >= range.first && code <= range.last)
+            return true;
+    return false;
+}

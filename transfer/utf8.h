@@ -18,3 +18,11 @@ struct Utf8Sequence
 
 // The sequence at `at`, which must lie inside text.
 Utf8Sequence DecodeUtf8(const std::string& text, std::size_t at);
+
+// Whether a character is drawn as nothing and yet changes how the text around it reads:
+// Unicode's default-ignorable code points (the bidirectional marks, embeddings, overrides
+// and isolates; zero-width spaces and joiners, the word joiner and the invisible operators;
+// the soft hyphen, the byte order mark, variation selectors, fillers and tags) and the line
+// and paragraph separators. With one, a name can read as another ("Tar\u200Bvin") or turn
+// the rest of its line around (U+202E).
+bool IsInvisibleFormat(char32_t code);

@@ -72,7 +72,7 @@ TEST_F(LoadConsoleTest, LoadedFileSaysOverwrittenBytesAndLinesAfterTheEnd)
     const std::string console = Open("doubled.hex", ":0410000001020304E2\n"
                                                     ":02100200AABB87\n"
                                                     ":00000001FF\n"
-                                                    ":0410000001020304E2\n");
+                                                    ":020000040000FA\n");
     EXPECT_EQ(Status(), "File loaded: (4)");
     EXPECT_EQ(console, "Warning: line 2 writes other values over 2 bytes of line 1, the first at address "
                        "0x1002; the later values are kept\n"

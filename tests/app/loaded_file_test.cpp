@@ -80,6 +80,21 @@ TEST_F(LoadedFileTest, LineNamesWhatIsLoadedOrWhyNothingIs)
     EXPECT_LE(Frame().FileLine()->GetTextExtent(FileLine()).x, Frame().FileLine()->GetSize().x);
 }
 
+// A file's name and signature come from elsewhere: what would hide part of them or turn the
+// line around shows as a replacement, in the line, its tooltip and the status line.
+TEST_F(LoadedFileTest, InvisibleCharactersInANameOrSignatureShowAsReplacements)
+{
+    StartApp();
+    const std::string rlo = "\xE2\x80\xAE";
+    Load(dir.Write("Tar\xE2\x80\x8Bvin" + rlo + ".hex", "ORVANE-TARVIN-01 OS " + rlo + "2.1\n" + kFourBytes));
+    EXPECT_EQ(FileLine(),
+              wxString::FromUTF8("File: Tar\uFFFDvin\uFFFD.hex \"OS \uFFFD2.1\", 4 bytes, checksum 0xFFF5"));
+    wxToolTip* tip = Frame().FileLine()->GetToolTip();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->GetTip(), wxString::FromUTF8(dir.File("Tar\uFFFDvin\uFFFD.hex")));
+    EXPECT_EQ(Status(), wxString::FromUTF8("File loaded: OS \uFFFD2.1(4)"));
+}
+
 // A file read and refused, or one that cannot be opened at all, leaves nothing to send:
 // Update Firmware says the error again, the line that nothing is loaded, and sends nothing.
 TEST_F(LoadedFileTest, FailedOpenAfterAGoodLoadLeavesNothingToSend)
@@ -165,6 +180,29 @@ TEST_F(LoadedFileTest, CutShortFileShowsItsDoubtAndGoesOutOnlyOnYes)
     EXPECT_FALSE(Frame().FileMenu()->IsEnabled(ID_LOAD_NOTES));
 }
 
+// Data records after a stray end-of-file record are left out: the window asks first.
+TEST_F(LoadedFileTest, FileCutByItsOwnEndRecordGoesOutOnlyOnYes)
+{
+    MidiCapture& port = AddPort("Instrument");
+    StartApp();
+    const std::string doubt =
+        "the end-of-file record on line 2 is followed by 2 data records: their 6 data bytes are left out";
+    Load(dir.Write("cut.hex", kFourBytes + ":02100400AABB85\n\n:0410060001020304DC\n\x1A"));
+    EXPECT_EQ(Status(), "File loaded: (4)");
+    ASSERT_TRUE(NoteShown());
+    EXPECT_TRUE(Note().StartsWith("Doubtful file: the end-of-file record on line 2")) << Note();
+    EXPECT_EQ(NoteTip(), doubt);
+
+    box_answers = {wxID_NO};
+    PressUpdate();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Send anyway?");
+    EXPECT_TRUE(boxes[0].message.Contains(doubt)) << boxes[0].message;
+    EXPECT_EQ(Status(), "Nothing was sent.");
+    RunFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(port.Count(), 0u);
+}
+
 // Warnings that are no doubts show at load too, and the whole list is a keystroke away;
 // they ask nothing before sending.
 TEST_F(LoadedFileTest, EveryWarningIsInTheWindowBeforeUpdate)
@@ -173,7 +211,7 @@ TEST_F(LoadedFileTest, EveryWarningIsInTheWindowBeforeUpdate)
     Load(dir.Write("doubled.hex", ":0410000001020304E2\n"
                                  ":02100200AABB87\n"
                                  ":00000001FF\n"
-                                 ":0410000001020304E2\n"));
+                                 ":020000040000FA\n"));
     const wxString overwrite =
         "line 2 writes other values over 2 bytes of line 1, the first at address 0x1002; the later values "
         "are kept";

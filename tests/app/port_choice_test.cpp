@@ -4,7 +4,10 @@
 
 #include "app/ids.h"
 #include "tests/support/instrument_process.h"
+#include "tests/support/user_language.h"
 #include "transfer/transfer.h"
+
+#include <clocale>
 
 #include <wx/tooltip.h>
 
@@ -112,15 +115,65 @@ TEST_F(PortChoiceTest, OnlyLoopbacksAndSynthesizersLeaveTheChoiceToTheUser)
     EXPECT_EQ(boxes.size(), 1u);
 }
 
+// As on a Turkish desktop, whose C library lowers "I" to no "i": the instrument's port
+// in capitals is still the instrument's, and nothing goes to the interface listed first.
+TEST_F(PortChoiceTest, TurkishDesktopChoosesTheInstrumentInCapitals)
+{
+    MidiCapture& interface = AddPort("out", "USB MIDI Interface");
+    MidiCapture& tarvin = AddPort("Bootloader", "TARVIN");
+    // The process's locale as the other tests have it: the window sets the user's.
+    const struct Restore
+    {
+        std::string saved = std::setlocale(LC_ALL, nullptr);
+        ~Restore() { std::setlocale(LC_ALL, saved.c_str()); }
+    } restore;
+    const UserLanguage turkish("tr_TR");
+    ASSERT_TRUE(turkish.Ready()) << "localedef could not make tr_TR.UTF-8 (Debian package: locales)";
+    StartApp();
+    EXPECT_EQ(std::string(std::setlocale(LC_CTYPE, nullptr)), "tr_TR.UTF-8");
+    EXPECT_EQ(PortLabels(), (std::vector<std::string>{"USB MIDI Interface:out", "TARVIN:Bootloader"}));
+    EXPECT_EQ(Frame().Devices().Index(), 1);
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: TARVIN:Bootloader");
+
+    Load(HexFile("image.hex", 0x1000, std::vector<unsigned char>(300, 0x44)));
+    PressUpdate();
+    for (int i = 0; i < 10 && Controller().State() != TransferState::STATE_IDLE; ++i)
+        Tick();
+    ASSERT_TRUE(RunUntil([&] { return !Controller().Busy(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(Status(), "Download complete, sent 300 bytes");
+    EXPECT_TRUE(tarvin.WaitFor(4, std::chrono::seconds(5))); // header, two data, trailer
+    EXPECT_EQ(interface.Count(), 0u);
+}
+
+// FluidSynth on JACK as a desktop runs it, and Qsynth's engine: software synthesizers,
+// taken only by hand.
+TEST_F(PortChoiceTest, FluidSynthsJackPortsAreNeverChosen)
+{
+    AddPort("midi_00", "fluidsynth-midi");
+    AddPort("midi_00", "qsynth");
+    StartApp();
+    EXPECT_EQ(PortLabels(), (std::vector<std::string>{"fluidsynth-midi:midi_00 (software synthesizer)",
+                                                      "qsynth:midi_00 (software synthesizer)"}));
+    EXPECT_EQ(Frame().Devices().Index(), -1);
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), ask);
+
+    AddPort("out", "USB MIDI Interface");
+    Menu(ID_RESCAN_PORTS);
+    EXPECT_EQ(Frame().Devices().Index(), 2);
+    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: USB MIDI Interface:out");
+}
+
 // JACK takes any bytes for a name; the menu and the device line show each one that is not
-// UTF-8, or that would break the line, as a visible replacement.
+// UTF-8, that would break the line, or that is invisible, as a visible replacement.
 TEST_F(PortChoiceTest, OtherProgramsNamesShowOnOneLineWithReplacements)
 {
     AddPort("Synth\xE9\n0 Tarvin\x1B[2J", "Odd");
     AddPort("Rock & Roll");
+    AddPort("\xE2\x80\xAEniv ra\xE2\x80\x8BT", "x"); // reads "x:Tarvin" as it is
     StartApp();
     const wxString odd = wxString::FromUTF8("Odd:Synth\uFFFD\uFFFD"
                                             "0 Tarvin\uFFFD[2J");
+    const wxString turned = wxString::FromUTF8("x:\uFFFDniv ra\uFFFDT");
     const struct
     {
         int id;
@@ -129,6 +182,7 @@ TEST_F(PortChoiceTest, OtherProgramsNamesShowOnOneLineWithReplacements)
     } cases[] = {
         {ID_DEVICE_FIRST, odd, "Device: " + odd},
         {ID_DEVICE_FIRST + 1, "Rock & Roll:Rock & Roll", "Device: Rock & Roll"}, // no mnemonic
+        {ID_DEVICE_FIRST + 2, turned, "Device: " + turned},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item);
@@ -142,4 +196,18 @@ TEST_F(PortChoiceTest, OtherProgramsNamesShowOnOneLineWithReplacements)
     }
 }
 
+// A name in a message box keeps the rest of the message in its order.
+TEST_F(PortChoiceTest, NamesInMessageBoxesShowInvisibleCharactersAsReplacements)
+{
+    AddPort("Keys");
+    AddPort("\xE2\x80\xAEniv raT", "x");
+    StartApp();
+    Choose(ID_DEVICE_FIRST + 1);
+    ports.pop_back(); // it leaves
+    Load(HexFile("image.hex", 0x1000, std::vector<unsigned char>(8, 1)));
+    PressUpdate();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].message,
+              wxString::FromUTF8("The MIDI output port \"x:\uFFFDniv raT\" is no longer available."));
+}
 } // namespace

@@ -74,15 +74,28 @@ TEST_F(CliFiles, CheckOfTheWorkedExample)
     EXPECT_FALSE(Contains(r.out, "Loaded 8 bytes.")) << r.out;
 }
 
+// 1000 bytes from 0x1000 in 16-byte records, an end-of-file record after the 3rd.
+static std::string CutByItsEnd()
+{
+    std::vector<unsigned char> bytes(1000);
+    for (size_t k = 0; k < bytes.size(); ++k)
+        bytes[k] = static_cast<unsigned char>(k * 13 + 1);
+    std::string text = HexFileText("", bytes);
+    size_t third = 0;
+    for (int i = 0; i < 3; ++i)
+        third = text.find('\n', third) + 1;
+    return text.insert(third, ":00000001FF\n");
+}
+
 // A file that may be incomplete or malformed loads, and check says each doubt and what
-// send will do with it.
-TEST_F(CliFiles, CheckListsTheDoubtsOfAFile)
+// send does with it.
+TEST_F(CliFiles, CheckListsTheDoubtsOfAFileThatSendRefuses)
 {
     const struct
     {
         const char* name;
         std::string text;
-        std::string doubts; // standard error's doubt lines
+        std::string doubts; // standard error's doubt lines, and warnings
     } cases[] = {
         {"cut short", ":081000000102030405060708C4\n",
          "tarvin-send: doubt: the file has no end-of-file record, so it may have been cut short: 1 line was "
@@ -90,16 +103,27 @@ TEST_F(CliFiles, CheckListsTheDoubtsOfAFile)
         {"undefined record type", ":081000000102030405060708C4\n:02101006AABB73\n:00000001FF\n",
          "tarvin-send: doubt: line 2 holds a record of type 0x06, which Intel HEX does not define; its 2 data "
          "bytes are left out\n"},
+        {"data records after the end-of-file record", CutByItsEnd(),
+         "tarvin-send: doubt: the end-of-file record on line 4 is followed by 60 data records: their 952 "
+         "data bytes are left out\n"
+         "tarvin-send: warning: line 65 also follows the end-of-file record on line 4 and is ignored\n"},
         {"data from 0x8000", ":0380000001020377\n:00000001FF\n",
          "tarvin-send: doubt: no record writes the header bytes at 0x1002 and 0x1003 (the data begins at "
          "0x8000): the header carries 0x00 in their place\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const CliResult r = RunCli({"check", Write("doubtful.hex", c.text)});
+        const std::string path = Write("doubtful.hex", c.text);
+        const CliResult r = RunCli({"check", path});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_TRUE(Contains(r.out, "Format:        Intel HEX\n")) << r.out;
         EXPECT_EQ(r.err, c.doubts + "tarvin-send: send refuses this file (status 7) unless given --send-anyway\n");
+        // Before any MIDI port is looked for.
+        const CliResult sent = RunCli({"send", path, "--port", "no such port"});
+        EXPECT_EQ(sent.status, 7) << sent.err;
+        EXPECT_EQ(sent.out, "");
+        EXPECT_TRUE(Contains(sent.err, "Nothing was sent. To send it all the same, give --send-anyway.\n"))
+            << sent.err;
     }
     const CliResult r = RunCli({"check", Write("doubtful.hex", ":0410000001020304E2\n"), "--send-anyway"});
     EXPECT_EQ(r.status, 1);
@@ -112,12 +136,13 @@ TEST_F(CliFiles, OverwrittenBytesAndLinesAfterTheEndAreWarnings)
 {
     const std::string path = Write("doubled.hex", ":0410000001020304E2\n"
                                                   ":02100200AABB87\n"
-                                                  ":00000001FF\n"
-                                                  ":0410000001020304E2\n"
+                                                  ":02000001AABB98\n"
+                                                  ":020000040000FA\n"
                                                   ":00000001FF\n");
     const std::string warnings =
         "tarvin-send: warning: line 2 writes other values over 2 bytes of line 1, the first at address "
         "0x1002; the later values are kept\n"
+        "tarvin-send: warning: the end-of-file record on line 3 carries 2 data bytes, which are ignored\n"
         "tarvin-send: warning: 2 lines follow the end-of-file record on line 3 and are ignored (lines 4 "
         "to 5)\n";
     const CliResult check = RunCli({"check", path});
@@ -397,7 +422,8 @@ TEST_F(CliFiles, HelpListsTheCommandsAndExitStatuses)
               "  5    delivered, but the MIDI service fell behind",
               "  6    the MIDI service is not responding (a stopped JACK server): list or\n"
               "       send gave up after 3 s",
-              "  7    file doubtful", "  130  cancelled", "--send-anyway", "--verbose",
+              "  7    file doubtful", "  8    standard output could not be written", "  130  cancelled",
+              "--send-anyway", "--verbose",
               "TARVIN_MIDI_VERBOSE", "tarvin-send --version"})
             EXPECT_TRUE(Contains(r.out, line)) << line;
     }
@@ -405,7 +431,9 @@ TEST_F(CliFiles, HelpListsTheCommandsAndExitStatuses)
     for (const auto& [name, status] :
          {std::pair<std::string, std::string>{"packaging/tarvin-send.1",
                                               ".B 6\nthe MIDI service is not responding"},
-          {"README.md", "6 the MIDI service is not responding"}}) {
+          {"packaging/tarvin-send.1", ".B 8\nstandard output could not be written"},
+          {"README.md", "6 the MIDI service is not responding"},
+          {"README.md", "8 standard output could not be written"}}) {
         std::ifstream file(std::string(TARVIN_SOURCE_DIR) + "/" + name);
         const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         EXPECT_TRUE(Contains(text, status)) << name;

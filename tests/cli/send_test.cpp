@@ -193,8 +193,9 @@ TEST_F(CliSend, PortsAreFoundByNameIndexOrPartBeforeAnythingIsSent)
 }
 
 // Port names come from other programs. list prints each whole, on a line of its own and with
-// nothing in it that a terminal would obey; --port takes it as printed; and two ports whose
-// names shorten alike are named whole in their verdicts.
+// nothing in it that a terminal would obey or that would hide or reorder part of it; --port
+// takes it as printed; JSON keeps it as it is; and two ports whose names shorten alike are
+// named whole in their verdicts.
 TEST_F(CliSend, OtherProgramsPortNamesAreShownNotObeyed)
 {
     const std::string long_a = "Tarvin Bootloader Interface A:USB MIDI Port Number 2 In";
@@ -209,6 +210,8 @@ TEST_F(CliSend, OtherProgramsPortNamesAreShownNotObeyed)
         {"Forger", "in\n0\tTarvin Bootloader", "Forger:in\\n0\\tTarvin Bootloader",
          "Forger:in\\n0\\tTarvin Bootloader"},
         {"1", "1", "1:1", "1"},
+        // Reads "x:Tarvin" as it is, and would turn the rest of a verdict line around.
+        {"x", "\xE2\x80\xAEniv ra\xE2\x80\x8BT", "x:\\u202eniv ra\\u200bT", "x:\\u202eniv ra\\u200bT"},
         {"Tarvin Bootloader Interface A", "USB MIDI Port Number 2 In", long_a, ""},
         {"Tarvin Bootloader Interface B", "USB MIDI Port Number 2 In", long_b, ""},
     };
@@ -216,8 +219,10 @@ TEST_F(CliSend, OtherProgramsPortNamesAreShownNotObeyed)
     for (const auto& name : names)
         ports.push_back(std::make_unique<MidiCapture>(name.port, name.client));
     const auto obeyable = [](const std::string& text) {
-        return std::any_of(text.begin(), text.end(),
-                           [](unsigned char c) { return (c < 0x20 && c != '\n' && c != '\t') || c == 0x7F; });
+        const bool control = std::any_of(text.begin(), text.end(), [](unsigned char c) {
+            return (c < 0x20 && c != '\n' && c != '\t') || c == 0x7F;
+        });
+        return control || Contains(text, "\xE2\x80\xAE") || Contains(text, "\xE2\x80\x8B");
     };
 
     const CliResult list = RunCli({"list"});
@@ -232,8 +237,17 @@ TEST_F(CliSend, OtherProgramsPortNamesAreShownNotObeyed)
         EXPECT_EQ(std::count(listed.begin(), listed.end(), name.printed), 1) << name.printed << "\n"
                                                                              << list.out;
 
+    // JSON gives each name's own characters.
+    const CliResult json = RunCli({"list", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    std::vector<std::string> named;
+    for (const Json& port : OfType(JsonLinesOf(json.out), "port"))
+        named.push_back(port["name"]);
+    for (const auto& name : names)
+        EXPECT_EQ(std::count(named.begin(), named.end(), name.client + ":" + name.port), 1) << json.out;
+
     const std::string file = Image(100);
-    for (size_t i = 0; i < 3; ++i) {
+    for (size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(names[i].printed);
         const CliResult r = RunCli(
             {"send", file, "--port", names[i].printed, "--interval", "150", "--completion-pause", "0"});

@@ -1,4 +1,4 @@
-// Names from other programs made fit to show: valid UTF-8, on one line.
+// Names from other programs made fit to show: valid UTF-8, visible, on one line.
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,14 @@ TEST(DisplayName, EachIllFormedPartAndEachLineBreakerBecomesOneReplacement)
         {"line separator", "a\xE2\x80\xA8z", "a" + R + "z"},
         {"right-to-left override", "\xE2\x80\xAEnivraT", R + "nivraT"},
         {"isolate", "\xE2\x81\xA6x\xE2\x81\xA9", R + "x" + R},
-        {"a character near them stays", "\xC2\xA0\xE2\x80\x8B", "\xC2\xA0\xE2\x80\x8B"},
+        // Invisible ones: a name that reads as another, or a line turned around.
+        {"zero-width space", "Tar\xE2\x80\x8Bvin", "Tar" + R + "vin"},
+        {"soft hyphen", "Tar\xC2\xADvin", "Tar" + R + "vin"},
+        {"right-to-left mark", "\xE2\x80\x8Fx", R + "x"},
+        {"byte order mark", "\xEF\xBB\xBFTarvin", R + "Tarvin"},
+        {"a tag, four bytes", "x\xF3\xA0\x80\x81", "x" + R},
+        {"visible characters beside them stay", "\xC2\xA0\xE2\x80\x90\xE2\x80\xAF\xE2\x81\xB0",
+         "\xC2\xA0\xE2\x80\x90\xE2\x80\xAF\xE2\x81\xB0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -47,9 +54,12 @@ TEST(DisplayName, EachIllFormedPartAndEachLineBreakerBecomesOneReplacement)
     }
 }
 
-TEST(ValidUtf8, KeepsLineBreaksAndReplacesOnlyIllFormedParts)
+TEST(DisplayText, KeepsLineBreaksAndReplacesIllFormedPartsAndInvisibleCharacters)
 {
-    EXPECT_EQ(ValidUtf8("port \"Synth\xE9\" is gone.\nChoose another."),
+    EXPECT_EQ(DisplayText("port \"Synth\xE9\" is gone.\nChoose another."),
               "port \"Synth" + R + "\" is gone.\nChoose another.");
-    EXPECT_EQ(ValidUtf8("tab\tESC\x1B\xC3\xA9"), "tab\tESC\x1B\xC3\xA9");
+    EXPECT_EQ(DisplayText("tab\tESC\x1B\xC3\xA9"), "tab\tESC\x1B\xC3\xA9");
+    // A port's name in a message box: the rest of the message stays in its order.
+    EXPECT_EQ(DisplayText("\"x:\xE2\x80\xAEniv raT\" is gone.\nChoose another."),
+              "\"x:" + R + "niv raT\" is gone.\nChoose another.");
 }

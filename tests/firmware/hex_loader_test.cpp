@@ -406,32 +406,47 @@ TEST_F(HexLoading, OtherRecordTypesAreReportedAndSkipped)
                        "Checksum 65502 bytes.\n");
 }
 
-TEST_F(HexLoading, EndOfFileRecordStopsReadingAndWhatFollowsIsWarnedOf)
+// What follows the end-of-file record is not read into the image: its data records are
+// counted for the doubt they raise, any other line that is not padding is a warning.
+TEST_F(HexLoading, EndOfFileRecordStopsReadingAndWhatFollowsIsCountedOrWarnedOf)
 {
+    std::string sixty_records;
+    for (int i = 0; i < 60; ++i)
+        sixty_records += Record(0, 0x1008 + 16 * i, std::vector<unsigned char>(16, (unsigned char)i)) + "\n";
     const struct
     {
         std::string rest;
+        int records, bytes;  // data records after the end, and their bytes
         const char* warning; // nullptr: none
     } cases[] = {
-        {":012000009946\n", // would move the end to 0x2000
-         "line 3 follows the end-of-file record on line 2 and is ignored"},
-        {":0120000099FF", "line 3 follows the end-of-file record on line 2 and is ignored"}, // bad checksum
-        {"garbage that is no record\n" + std::string(600, 'x') + "\n",
+        {":012000009946\n", 1, 1, nullptr}, // would move the end to 0x2000
+        {sixty_records, 60, 960, nullptr},
+        {":0120000099FF", 0, 0,
+         "line 3 follows the end-of-file record on line 2 and is ignored"}, // bad checksum
+        {":00200000E0\n:020000040001F9\n", 0, 0,
+         "2 lines follow the end-of-file record on line 2 and are ignored (lines 3 to 4)"}, // no data
+        {"garbage that is no record\n" + std::string(600, 'x') + "\n", 0, 0,
          "2 lines follow the end-of-file record on line 2 and are ignored (lines 3 to 4)"},
-        {"\r\n\n" + Lines({kExample, "", kEndOfFile}, "\r\n") + " \t\r\n",
-         "2 lines follow the end-of-file record on line 2 and are ignored (lines 5 to 7)"},
+        {"\r\n\n" + Lines({kExample, "", kEndOfFile}, "\r\n") + " \t\r\n", 1, 8,
+         "line 7 also follows the end-of-file record on line 2 and is ignored"},
+        {Lines({"notes", kExample, "more notes"}), 1, 8,
+         "2 other lines also follow the end-of-file record on line 2 and are ignored (lines 3 to 5)"},
         // What pads a file's end is no line of its own.
-        {"\x1A", nullptr},
-        {"\n \t\r\n\f\n", nullptr},
-        {std::string(128, '\0'), nullptr},
-        {"", nullptr},
+        {"\x1A", 0, 0, nullptr},
+        {"\n \t\r\n\f\n", 0, 0, nullptr},
+        {std::string(128, '\0'), 0, 0, nullptr},
+        {std::string(600, '\0') + "\n" + std::string(600, ' '), 0, 0, nullptr},
+        {"", 0, 0, nullptr},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.rest);
+        SCOPED_TRACE(c.rest.substr(0, 40));
         ASSERT_TRUE(Load(Lines({kExample, kEndOfFile}) + c.rest)) << console;
         EXPECT_EQ(Sent(), kExampleSent);
         EXPECT_TRUE(ConsoleHasLine("Read  2 lines.")) << console;
         EXPECT_TRUE(load.end_record_seen);
+        EXPECT_EQ(load.end_record_line, 2);
+        EXPECT_EQ(load.data_records_after_end, c.records);
+        EXPECT_EQ(load.data_bytes_after_end, c.bytes);
         if (!c.warning) {
             EXPECT_TRUE(load.warnings.empty()) << load.warnings[0].text;
             continue;
@@ -442,6 +457,31 @@ TEST_F(HexLoading, EndOfFileRecordStopsReadingAndWhatFollowsIsWarnedOf)
         EXPECT_EQ(load.warnings[0].text, c.warning);
         // Said after the end-of-file record's own lines, before the summary.
         EXPECT_NE(console.find("  type      = 1\nWarning: " + load.warnings[0].text + "\nLowest Address"),
+                  std::string::npos)
+            << console;
+    }
+}
+
+// Data in an end-of-file record means nothing: said, and left out.
+TEST_F(HexLoading, EndOfFileRecordWithDataIsWarnedOf)
+{
+    const struct
+    {
+        const char* end;
+        const char* warning;
+    } cases[] = {
+        {":02000001AABB98", "the end-of-file record on line 2 carries 2 data bytes, which are ignored"},
+        {":0100000155A9", "the end-of-file record on line 2 carries 1 data byte, which is ignored"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.end);
+        ASSERT_TRUE(Load(Lines({kExample, c.end}))) << console;
+        EXPECT_EQ(Sent(), kExampleSent);
+        ASSERT_EQ(load.warnings.size(), 1u);
+        EXPECT_EQ(load.warnings[0].kind, LoadWarning::END_WITH_DATA);
+        EXPECT_EQ(load.warnings[0].line, 2);
+        EXPECT_EQ(load.warnings[0].text, c.warning);
+        EXPECT_NE(console.find("  type      = 1\nWarning: " + std::string(c.warning) + "\nLowest Address"),
                   std::string::npos)
             << console;
     }

@@ -33,11 +33,27 @@ TEST(LoadDoubts, EachDoubtWithItsLine)
          "0@1 the file has no end-of-file record, so it may have been cut short: 1 line was read\n"},
         {"lines counted with the signature and blank lines", "ORVANE-TARVIN-01 OS\n" + kData + "\n\n",
          "0@4 the file has no end-of-file record, so it may have been cut short: 4 lines were read\n"},
+        // A stray end-of-file record: every sound data record after it is left out, whatever its address.
+        {"a data record after the end-of-file record", kData + kEnd + Record(0, 0x1008, {9, 10}) + "\n",
+         "1@2 the end-of-file record on line 2 is followed by 1 data record: its 2 data bytes are left "
+         "out\n"},
+        {"one byte after it", kData + kEnd + Record(0, 0x1008, {9}) + "\n",
+         "1@2 the end-of-file record on line 2 is followed by 1 data record: its 1 data byte is left out\n"},
+        {"data records among other lines, past blank ones",
+         "ORVANE-TARVIN-01 OS\n" + kData + kEnd + "\n\n" + Record(0, 0x1008, {9, 10}) + "\nnotes\n" +
+             Record(4, 0, {0, 1}) + "\n" + Record(0, 0x0000, {1, 2, 3}) + "\n" + kEnd,
+         "1@3 the end-of-file record on line 3 is followed by 2 data records: their 5 data bytes are left "
+         "out\n"},
+        // Only a record that would load is data left out; the rest are warnings.
+        {"after the end: a bad checksum, no bytes, other types, padding",
+         kData + kEnd + ":0110080009DD\n" + Record(0, 0x1008, {}) + "\n" + Record(0x06, 0, {1}) + "\n" +
+             Record(1, 0, {}) + "\n" + std::string(3, '\0') + "\x1A",
+         ""},
         {"undefined types that carry data", kData + Record(0x06, 0x1000, {1, 2}) + "\n" +
                                                 Record(0xFF, 0x2000, {3}) + "\n" + kEnd,
-         "1@2 line 2 holds a record of type 0x06, which Intel HEX does not define; its 2 data bytes are "
+         "2@2 line 2 holds a record of type 0x06, which Intel HEX does not define; its 2 data bytes are "
          "left out\n"
-         "1@3 line 3 holds a record of type 0xFF, which Intel HEX does not define; its 1 data byte is left "
+         "2@3 line 3 holds a record of type 0xFF, which Intel HEX does not define; its 1 data byte is left "
          "out\n"},
         {"undefined type without data, and defined types", kData + Record(0x06, 0, {}) + "\n" +
                                                                 Record(0x03, 0, {0, 0, 0x10, 0}) + "\n" +
@@ -47,26 +63,26 @@ TEST(LoadDoubts, EachDoubtWithItsLine)
          [] {
              std::string said;
              for (int line = 2; line < 12; ++line)
-                 said += "1@" + std::to_string(line) + " line " + std::to_string(line) +
+                 said += "2@" + std::to_string(line) + " line " + std::to_string(line) +
                          " holds a record of type 0x06, which Intel HEX does not define; its 1 data byte is "
                          "left out\n";
-             return said + "1@0 2 more records of undefined types carry data that is left out\n";
+             return said + "2@0 2 more records of undefined types carry data that is left out\n";
          }()},
         {"data from 0x8000", Record(0, 0x8000, {1, 2, 3}) + "\n" + kEnd,
-         "2@0 no record writes the header bytes at 0x1002 and 0x1003 (the data begins at 0x8000): the "
+         "3@0 no record writes the header bytes at 0x1002 and 0x1003 (the data begins at 0x8000): the "
          "header carries 0x00 in their place\n"},
         {"data from 0x1003", Record(0, 0x1003, {1, 2, 3}) + "\n" + kEnd,
-         "2@0 no record writes the header byte at 0x1002 (the data begins at 0x1003): the header carries "
+         "3@0 no record writes the header byte at 0x1002 (the data begins at 0x1003): the header carries "
          "0x00 in its place\n"},
         {"two bytes only", Record(0, 0x1000, {1, 2}) + "\n" + kEnd,
-         "2@0 no record writes the header bytes at 0x1002 and 0x1003 (the data begins at 0x1000): the "
+         "3@0 no record writes the header bytes at 0x1002 and 0x1003 (the data begins at 0x1000): the "
          "header carries 0x00 in their place\n"},
         {"all at once, in the order of their kinds",
          Record(0x07, 0, {1}) + "\n" + Record(0, 0x8000, {1}) + "\n",
          "0@2 the file has no end-of-file record, so it may have been cut short: 2 lines were read\n"
-         "1@1 line 1 holds a record of type 0x07, which Intel HEX does not define; its 1 data byte is left "
+         "2@1 line 1 holds a record of type 0x07, which Intel HEX does not define; its 1 data byte is left "
          "out\n"
-         "2@0 no record writes the header bytes at 0x1002 and 0x1003 (the data begins at 0x8000): the "
+         "3@0 no record writes the header bytes at 0x1002 and 0x1003 (the data begins at 0x8000): the "
          "header carries 0x00 in their place\n"},
         // A raw image carries its header bytes itself and has no records to end.
         {"raw binary image", "r\n" + std::string(0x1010, '\xA5'), ""},

@@ -75,30 +75,45 @@ TEST(LineSource, ALineAcrossTheSliceBorder)
                                         std::to_string(before + 2) + ":z", "end"}));
 }
 
-// The lines after the end-of-file record that hold more than filler.
+// The lines after the end-of-file record that hold more than filler, from line 10 on, as
+// "line:text"; a line too long for the buffer of 16 whole, however long.
 TEST(LineSource, LinesWithContentAfterAPoint)
 {
+    using Lines = std::vector<std::string>;
+    const std::string past_the_slice(size_t(FIRMWARE_BUFFER_SIZE) + 10, ' ');
     const struct
     {
+        const char* what;
         std::string text;
-        int first, last, count;
+        Lines lines;
     } cases[] = {
-        {"", 0, 0, 0},
-        {" \r\n\x1A\n\f\v\t", 0, 0, 0},
-        {std::string("\n\0\nx\n\n", 6), 12, 12, 1}, // a NUL is filler
-        {"\n\nx\n\ny", 12, 14, 2},
-        {"x", 10, 10, 1},
+        {"nothing", "", {}},
+        {"filler alone", " \r\n\x1A\n\f\v\t", {}},
+        {"a NUL is filler", std::string("\n\0\nx\n\n", 6), {"12:x"}},
+        {"each counted", "\n\nx\n\ny", {"12:x", "14:y"}},
+        {"trailing blanks cut", "x \t\r\n", {"10:x"}},
+        {"the longest line", std::string(15, 'x') + "\n", {"10:" + std::string(15, 'x')}},
+        {"too long, then the next", std::string(16, 'x') + "\ny", {"10:too long", "11:y"}},
+        {"too long, of filler", std::string(40, '\0') + "\ny", {"11:y"}},
+        {"too long, its content past the buffer", std::string(40, ' ') + "q\r\ny", {"10:too long", "11:y"}},
+        {"too long, its content past the slice", past_the_slice + "q\ny\n", {"10:too long", "11:y"}},
+        {"too long, filler past the slice", past_the_slice + "\ny\n", {"11:y"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.what);
         LineSource source;
         source.StartMemory(reinterpret_cast<const unsigned char*>(c.text.data()), c.text.size());
         size_t size = 0;
         source.FirstSlice(&size);
-        const LineSource::Content content = source.LinesWithContent(10);
-        EXPECT_EQ(content.count, c.count);
-        EXPECT_EQ(content.first, c.first);
-        EXPECT_EQ(content.last, c.last);
+        Lines lines;
+        char line[16];
+        int number = 9;
+        while (const int len = source.NextLineWithContent(line, 16, number))
+            lines.push_back(std::to_string(number) + ":" +
+                            (source.line_end() == LineSource::LINE_TOO_LONG
+                                 ? "too long"
+                                 : std::string(line, size_t(len))));
+        EXPECT_EQ(lines, c.lines);
         source.EndMemory();
     }
 }

@@ -117,6 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     };
     CHECK(said(LoadWarning::OVERWRITTEN) == expected.overwritten);
     CHECK(said(LoadWarning::AFTER_END) == expected.after_end);
+    CHECK(said(LoadWarning::END_WITH_DATA) == expected.end_with_data);
+    CHECK(load.data_records_after_end == expected.records_after_end);
+    CHECK(load.data_bytes_after_end == expected.bytes_after_end);
     CHECK(firmware.start_address == 0x1000);
     CHECK(firmware.length >= 1 && firmware.length <= 60670);
     CHECK(firmware.length == expected.highest - 0x1000 + 1);

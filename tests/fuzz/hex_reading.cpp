@@ -178,6 +178,9 @@ void Expect(const uint8_t* data, size_t size, Outcome& out)
     dirty_end = 0;
 
     out.overwritten = false;
+    out.end_with_data = false;
+    out.records_after_end = 0;
+    out.bytes_after_end = 0;
     out.after_end = false;
 
     const size_t first = std::min(size, size_t(0x20000));
@@ -311,10 +314,21 @@ void Expect(const uint8_t* data, size_t size, Outcome& out)
         const int address = ByteAt(line, 3) * 256 + ByteAt(line, 5);
         const int type = ByteAt(line, 7);
         if (type == 1) {
-            for (size_t k = n + 1; k < lines.size() && !out.after_end; ++k)
-                out.after_end = std::any_of(lines[k].begin(), lines[k].end(), [](char c) {
+            out.end_with_data = count > 0;
+            for (size_t k = n + 1; k < lines.size(); ++k) {
+                const bool content = std::any_of(lines[k].begin(), lines[k].end(), [](char c) {
                     return std::string_view(" \t\r\f\v\x1A", 6).find(c) == std::string_view::npos && c != 0;
                 });
+                const std::string_view after = Trimmed(lines[k]);
+                if (!content)
+                    continue;
+                if (lines[k].size() <= 521 && IsRecord(after) && ByteAt(after, 7) == 0 &&
+                    ByteAt(after, 1) > 0) {
+                    ++out.records_after_end;
+                    out.bytes_after_end += ByteAt(after, 1);
+                } else
+                    out.after_end = true;
+            }
             break;
         }
         if (type == 2)

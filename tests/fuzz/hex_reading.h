@@ -16,9 +16,13 @@ struct Outcome
     std::string description;
     std::vector<unsigned char> image; // when it loads
     int32_t highest = -1;
-    // When it loads as Intel HEX: whether a record changes a byte an earlier one stored, and
-    // whether anything but padding follows the end-of-file record.
+    // When it loads as Intel HEX: whether a record changes a byte an earlier one stored;
+    // whether the end-of-file record carries data; the sound data records with data after
+    // it and their bytes; whether anything else but padding follows it.
     bool overwritten = false;
+    bool end_with_data = false;
+    int records_after_end = 0;
+    int64_t bytes_after_end = 0;
     bool after_end = false;
 };
 
