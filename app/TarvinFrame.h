@@ -12,6 +12,7 @@
 #include "transfer/transfer.h"
 
 struct DeliveryVerdict;
+class InterfaceCheckDialog;
 
 // How the window starts: the command line's file, and what the application hands over.
 struct FrameStart
@@ -63,6 +64,10 @@ public:
     wxMenu* TimingMenu() const { return timing_menu; }
     // The native window is gone from outside; the frame object lives on until deleted.
     bool Gone() const { return gone_; }
+    // The interface check's dialog while it is open; null otherwise.
+    InterfaceCheckDialog* CheckDialog() const { return check_dialog_; }
+    // Chooses these settings in the Timing menu, as clicks on its items would.
+    void ApplySettings(int packet_size, int interval_ms);
 
 private:
     // Handlers.
@@ -74,8 +79,12 @@ private:
     void OnPacket(wxCommandEvent& event);
     void OnTiming(wxCommandEvent& event);
     void OnRescanPorts(wxCommandEvent& event);
+    // Device > Check MIDI Interface: the interface check on the chosen port, in a dialog.
+    void OnCheckInterface(wxCommandEvent& event);
     // File > Load Warnings: the loaded file's doubts and warnings in a box.
     void OnLoadNotes(wxCommandEvent& event);
+    // File > Export: the update written to a file, for another program to send.
+    void OnExport(wxCommandEvent& event);
     // The window manager's close.
     void OnClose(wxCloseEvent& event);
 
@@ -135,6 +144,7 @@ private:
     // Made with the menu it draws on.
     std::unique_ptr<::DeviceMenu> devices_;
 
+    wxWeakRef<InterfaceCheckDialog> check_dialog_;
     // Set once the native window is gone: nothing is shown any more.
     bool gone_ = false;
     // The running transfer's header left then.

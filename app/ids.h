@@ -13,7 +13,8 @@ enum
 
     ID_DEVICE_FIRST = 501,
     ID_DEVICE_LAST = 599,
-    ID_RESCAN_PORTS = 600, // Device menu, below the ports; outside their range
+    ID_RESCAN_PORTS = 600,    // Device menu, below the ports; outside their range
+    ID_CHECK_INTERFACE = 601, // Device menu, below Rescan
 
     ID_PACKET_HEADING = 700,
     ID_PACKET_FIRST = 701,
@@ -26,6 +27,7 @@ enum
     ID_HELP_LINE_BASE = 900,
 
     ID_LOAD_NOTES = 950, // File > Load Warnings
+    ID_EXPORT = 951,     // File > Export
 
     ID_COMPLETION_PAUSE = 1000, // the timer that runs out the completion pause
     ID_TRANSFER_TIMER = 1001,   // the one-shot timer that paces the transfer's steps

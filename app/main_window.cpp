@@ -101,6 +101,7 @@ void TarvinFrame::BuildMenus()
     file_menu->Append(ID_OPEN, _("&Open...") + "\tCtrl+O", "", wxITEM_NORMAL);
     file_menu->Append(ID_LOAD_NOTES, _("Load &Warnings..."), "", wxITEM_NORMAL);
     file_menu->Enable(ID_LOAD_NOTES, false);
+    file_menu->Append(ID_EXPORT, _("&Export...") + "\tCtrl+E", "", wxITEM_NORMAL);
     file_menu->AppendSeparator();
     file_menu->Append(ID_UPDATE_FIRMWARE, _("&Update Firmware") + "\tCtrl+U", "", wxITEM_NORMAL);
     file_menu->AppendSeparator();
@@ -110,6 +111,7 @@ void TarvinFrame::BuildMenus()
     // The ports go above these once they are listed.
     device_menu->AppendSeparator();
     device_menu->Append(ID_RESCAN_PORTS, _("Rescan MIDI Ports") + "\tF5", "", wxITEM_NORMAL);
+    device_menu->Append(ID_CHECK_INTERFACE, _("Check MIDI &Interface..."), "", wxITEM_NORMAL);
 
     timing_menu = new wxMenu();
     timing_menu->Append(ID_PACKET_HEADING, _("Packet size:"), "", wxITEM_NORMAL);

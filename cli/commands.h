@@ -9,3 +9,4 @@ int ListCommand(const Options& options, JsonLines* json);
 int CheckCommand(const Options& options, JsonLines* json);
 int ExportCommand(const Options& options, JsonLines* json);
 int SendCommand(const Options& options, JsonLines* json);
+int CheckInterfaceCommand(const Options& options, JsonLines* json);

@@ -19,6 +19,7 @@ enum ExitStatus
     EXIT_OUTPUT = 8,         // standard output could not be written: what was said there is lost
     EXIT_UNCONFIRMED = 9,    // all was handed over, but the MIDI service stopped answering at the
                              // close: whether the trailer left is not known
+    EXIT_NONE_INTACT = 10,   // check-interface: no setting came back intact
     EXIT_CANCELLED = 130,
 };
 

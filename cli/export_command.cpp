@@ -7,41 +7,12 @@
 #include "cli/options.h"
 #include "firmware/Firmware.h"
 #include "platform/files.h"
+#include "transfer/export_format.h"
+#include "transfer/pacing.h"
 #include "transfer/settings_choices.h"
 #include "transfer/terminal_text.h"
 #include "transfer/transfer.h"
-#include "transfer/transfer_output.h"
 #include "transfer/translation.h"
-
-namespace {
-
-// Keeps every message the engine hands over, in order.
-class RecordingOutput : public TransferOutput
-{
-public:
-    std::vector<unsigned char> bytes;
-    int messages = 0;
-    void Send(const std::vector<unsigned char>& message) override
-    {
-        bytes.insert(bytes.end(), message.begin(), message.end());
-        ++messages;
-    }
-    void Close() override {}
-};
-
-} // namespace
-
-// What a transfer at `packet_size` sends, run by the same engine with no waiting.
-static RecordingOutput TransferBytes(const Firmware& image, int packet_size)
-{
-    RecordingOutput output;
-    TransferEngine engine;
-    engine.settings.packet_size = packet_size;
-    TransferStep step = engine.Start(image, output);
-    while (step.next_delay_ms >= 0)
-        step = engine.Tick();
-    return output;
-}
 
 // Throws CommandError (EXIT_SENDING) when OUT is not replaced: anything but a regular
 // file stays as it was, since replacing a device node, a FIFO or a link to either with a
@@ -77,7 +48,11 @@ int ExportCommand(const Options& options, JsonLines* json)
     const LoadResult load = LoadImage(options.file);
     PrintImageWarnings(load);
     const Firmware& image = *load.image;
-    const RecordingOutput transfer = TransferBytes(image, options.packet_size);
+    const ExportFormat format = options.format.empty() ? ExportFormatForFileName(options.output)
+                                                       : ExportFormatNamed(options.format)->format;
+    // The pause the instrument needs, whatever a test asks of a transfer.
+    const ExportedUpdate transfer = ExportUpdate(image, format, options.packet_size, options.interval_ms,
+                                                 shipped_completion_pause_seconds);
     if (to_standard_output) {
         if (const std::string error = WriteStandardOutput(transfer.bytes); !error.empty())
             throw CommandError(EXIT_SENDING, FormatText(Tr(N_("cannot write standard output: %s")), {error}));
@@ -91,15 +66,34 @@ int ExportCommand(const Options& options, JsonLines* json)
         return 0;
     }
     WriteExport(options.output, transfer.bytes);
-    if (json)
-        json->Write(JsonObject("export")
-                        .Text("file", options.file)
-                        .Text("output", options.output)
-                        .Number("packet_size", options.packet_size)
-                        .Number("length", image.length)
-                        .Number("messages", transfer.messages)
-                        .Number("bytes", static_cast<long long>(transfer.bytes.size()))
-                        .Texts("warnings", WarningTexts(load)));
+    if (json) {
+        JsonObject object = JsonObject("export")
+                                .Text("file", options.file)
+                                .Text("output", options.output)
+                                .Text("format", ExportFormatOf(format).name)
+                                .Number("packet_size", options.packet_size)
+                                .Number("interval_ms", options.interval_ms)
+                                .Number("length", image.length)
+                                .Number("messages", transfer.messages)
+                                .Number("bytes", static_cast<long long>(transfer.bytes.size()));
+        if (format == ExportFormat::mid)
+            object.Number("playing_ms", transfer.length_ms);
+        json->Write(object.Texts("warnings", WarningTexts(load)));
+    }
+    if (format == ExportFormat::mid) {
+        std::cout << FormatText(
+                         Tr(N_("Wrote %s messages (%s bytes) for %s firmware bytes in %s-byte packets, "
+                               "one every %s ms, as a Standard MIDI File to %s.")),
+                         {std::to_string(transfer.messages), std::to_string(transfer.bytes.size()),
+                          std::to_string(image.length), std::to_string(options.packet_size),
+                          std::to_string(options.interval_ms), TerminalText(options.output)})
+                  << "\n"
+                  << FormatText(Tr(N_("Played from its start, it takes %s, the pause for the instrument to "
+                                      "finish included; the player must send System Exclusive messages.")),
+                                {SpanText(transfer.length_ms)})
+                  << std::endl;
+        return 0;
+    }
     std::cout
         << FormatText(Tr(N_("Wrote %s messages (%s bytes) for %s firmware bytes in %s-byte packets to %s.")),
                       {std::to_string(transfer.messages), std::to_string(transfer.bytes.size()),

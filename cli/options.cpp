@@ -1,6 +1,7 @@
 #include "cli/options.h"
 
 #include "cli/exit_status.h"
+#include "transfer/export_format.h"
 #include "transfer/translation.h"
 
 const char kUsageText[] =
@@ -12,15 +13,26 @@ const char kUsageText[] =
     "      MIDI output ports: index, then the whole name as --port accepts it\n"
     "  tarvin-send check FILE\n"
     "      whether FILE can be sent, and what would go out\n"
-    "  tarvin-send export FILE -o OUT [--packet 64|128|256]\n"
-    "      writes the System Exclusive messages of a transfer to OUT (.syx), a new or\n"
-    "      regular file (through a symbolic link too), or to standard output with -o -\n"
+    "  tarvin-send export FILE -o OUT [--packet 64|128|256] [--format syx|mid]\n"
+    "                   [--interval 150|250|500]\n"
+    "      writes the System Exclusive messages of a transfer to OUT, a new or regular\n"
+    "      file (through a symbolic link too), or to standard output with -o -: one\n"
+    "      after another (syx), or as a Standard MIDI File (mid) with each message at\n"
+    "      its time, one interval apart; without --format, an OUT ending in .mid, .midi\n"
+    "      or .smf is a MIDI file\n"
     "  tarvin-send send FILE --port P [--port P2 ...] [--packet 64|128|256]\n"
     "                   [--interval 150|250|500] [--send-anyway]\n"
     "      sends FILE to each port at once (defaults: 256 bytes, 250 ms); P is a port's\n"
     "      name, its index from list, or a part of exactly one name (any case). A file\n"
     "      that may be incomplete or malformed (see check's doubts) is refused (status 7)\n"
     "      unless --send-anyway is given\n"
+    "  tarvin-send check-interface --port P [--input I] [--packet 64|128|256]\n"
+    "                   [--interval 150|250|500]\n"
+    "      with a cable from a MIDI interface's Out to its own In, sends test messages\n"
+    "      shaped as an update's (never the bootloader's) to P at each setting (or those\n"
+    "      given), reads them back from I (default: the input port named like P), says\n"
+    "      per setting whether they came back intact, late, corrupted, cut or lost, and\n"
+    "      recommends the fastest setting that came back intact (status 9: none did)\n"
     "  tarvin-send --help\n"
     "  tarvin-send --version\n"
     "\n"
@@ -36,7 +48,8 @@ const char kUsageText[] =
     "            estimates:\n"
     "            [{packet_size, interval_ms, data_messages, messages, sending_ms,\n"
     "            midi_cable_ok}]\n"
-    "  export    file, output, packet_size, length, messages, bytes, warnings\n"
+    "  export    file, output, format, packet_size, interval_ms, length, messages,\n"
+    "            bytes, playing_ms (mid only), warnings\n"
     "  start     file, length, messages, packet_size, interval_ms, sending_ms,\n"
     "            completion_pause_ms, ports, warnings; then for each message and port:\n"
     "  progress  port, command, message, messages, bytes, length, elapsed_ms, left_ms;\n"
@@ -44,6 +57,10 @@ const char kUsageText[] =
     "  verdict   port, outcome (delivered, fell_behind, unconfirmed, cancelled,\n"
     "            failed), status, reason, message, messages, bytes, length,\n"
     "            pause_cut_short, elapsed_ms\n"
+    "  interface_check  output, input, settings, checking_ms; then one a setting:\n"
+    "  setting   packet_size, interval_ms, result, messages, intact, late, corrupted,\n"
+    "            cut, lost, strays, slowest_ms; at the end:\n"
+    "  recommendation  packet_size, interval_ms (null when none came back intact)\n"
     "  error     status, message: the last line of a run that ends early; and\n"
     "            system_reason, the system's words on a file it could not open\n"
     "export -o - cannot be combined with --json.\n"
@@ -77,6 +94,7 @@ const char kUsageText[] =
     "  9    not confirmed: all was handed over, the trailer too, but the MIDI\n"
     "       service stopped responding at the close: whether the trailer reached\n"
     "       the instrument is not known\n"
+    "  10   check-interface: no setting came back intact\n"
     "  130  cancelled before the trailer\n";
 
 static int Choice(const std::string& option, const std::string& value,
@@ -97,10 +115,21 @@ static int PauseSeconds(const std::string& option, const std::string& value)
                                               {option, "0, 1, 2, 3, 4, 5", value}));
 }
 
+static std::string FormatName(const std::string& option, const std::string& value)
+{
+    if (ExportFormatNamed(value))
+        return value;
+    std::string names;
+    for (const ExportFormatChoice& choice : kExportFormats)
+        names += (names.empty() ? "" : ", ") + std::string(choice.name);
+    throw CommandError(EXIT_USAGE,
+                       FormatText(Tr(N_("%s takes one of %s, not \"%s\"")), {option, names, value}));
+}
+
 static bool TakesValue(const std::string& arg)
 {
     return arg == "-o" || arg == "--output" || arg == "--port" || arg == "--packet" || arg == "--interval" ||
-           arg == "--completion-pause";
+           arg == "--format" || arg == "--input" || arg == "--completion-pause";
 }
 
 Options ParseOptions(int argc, char** argv)
@@ -133,9 +162,9 @@ Options ParseOptions(int argc, char** argv)
             if (!inline_value && i + 1 >= argc)
                 throw CommandError(EXIT_USAGE, "--choices needs a value");
             options.choices = inline_value ? arg.substr(10) : argv[++i];
-            if (options.choices != "packet" && options.choices != "interval")
-                throw CommandError(EXIT_USAGE,
-                                   "--choices takes packet or interval, not \"" + options.choices + "\"");
+            if (options.choices != "packet" && options.choices != "interval" && options.choices != "format")
+                throw CommandError(EXIT_USAGE, "--choices takes packet, interval or format, not \"" +
+                                                   options.choices + "\"");
             options.command = "choices";
             return options;
         }
@@ -169,10 +198,16 @@ Options ParseOptions(int argc, char** argv)
             options.output = value;
         else if (arg == "--port")
             options.ports.push_back(value);
-        else if (arg == "--packet")
+        else if (arg == "--packet") {
             options.packet_size = Choice(arg, value, kPacketSizeChoices);
-        else if (arg == "--interval")
+            options.packet_given = true;
+        } else if (arg == "--interval") {
             options.interval_ms = Choice(arg, value, kIntervalChoices);
+            options.interval_given = true;
+        } else if (arg == "--input")
+            options.input = value;
+        else if (arg == "--format")
+            options.format = FormatName(arg, value);
         else
             options.completion_pause_seconds = PauseSeconds(arg, value);
     }
@@ -181,7 +216,8 @@ Options ParseOptions(int argc, char** argv)
     options.command = words[0];
     const bool needs_file =
         options.command == "check" || options.command == "export" || options.command == "send";
-    if (options.command != "list" && !needs_file)
+    const bool check_interface = options.command == "check-interface";
+    if (options.command != "list" && !check_interface && !needs_file)
         throw CommandError(EXIT_USAGE, FormatText(Tr(N_("unknown command \"%s\"")), {options.command}));
     const size_t expected = needs_file ? 2 : 1;
     if (words.size() < expected)
@@ -194,13 +230,19 @@ Options ParseOptions(int argc, char** argv)
         throw CommandError(EXIT_USAGE, Tr(N_("export needs -o OUT")));
     if (options.command == "send" && options.ports.empty())
         throw CommandError(EXIT_USAGE, Tr(N_("send needs --port P")));
+    if (check_interface && options.ports.size() != 1)
+        throw CommandError(EXIT_USAGE, Tr(N_("check-interface needs one --port P")));
     const bool output_allowed = options.command == "export";
-    const bool port_allowed = options.command == "send";
+    const bool port_allowed = options.command == "send" || check_interface;
+    if (!check_interface && !options.input.empty())
+        throw CommandError(EXIT_USAGE, Tr(N_("--input is for check-interface only")));
     if (!output_allowed && !options.output.empty())
         throw CommandError(EXIT_USAGE, Tr(N_("-o is for export only")));
     if (!port_allowed && !options.ports.empty())
-        throw CommandError(EXIT_USAGE, Tr(N_("--port is for send only")));
-    if (!port_allowed && options.send_anyway)
+        throw CommandError(EXIT_USAGE, Tr(N_("--port is for send and check-interface only")));
+    if (!output_allowed && !options.format.empty())
+        throw CommandError(EXIT_USAGE, Tr(N_("--format is for export only")));
+    if (options.command != "send" && options.send_anyway)
         throw CommandError(EXIT_USAGE, Tr(N_("--send-anyway is for send only")));
     if (options.json && options.output == "-")
         throw CommandError(EXIT_USAGE,

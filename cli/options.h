@@ -8,14 +8,21 @@
 // What the command line asked for.
 struct Options
 {
-    std::string command; // "list", "check", "export", "send", "help", "version" or "choices"
-    // --choices: the setting whose values the shell completions offer ("packet", "interval").
+    std::string
+        command; // "list", "check", "export", "send", "check-interface", "help", "version" or "choices"
+    // --choices: the setting whose values the shell completions offer ("packet", "interval",
+    // "format").
     std::string choices;
     std::string file;
     std::string output;             // export's -o
-    std::vector<std::string> ports; // send's --port, in order
+    std::string format;             // export's --format: "syx" or "mid"; empty: as OUT's name asks
+    std::vector<std::string> ports; // send's --port, in order; check-interface's one
+    std::string input;              // check-interface's --input; empty: the one that goes with --port
     int packet_size = kDefaultPacketSize;
     int interval_ms = kDefaultIntervalMs;
+    // Given on the command line, not the defaults: check-interface checks only those.
+    bool packet_given = false;
+    bool interval_given = false;
     // The MIDI libraries' own messages go to standard error.
     bool verbose = false;
     // Standard output carries JSON lines alone; the human text goes to standard error.

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/languages.h"
 #include "transfer/catalogue.h"
+#include "transfer/export_format.h"
 #include "transfer/library_messages.h"
 #include "transfer/translation.h"
 
@@ -96,6 +97,12 @@ static int RunCommand(int argc, char** argv, std::string& command)
                 json->Write(JsonObject("version"));
             return EXIT_DELIVERED;
         }
+        if (options.command == "choices" && options.choices == "format") {
+            for (const ExportFormatChoice& choice : kExportFormats)
+                std::cout << choice.name << "\t" << choice.description << "\n";
+            std::cout << std::flush;
+            return EXIT_DELIVERED;
+        }
         if (options.command == "choices") {
             const bool packet = options.choices == "packet";
             for (const SettingChoice& choice : packet ? kPacketSizeChoices : kIntervalChoices)
@@ -109,6 +116,8 @@ static int RunCommand(int argc, char** argv, std::string& command)
             return CheckCommand(options, json);
         if (options.command == "export")
             return ExportCommand(options, json);
+        if (options.command == "check-interface")
+            return CheckInterfaceCommand(options, json);
         return SendCommand(options, json);
     } catch (CommandError& error) {
         std::cerr << "tarvin-send: " << error.what() << std::endl;

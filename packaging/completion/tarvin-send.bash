@@ -1,6 +1,6 @@
 # bash completion for tarvin-send                                   -*- shell-script -*-
-# Loaded by bash-completion, whose helpers it uses. The packet sizes and intervals come from
-# tarvin-send itself (--choices), the port names from `tarvin-send list --json`.
+# Loaded by bash-completion, whose helpers it uses. The packet sizes, intervals and export
+# formats come from tarvin-send itself (--choices), the port names from `tarvin-send list --json`.
 
 # The word being completed as the program will get it: without the backslashes that quote
 # the next character (bare, any; after a double quote, only \\, \", \$ and \`).
@@ -73,7 +73,7 @@ _tarvin_send()
     local command= i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-            -o | --output | --port | --packet | --interval | --completion-pause) ((i++)) ;;
+            -o | --output | --port | --input | --packet | --interval | --format | --completion-pause) ((i++)) ;;
             -*) ;;
             *)
                 command=${words[i]}
@@ -83,7 +83,7 @@ _tarvin_send()
     done
 
     case $prev in
-        --packet | --interval)
+        --packet | --interval | --format)
             local choices
             choices=$("$1" --choices "${prev#--}" 2>/dev/null | cut -f1)
             COMPREPLY=($(compgen -W "$choices" -- "$cur"))
@@ -95,8 +95,12 @@ _tarvin_send()
             _tarvin_send_reply_ports
             return
             ;;
+        --input)
+            # The input ports are not listed by tarvin-send; any word goes.
+            return
+            ;;
         -o | --output)
-            _filedir syx
+            _filedir '@(syx|mid)'
             [[ - == "$cur"* ]] && COMPREPLY+=(-)
             return
             ;;
@@ -105,19 +109,20 @@ _tarvin_send()
 
     local options="--json --verbose --help --version"
     case $command in
-        export) options+=" -o --output --packet" ;;
+        export) options+=" -o --output --packet --interval --format" ;;
         send) options+=" --port --packet --interval --send-anyway" ;;
+        check-interface) options+=" --port --input --packet --interval" ;;
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
     elif [[ -z $command ]]; then
-        COMPREPLY=($(compgen -W "list check export send" -- "$cur"))
+        COMPREPLY=($(compgen -W "list check export send check-interface" -- "$cur"))
     elif [[ $command == @(check|export|send) ]]; then
         # Only the firmware file is a word of its own after the command.
         local file=
         for ((i++; i < cword; i++)); do
             case ${words[i]} in
-                -o | --output | --port | --packet | --interval | --completion-pause) ((i++)) ;;
+                -o | --output | --port | --packet | --interval | --format | --completion-pause) ((i++)) ;;
                 -*) ;;
                 *) file=${words[i]} ;;
             esac

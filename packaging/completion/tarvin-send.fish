@@ -1,11 +1,11 @@
-# fish completion for tarvin-send. The packet sizes and intervals come from tarvin-send
-# itself (--choices), the port names from `tarvin-send list --json`.
+# fish completion for tarvin-send. The packet sizes, intervals and export formats come from
+# tarvin-send itself (--choices), the port names from `tarvin-send list --json`.
 
 function __tarvin_send_program
     commandline -opc | head -n 1
 end
 
-# Value, a tab and its words, for --packet or --interval.
+# Value, a tab and its words, for --packet, --interval or --format.
 function __tarvin_send_choices
     set -l program (__tarvin_send_program)
     $program --choices $argv[1] 2>/dev/null
@@ -37,7 +37,7 @@ function __tarvin_send_wants_file
             continue
         end
         switch $word
-            case -o --output --port --packet --interval --completion-pause
+            case -o --output --port --input --packet --interval --format --completion-pause
                 set skip 1
             case '-*'
             case '*'
@@ -47,19 +47,22 @@ function __tarvin_send_wants_file
     test $words_after = 1
 end
 
-set -l commands list check export send
+set -l commands list check export send check-interface
 complete -c tarvin-send -f
 complete -c tarvin-send -n "not __fish_seen_subcommand_from $commands" -a list -d 'MIDI output ports, index and name'
 complete -c tarvin-send -n "not __fish_seen_subcommand_from $commands" -a check -d 'Whether a file can be sent, and what would go out'
 complete -c tarvin-send -n "not __fish_seen_subcommand_from $commands" -a export -d 'Write the messages of a transfer to a file'
 complete -c tarvin-send -n "not __fish_seen_subcommand_from $commands" -a send -d 'Send a firmware file to instruments'
+complete -c tarvin-send -n "not __fish_seen_subcommand_from $commands" -a check-interface -d 'Check a MIDI interface through a cable from its Out to its In'
 complete -c tarvin-send -l json -d 'JSON lines on standard output, for scripts'
 complete -c tarvin-send -l verbose -d 'Show what the MIDI libraries say themselves'
 complete -c tarvin-send -s h -l help -d 'Show the usage'
 complete -c tarvin-send -l version -d 'Show the version'
 complete -c tarvin-send -n "__fish_seen_subcommand_from check export send; and __tarvin_send_wants_file" -k -a '(__fish_complete_suffix .hex)'
-complete -c tarvin-send -n '__fish_seen_subcommand_from export' -s o -l output -r -F -d 'Where the messages go (.syx; - for standard output)'
-complete -c tarvin-send -n '__fish_seen_subcommand_from export send' -l packet -x -a '(__tarvin_send_choices packet)' -d 'Firmware bytes per message'
-complete -c tarvin-send -n '__fish_seen_subcommand_from send' -l interval -x -a '(__tarvin_send_choices interval)' -d 'Milliseconds between messages'
-complete -c tarvin-send -n '__fish_seen_subcommand_from send' -l port -x -a '(__tarvin_send_ports)' -d 'MIDI output port'
+complete -c tarvin-send -n '__fish_seen_subcommand_from export' -s o -l output -r -F -d 'Where the messages go (.syx, .mid; - for standard output)'
+complete -c tarvin-send -n '__fish_seen_subcommand_from export send check-interface' -l packet -x -a '(__tarvin_send_choices packet)' -d 'Firmware bytes per message'
+complete -c tarvin-send -n '__fish_seen_subcommand_from export' -l format -x -a '(__tarvin_send_choices format)' -d 'Form of the file'
+complete -c tarvin-send -n '__fish_seen_subcommand_from export send check-interface' -l interval -x -a '(__tarvin_send_choices interval)' -d 'Milliseconds between messages'
+complete -c tarvin-send -n '__fish_seen_subcommand_from send check-interface' -l port -x -a '(__tarvin_send_ports)' -d 'MIDI output port'
 complete -c tarvin-send -n '__fish_seen_subcommand_from send' -l send-anyway -d 'Send a doubtful file all the same'
+complete -c tarvin-send -n '__fish_seen_subcommand_from check-interface' -l input -x -d "The interface's MIDI input port"

@@ -53,6 +53,8 @@ TEST_F(WindowLanguageTest, GermanDesktopGetsAGermanWindow)
         {ID_OPEN, "Ö&ffnen...\tCtrl+O"},
         {ID_UPDATE_FIRMWARE, "Firmware &aktualisieren\tCtrl+U"},
         {ID_RESCAN_PORTS, "MIDI-Ports neu suchen\tF5"},
+        {ID_CHECK_INTERFACE, "MIDI-&Interface prüfen..."},
+        {ID_EXPORT, "&Exportieren...\tCtrl+E"},
         {ID_PACKET_FIRST, "  64 Bytes  (Viertel)"},
         {ID_INTERVAL_FIRST + 2, "500 ms  (Langsam)"},
         {ID_ABOUT, "Ü&ber"},

@@ -65,6 +65,7 @@ TEST_F(MenusTest, FileMenu)
                          {5000, "&Open...\tCtrl+O", wxITEM_NORMAL, true, false},
                          // Enabled while the loaded file has warnings or doubts to show.
                          {950, "Load &Warnings...", wxITEM_NORMAL, false, false},
+                         {951, "&Export...\tCtrl+E", wxITEM_NORMAL, true, false},
                          separator,
                          {5003, "&Update Firmware\tCtrl+U", wxITEM_NORMAL, true, false},
                          separator,
@@ -75,7 +76,7 @@ TEST_F(MenusTest, FileMenu)
     {
         int id;
         int key;
-    } accelerators[] = {{5000, 'O'}, {5003, 'U'}, {5006, 'Q'}};
+    } accelerators[] = {{5000, 'O'}, {951, 'E'}, {5003, 'U'}, {5006, 'Q'}};
     for (const auto& a : accelerators) {
         SCOPED_TRACE(a.id);
         std::unique_ptr<wxAcceleratorEntry> accel(file->FindItem(a.id)->GetAccel());
@@ -158,6 +159,7 @@ std::vector<MenuRow> DeviceRows(std::vector<MenuRow> ports)
 {
     ports.push_back(separator);
     ports.push_back({600, "Rescan MIDI Ports\tF5", wxITEM_NORMAL, true, false});
+    ports.push_back({601, "Check MIDI &Interface...", wxITEM_NORMAL, true, false});
     return ports;
 }
 
@@ -229,7 +231,7 @@ TEST_F(DeviceMenuTest, PortsBeyondTheNinetyNinthAreNotListed)
     jack_client_close(client);
 
     wxMenu* devices = Frame().DeviceMenu();
-    ASSERT_EQ(devices->GetMenuItemCount(), 99u + 2u); // and the separator and Rescan
+    ASSERT_EQ(devices->GetMenuItemCount(), 99u + 3u); // and the separator, Rescan and Check
     EXPECT_EQ(devices->FindItemByPosition(0)->GetId(), 501);
     EXPECT_EQ(devices->FindItemByPosition(0)->GetItemLabel(), "Many:port 001");
     EXPECT_TRUE(devices->IsChecked(501));

@@ -135,11 +135,12 @@ TEST_F(RescanTest, ChoiceFollowsThePortByNameOrFallsToTheFirst)
          "Found 2 MIDI ports."},
     };
     RescanThrough(steps);
-    // The separator and the Rescan item stay below the ports.
+    // The separator, the Rescan and the Check item stay below the ports.
     const wxMenuItemList& items = Frame().DeviceMenu()->GetMenuItems();
-    ASSERT_EQ(items.size(), 4u);
+    ASSERT_EQ(items.size(), 5u);
     EXPECT_TRUE(items[2]->IsSeparator());
     EXPECT_EQ(items[3]->GetId(), ID_RESCAN_PORTS);
+    EXPECT_EQ(items[4]->GetId(), ID_CHECK_INTERFACE);
     EXPECT_TRUE(boxes.empty());
 
     // An update goes to the port chosen last.

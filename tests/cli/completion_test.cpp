@@ -41,9 +41,12 @@ TEST(CliCompletion, ChoicesAreTheSettingsTheOptionsTake)
         for (int i = 0; i < kChoiceCount; ++i)
             EXPECT_EQ(lines[i].substr(0, lines[i].find('\t')), std::to_string(c.choices[i].value));
     }
+    // The export's forms, by the name --format takes.
+    EXPECT_EQ(ShellOutput(TARVIN_SEND, {"--choices", "format"}, false),
+              (Words{"syx\tSystem Exclusive messages", "mid\tStandard MIDI File"}));
     const CliResult wrong = RunCli({"--choices", "port"});
     EXPECT_EQ(wrong.status, 1);
-    EXPECT_TRUE(Contains(wrong.err, "--choices takes packet or interval")) << wrong.err;
+    EXPECT_TRUE(Contains(wrong.err, "--choices takes packet, interval or format")) << wrong.err;
 }
 
 TEST(CliCompletion, BashOffersCommandsOptionsAndValues)
@@ -55,13 +58,21 @@ TEST(CliCompletion, BashOffersCommandsOptionsAndValues)
         Words words; // as bash splits the line; the last is completed
         Words offered;
     } cases[] = {
-        {"commands", {"tarvin-send", ""}, {"list", "check", "export", "send"}},
+        {"commands", {"tarvin-send", ""}, {"list", "check", "export", "send", "check-interface"}},
+        {"check-interface's options",
+         {"tarvin-send", "check-interface", "--"},
+         {"--json", "--verbose", "--help", "--version", "--port", "--input", "--packet", "--interval"}},
+        {"no file for check-interface", {"tarvin-send", "check-interface", "--input", "x", ""}, {}},
         {"a command's start", {"tarvin-send", "--json", "e"}, {"export"}},
         {"options before a command", {"tarvin-send", "--"}, {"--json", "--verbose", "--help", "--version"}},
         {"send's options",
          {"tarvin-send", "send", "a.hex", "--"},
          {"--json", "--verbose", "--help", "--version", "--port", "--packet", "--interval", "--send-anyway"}},
-        {"export's options", {"tarvin-send", "export", "a.hex", "--o"}, {"--output"}},
+        {"export's options",
+         {"tarvin-send", "export", "a.hex", "--"},
+         {"--json", "--verbose", "--help", "--version", "--output", "--packet", "--interval", "--format"}},
+        {"formats", {"tarvin-send", "export", "a.hex", "--format", ""}, {"syx", "mid"}},
+        {"a file after --format's value", {"tarvin-send", "export", "--format", "mid", "--o"}, {"--output"}},
         {"no option of send's for check", {"tarvin-send", "check", "a.hex", "--p"}, {}},
         {"packet sizes", {"tarvin-send", "send", "a.hex", "--packet", ""}, Values(kPacketSizeChoices)},
         {"intervals", {"tarvin-send", "send", "--port", "x", "--interval", ""}, Values(kIntervalChoices)},
@@ -78,7 +89,7 @@ TEST(CliCompletion, BashOffersHexFilesForTheFirmwareFileOnly)
 {
     const BuildProgramsInPath path;
     TempDir dir;
-    for (const char* name : {"Tarvin.hex", "OLD.HEX", "notes.txt", "Tarvin.syx"})
+    for (const char* name : {"Tarvin.hex", "OLD.HEX", "notes.txt", "Tarvin.syx", "Tarvin.mid"})
         ASSERT_FALSE(dir.Write(name, "").empty());
     ASSERT_EQ(mkdir(dir.File("images").c_str(), 0700), 0);
 
@@ -92,7 +103,9 @@ TEST(CliCompletion, BashOffersHexFilesForTheFirmwareFileOnly)
         {"after send's options", {"tarvin-send", "send", "--port", "x", "T"}, {"Tarvin.hex"}},
         {"nothing once the file is given", {"tarvin-send", "send", "Tarvin.hex", ""}, {}},
         {"no file for list", {"tarvin-send", "list", ""}, {}},
-        {"export's output", {"tarvin-send", "export", "Tarvin.hex", "-o", ""}, {"Tarvin.syx", "images", "-"}},
+        {"export's output",
+         {"tarvin-send", "export", "Tarvin.hex", "-o", ""},
+         {"Tarvin.syx", "Tarvin.mid", "images", "-"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -114,12 +127,14 @@ TEST(CliCompletion, FishOffersCommandsAndValuesWithTheirWords)
     } cases[] = {
         {"tarvin-send ",
          {"check\tWhether a file can be sent, and what would go out",
+          "check-interface\tCheck a MIDI interface through a cable from its Out to its In",
           "export\tWrite the messages of a transfer to a file", "list\tMIDI output ports, index and name",
           "send\tSend a firmware file to instruments"}},
         {"tarvin-send send a.hex --packet ",
          {"64\t64 bytes (Quarter)", "128\t128 bytes (Half)", "256\t256 bytes (Normal)"}},
         {"tarvin-send send a.hex --interval=5", {"--interval=500\t500 ms (Slow)"}},
         {"tarvin-send check a.hex --p", {}},
+        {"tarvin-send export a.hex --format ", {"mid\tStandard MIDI File", "syx\tSystem Exclusive messages"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -144,6 +159,8 @@ TEST(CliCompletion, ZshListsCommandsAndValuesWithTheirWords)
          {"64 +-- 64 bytes \\(Quarter\\)", "128 +-- 128 bytes \\(Half\\)", "256 +-- 256 bytes \\(Normal\\)"}},
         {"tarvin-send send a.hex --",
          {"--port +-- MIDI output port", "--send-anyway +-- send a doubtful file"}},
+        {"tarvin-send export a.hex --format=",
+         {"mid +-- Standard MIDI File", "syx +-- System Exclusive messages"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

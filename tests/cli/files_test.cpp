@@ -346,7 +346,7 @@ TEST_F(CliFiles, UsageErrorsExitWithOne)
         {{"send", file, "--port", "x", "--interval", "200"}, "--interval takes one of 150, 250, 500"},
         {{"send", file, "--port"}, "--port needs a value"},
         {{"check", file, "--quiet"}, "unknown option --quiet"},
-        {{"check", file, "--port", "x"}, "--port is for send only"},
+        {{"check", file, "--port", "x"}, "--port is for send and check-interface only"},
         {{"export", file, "-o", file}, "-o " + file + " is the firmware file itself"},
     };
     for (const auto& c : cases) {

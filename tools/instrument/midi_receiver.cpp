@@ -13,7 +13,8 @@ MidiReceiver::~MidiReceiver()
     Close();
 }
 
-bool MidiReceiver::Open(const std::string& name, std::string* api_name, std::string* error)
+bool MidiReceiver::Open(const std::string& client, const std::string& name, std::string* api_name,
+                        std::string* error)
 {
     RouteMidiLibraryMessages();
     std::vector<RtMidi::Api> apis;
@@ -26,7 +27,7 @@ bool MidiReceiver::Open(const std::string& name, std::string* api_name, std::str
         // that matters comes back in its exception.
         LibraryStderrCapture capture;
         try {
-            auto in = std::make_unique<RtMidiIn>(api, name);
+            auto in = std::make_unique<RtMidiIn>(api, client);
             in->setCallback(&MidiReceiver::OnMessage, this);
             // SysEx is the whole point; clock and active sensing are line noise here.
             in->ignoreTypes(false, true, true);

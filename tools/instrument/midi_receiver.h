@@ -27,7 +27,12 @@ public:
     // Opens an input port called `name`, under a client of the same name, on the first
     // compiled back end that can. On failure returns false and says why in `error`.
     // Does not throw.
-    bool Open(const std::string& name, std::string* api_name, std::string* error);
+    bool Open(const std::string& name, std::string* api_name, std::string* error)
+    {
+        return Open(name, name, api_name, error);
+    }
+    // The same under a client named `client`.
+    bool Open(const std::string& client, const std::string& name, std::string* api_name, std::string* error);
 
     // Waits for the next message until `deadline`; false if none came. Does not throw.
     bool Pop(ReceivedMessage* out, std::chrono::steady_clock::time_point deadline);
