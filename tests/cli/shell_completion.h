@@ -101,6 +101,8 @@ inline std::vector<std::string> FishCompletions(const std::string& line)
 // the completion's folder in its fpath, is given `line`, a Tab and `keys` (by default
 // Ctrl+E Ctrl+U, which leave the line empty). The screen's text, its control sequences left
 // out. `words` there prints its arguments, each with its control characters shown as ^X.
+// zsh leaves a listing out while keys wait to be read, so `keys` go only once the Tab's
+// completion has said it is done (Ctrl+T: the completion, then a mark).
 inline std::string ZshScreen(const std::string& line, const std::string& keys = "\x05\x15")
 {
     static const char driver[] = R"(zmodload zsh/zpty || exit 99
@@ -109,10 +111,15 @@ zpty z zsh -f -i
 zpty -w z "PROMPT='>'; fpath=(${(q)1} \$fpath); autoload -Uz compinit; compinit -u -d ${(q)4}"
 zpty -w z 'words() { print -r WORDS-BEGIN; print -rl -- ${(V)@} }; print -r TEST-READY'
 zpty -r z out '*TEST-READY*TEST-READY*'
-zpty -w -n z "$2"$'\t'"$3"
+zpty -w z 'tab() { zle complete-word; zle -R; zle -I; print -r -- "TAB""-DONE" }; zle -N tab; bindkey "^T" tab; print -r TEST-READY'
+zpty -r z out '*TEST-READY*TEST-READY*'
+zpty -w -n z "$2"$'\x14'
+zpty -r z listed '*TAB-DONE*'
+zpty -w -n z "$3"
 zpty -w z 'print -r TEST-END'
 zpty -r z out '*TEST-END*TEST-END*'
 zpty -d z
+out=$listed$out
 out=${out//$'\e'\[[0-9;?]#[a-zA-Z]/}
 print -r -- "${out//$'\r'/}")";
     // compinit reads every completion function there is, unless a run before left it a digest.
