@@ -105,7 +105,7 @@ found=$(XDG_DATA_DIRS="$share:/usr/share" bash -c 'source /usr/share/bash-comple
 found=$(HOME="$shell_home" XDG_CONFIG_HOME="$shell_home/config" XDG_DATA_HOME="$shell_home/data" \
   XDG_DATA_DIRS="$share:/usr/share" PATH="$tree/usr/bin:$PATH" fish -c 'complete -C "tarvin-send "' 2>&1 |
   cut -f1 | sort | xargs)
-[ "$found" = "check export list send" ] || fail "fish does not find the completion: $found"
+[ "$found" = "check check-interface export list send" ] || fail "fish does not find the completion: $found"
 pass "completions: bash-completion and fish find them, zsh looks where they are"
 
 desktop="$tree/usr/share/applications/tarvin-updater.desktop"
