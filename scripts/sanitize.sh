@@ -10,6 +10,7 @@
 # every report goes to a file in build-asan/sanitizer-reports/, and any file there fails the run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/scripts/sanitizer-runs.sh"
 "$root/scripts/install-deps.sh" --test
 
 started=$SECONDS
@@ -36,26 +37,9 @@ sanitizer_env() {  # $1: folder for the reports
 # First, proof that these settings catch each kind of fault: a run that hid reports
 # would pass for the wrong reason.
 canary="$build/sanitizer-canary"
-canary_reports="$build/sanitizer-canary-reports"
 "${CXX:-g++}" -std=c++17 -g -O1 -fsanitize=address,undefined -fno-sanitize-recover=all \
   -fno-omit-frame-pointer "$supp/canary.cpp" -o "$canary"
-for fault in heap overflow leak none; do
-  rm -rf "$canary_reports" && mkdir -p "$canary_reports"
-  status=0
-  (sanitizer_env "$canary_reports" && "$canary" "$fault" >/dev/null 2>&1) || status=$?
-  reported=$(find "$canary_reports" -type f | wc -l)
-  if [ "$fault" = none ]; then
-    ok=$([ "$status" -eq 0 ] && [ "$reported" -eq 0 ] && echo yes || echo no)
-  else
-    ok=$([ "$status" -ne 0 ] && [ "$reported" -ne 0 ] && echo yes || echo no)
-  fi
-  if [ "$ok" != yes ]; then
-    echo "sanitize.sh: the canary's '$fault' gave status $status and $reported report file(s);" \
-         "sanitizer reports would not be noticed" >&2
-    exit 1
-  fi
-done
-rm -rf "$canary_reports"
+prove_canary "$canary" "sanitizer reports" heap overflow leak none
 
 reports="$build/sanitizer-reports"
 rm -rf "$reports"
@@ -70,15 +54,6 @@ status=0
   ctest --output-on-failure -j"$(nproc)" "$@"
 ) || status=$?
 
-found=$(find "$reports" -type f | sort)
-if [ -n "$found" ]; then
-  echo
-  echo "sanitize.sh: sanitizer reports (each one fails the run):"
-  for report in $found; do
-    echo "===== $(basename "$report")"
-    cat "$report"
-  done
-  status=1
-fi
+show_reports "$reports" "sanitizer reports" || status=1
 echo "sanitize.sh: $((SECONDS - started)) s, $([ "$status" -eq 0 ] && echo passed || echo FAILED)"
 exit "$status"

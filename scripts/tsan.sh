@@ -12,6 +12,7 @@
 # suppressions: TSAN_OPTIONS=suppressions=tests/sanitizers/tsan.supp.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/scripts/sanitizer-runs.sh"
 "$root/scripts/install-deps.sh" --test
 
 started=$SECONDS
@@ -32,25 +33,8 @@ sanitizer_env() {  # $1: folder for the reports
 # First, proof that these settings catch a race: a run that hid reports would pass for
 # the wrong reason.
 canary="$build/sanitizer-canary"
-canary_reports="$build/sanitizer-canary-reports"
 "${CXX:-g++}" -std=c++17 -g -O2 -fsanitize=thread -fno-omit-frame-pointer "$supp/canary.cpp" -o "$canary"
-for fault in race none; do
-  rm -rf "$canary_reports" && mkdir -p "$canary_reports"
-  status=0
-  (sanitizer_env "$canary_reports" && "$canary" "$fault" >/dev/null 2>&1) || status=$?
-  reported=$(find "$canary_reports" -type f | wc -l)
-  if [ "$fault" = none ]; then
-    ok=$([ "$status" -eq 0 ] && [ "$reported" -eq 0 ] && echo yes || echo no)
-  else
-    ok=$([ "$status" -ne 0 ] && [ "$reported" -ne 0 ] && echo yes || echo no)
-  fi
-  if [ "$ok" != yes ]; then
-    echo "tsan.sh: the canary's '$fault' gave status $status and $reported report file(s);" \
-         "races would not be noticed" >&2
-    exit 1
-  fi
-done
-rm -rf "$canary_reports"
+prove_canary "$canary" races race none
 
 reports="$build/sanitizer-reports"
 rm -rf "$reports"
@@ -69,15 +53,6 @@ status=0
   exit "$failed"
 ) || status=$?
 
-found=$(find "$reports" -type f | sort)
-if [ -n "$found" ]; then
-  echo
-  echo "tsan.sh: ThreadSanitizer reports (each one fails the run):"
-  for report in $found; do
-    echo "===== $(basename "$report")"
-    cat "$report"
-  done
-  status=1
-fi
+show_reports "$reports" "ThreadSanitizer reports" || status=1
 echo "tsan.sh: $((SECONDS - started)) s, $([ "$status" -eq 0 ] && echo passed || echo FAILED)"
 exit "$status"
