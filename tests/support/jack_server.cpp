@@ -63,12 +63,31 @@ static void RestoreEnv(const char* name, const std::optional<std::string>& value
         unsetenv(name);
 }
 
+// Every JACK client opens libjack's metadata database, a Berkeley DB environment whose
+// region files (__db.*) lie in /dev/shm/jack_db-UID. A client or server killed while it
+// held one of their mutexes leaves it held for good, and every later jack_client_open in
+// this /dev/shm blocks on it. Nothing here uses metadata and the /dev/shm is this
+// program's own, so each server starts on fresh regions; running processes keep theirs.
+static void ForgetMetadataRegions()
+{
+    std::error_code ignored;
+    for (const auto& folder : std::filesystem::directory_iterator("/dev/shm", ignored)) {
+        if (folder.path().filename().string().rfind("jack_db-", 0) != 0)
+            continue;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path(), ignored)) {
+            if (entry.path().filename().string().rfind("__db.", 0) == 0)
+                std::filesystem::remove(entry.path(), ignored);
+        }
+    }
+}
+
 // libjack's registry of running servers has room for eight (here, in the test's own
 // /dev/shm). A server that dies without unregistering keeps its slot until a server of the
 // same name starts again, and a test program run as a whole runs all its tests in one
 // namespace; starting one under the name and stopping it cleanly frees the slot.
 static void ReclaimServerName(const std::string& name)
 {
+    ForgetMetadataRegions();
     ChildProcess jackd;
     if (!jackd.Start("jackd", {"-n", name, "-r", "-d", "dummy"}))
         return;
@@ -119,6 +138,7 @@ testing::AssertionResult JackServer::Start(const std::vector<std::string>& drive
         args.push_back("-S");
     args.insert(args.end(), {"-d", "dummy"});
     args.insert(args.end(), driver_args.begin(), driver_args.end());
+    ForgetMetadataRegions();
     if (auto started = process_.Start("jackd", args); !started)
         return started;
 
