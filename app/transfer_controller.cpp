@@ -2,9 +2,9 @@
 
 #include "app/ids.h"
 #include "firmware/load_doubts.h"
-#include "transfer/midi_names.h"
-#include "transfer/midi_output.h"
-#include "transfer/translation.h"
+#include "ports/midi_names.h"
+#include "midi/midi_output.h"
+#include "text/translation.h"
 
 #include <algorithm>
 #include <chrono>

@@ -7,13 +7,13 @@
 #include "cli/options.h"
 #include "platform/stop_request.h"
 #include "transfer/interface_check.h"
-#include "transfer/midi_input.h"
-#include "transfer/midi_names.h"
-#include "transfer/midi_output.h"
+#include "midi/midi_input.h"
+#include "ports/midi_names.h"
+#include "midi/midi_output.h"
 #include "transfer/pacing.h"
-#include "transfer/port_match.h"
-#include "transfer/terminal_text.h"
-#include "transfer/translation.h"
+#include "ports/port_match.h"
+#include "text/terminal_text.h"
+#include "text/translation.h"
 
 static std::string Listed(const std::vector<std::string>& names)
 {

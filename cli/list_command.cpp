@@ -6,8 +6,8 @@
 #include "cli/exit_status.h"
 #include "cli/json_lines.h"
 #include "cli/midi_ports.h"
-#include "transfer/midi_output.h"
-#include "transfer/terminal_text.h"
+#include "midi/midi_output.h"
+#include "text/terminal_text.h"
 
 int ListCommand(const Options&, JsonLines* json)
 {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "cli/exit_status.h"
-#include "transfer/bounded_work.h"
-#include "transfer/midi_output.h"
-#include "transfer/translation.h"
+#include "midi/bounded_work.h"
+#include "midi/midi_output.h"
+#include "text/translation.h"
 
 // A fresh output on the MIDI service. Throws CommandError (EXIT_PORT) when there is none.
 std::unique_ptr<MidiOutput> MakeOutput(OutputUse use = OutputUse::send);

@@ -14,14 +14,14 @@
 #include "platform/stop_request.h"
 #include "platform/terminal.h"
 #include "transfer/delivery.h"
-#include "transfer/midi_names.h"
-#include "transfer/midi_output.h"
+#include "ports/midi_names.h"
+#include "midi/midi_output.h"
 #include "transfer/pacing.h"
-#include "transfer/port_label.h"
-#include "transfer/port_match.h"
+#include "ports/port_label.h"
+#include "ports/port_match.h"
 #include "transfer/progress.h"
-#include "transfer/terminal_text.h"
-#include "transfer/translation.h"
+#include "text/terminal_text.h"
+#include "text/translation.h"
 
 static std::string Quoted(const std::vector<std::string>& names, const std::vector<int>& which)
 {
