@@ -65,7 +65,7 @@ int CheckInterfaceCommand(const Options& options, JsonLines* json)
         std::unique_ptr<MidiInput> input;
         std::vector<std::string> inputs;
     };
-    Ports ports = WhenServiceAnswers<Ports>([] {
+    Ports ports = Answered(WhenServiceAnswers<Ports>([] {
         Ports found;
         found.output = MakeOutput();
         found.outputs = ListOutputPorts(found.output.get());
@@ -77,7 +77,7 @@ int CheckInterfaceCommand(const Options& options, JsonLines* json)
                                                                     {TerminalText(error.what())}));
         }
         return found;
-    });
+    }));
     const int out = ChoosePort(ports.outputs, options.ports[0], ports.output->Numbering(),
                                N_("no single MIDI output port matches \"%s\"; the output ports are: %s"));
     const std::string& output_name = ports.outputs[size_t(out)];
