@@ -3,7 +3,7 @@
 #include "app/command_line.h"
 #include "platform/files.h"
 #include "product_version.h"
-#include "transfer/translation.h"
+#include "text/translation.h"
 
 #include <iostream>
 #include <mutex>

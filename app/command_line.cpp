@@ -1,7 +1,7 @@
 #include "app/command_line.h"
 #include "app/toolkit_paths.h"
 #include "product_version.h"
-#include "transfer/translation.h"
+#include "text/translation.h"
 
 #include <iostream>
 

@@ -1,9 +1,9 @@
 #include "app/device_menu.h"
 
 #include "app/ids.h"
-#include "transfer/display_name.h"
-#include "transfer/port_choice.h"
-#include "transfer/port_label.h"
+#include "text/display_name.h"
+#include "ports/port_choice.h"
+#include "ports/port_label.h"
 
 #include <iostream>
 

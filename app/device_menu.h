@@ -5,7 +5,7 @@
 
 #include <wx/string.h>
 
-#include "transfer/port_match.h"
+#include "ports/port_match.h"
 
 class wxMenu;
 class wxStaticText;

@@ -1,12 +1,12 @@
 #include "app/interface_check_dialog.h"
 
 #include "app/accessible.h"
-#include "transfer/display_name.h"
-#include "transfer/midi_input.h"
-#include "transfer/midi_names.h"
-#include "transfer/midi_output.h"
+#include "text/display_name.h"
+#include "midi/midi_input.h"
+#include "ports/midi_names.h"
+#include "midi/midi_output.h"
 #include "transfer/pacing.h"
-#include "transfer/translation.h"
+#include "text/translation.h"
 
 #include <wx/utils.h>
 

@@ -6,7 +6,7 @@
 #include "firmware/hex_loader.h"
 #include "firmware/load_doubts.h"
 #include "firmware/load_status.h"
-#include "transfer/display_name.h"
+#include "text/display_name.h"
 
 #include <algorithm>
 

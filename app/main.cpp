@@ -1,7 +1,7 @@
 #include "app/TarvinLoader.h"
 #include "app/command_line.h"
 #include "platform/standard_streams.h"
-#include "transfer/bounded_work.h"
+#include "midi/bounded_work.h"
 
 #ifdef __WXMSW__
 wxIMPLEMENT_APP(TarvinLoader);

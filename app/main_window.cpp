@@ -4,7 +4,7 @@
 #include "firmware/Firmware.h"
 #include "firmware/hex_loader.h"
 #include "transfer/settings_choices.h"
-#include "transfer/translation.h"
+#include "text/translation.h"
 
 #include "app/accessible.h"
 #include "app/file_drop.h"

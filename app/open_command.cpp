@@ -3,7 +3,7 @@
 #include "firmware/Firmware.h"
 #include "firmware/hex_loader.h"
 #include "firmware/load_status.h"
-#include "transfer/display_name.h"
+#include "text/display_name.h"
 
 #include <iostream>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "product_version.h"
-#include "transfer/translation.h"
+#include "text/translation.h"
 
 // What the About box says about the product.
 constexpr const char* PRODUCT_VERSION = TARVIN_VERSION;

@@ -2,10 +2,10 @@
 
 #include "app/ids.h"
 #include "firmware/Firmware.h"
-#include "transfer/display_name.h"
-#include "transfer/midi_output.h"
+#include "text/display_name.h"
+#include "midi/midi_output.h"
 #include "transfer/pacing.h"
-#include "transfer/port_label.h"
+#include "ports/port_label.h"
 #include "transfer/settings_choices.h"
 #include "transfer/packet.h"
 #include "transfer/transfer.h"

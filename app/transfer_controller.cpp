@@ -2,9 +2,10 @@
 
 #include "app/ids.h"
 #include "firmware/load_doubts.h"
-#include "transfer/midi_names.h"
-#include "transfer/midi_output.h"
-#include "transfer/translation.h"
+#include "ports/midi_names.h"
+#include "midi/midi_output.h"
+#include "midi/service_answers.h"
+#include "text/translation.h"
 
 #include <algorithm>
 #include <chrono>
@@ -135,14 +136,12 @@ std::optional<PortListing> TransferController::Rescan()
     // The output goes with the listing: one that never returns keeps it, and the next
     // rescan makes another.
     auto output = std::make_shared<std::unique_ptr<MidiOutput>>(std::move(midi_));
-    BoundedWork<Listing> rescan([output] { return ListPortsThrough(std::move(*output)); });
-    if (!rescan.WaitUntil(std::chrono::steady_clock::now() + kServiceAnswerBound)) {
-        rescan.Abandon();
+    std::optional<Listing> listed =
+        WhenServiceAnswers<Listing>([output] { return ListPortsThrough(std::move(*output)); });
+    if (!listed)
         return std::nullopt;
-    }
-    Listing listed = rescan.Take();
-    midi_ = std::move(listed.midi);
-    return listed.ports;
+    midi_ = std::move(listed->midi);
+    return listed->ports;
 }
 
 void TransferController::UseOutput(std::unique_ptr<MidiOutput> output)
@@ -169,7 +168,7 @@ bool TransferController::Start(int port_index, const std::string& port_name, std
     // stopped. The output goes with the open: one that never returns keeps it, and the next
     // rescan makes another.
     auto output = std::make_shared<std::unique_ptr<MidiOutput>>(std::move(midi_));
-    BoundedWork<std::optional<std::string>> open(
+    const std::optional<std::optional<std::string>> opened = WhenServiceAnswers<std::optional<std::string>>(
         [output, port_index, port_name]() -> std::optional<std::string> {
             try {
                 (*output)->Open(port_index, port_name, kMidiPortName);
@@ -178,13 +177,12 @@ bool TransferController::Start(int port_index, const std::string& port_name, std
             }
             return std::nullopt;
         });
-    if (!open.WaitUntil(std::chrono::steady_clock::now() + kServiceAnswerBound)) {
-        open.Abandon();
+    if (!opened) {
         error = Tr(kServiceNotRespondingText);
         return false;
     }
     midi_ = std::move(*output);
-    if (const std::optional<std::string> failure = open.Take()) {
+    if (const std::optional<std::string>& failure = *opened) {
         error = *failure;
         return false;
     }

@@ -10,8 +10,8 @@
 
 #include "firmware/Firmware.h"
 #include "firmware/hex_loader.h"
-#include "transfer/bounded_work.h"
-#include "transfer/port_match.h"
+#include "midi/bounded_work.h"
+#include "ports/port_match.h"
 #include "transfer/delivery.h"
 #include "transfer/transfer.h"
 

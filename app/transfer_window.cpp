@@ -5,9 +5,9 @@
 #include "firmware/Firmware.h"
 #include "firmware/load_status.h"
 #include "transfer/delivery.h"
-#include "transfer/display_name.h"
-#include "transfer/midi_names.h"
-#include "transfer/midi_output.h"
+#include "text/display_name.h"
+#include "ports/midi_names.h"
+#include "midi/midi_output.h"
 #include "transfer/progress.h"
 
 namespace {

@@ -27,8 +27,8 @@
 #include "tests/support/instrument_process.h"
 #include "tests/support/jack_server.h"
 #include "tests/support/xvfb_server.h"
-#include "transfer/midi_names.h"
-#include "transfer/midi_output.h"
+#include "ports/midi_names.h"
+#include "midi/midi_output.h"
 #include "transfer/packet.h"
 #include "transfer/transfer.h"
 

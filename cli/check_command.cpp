@@ -10,9 +10,9 @@
 #include "firmware/Firmware.h"
 #include "transfer/pacing.h"
 #include "transfer/settings_choices.h"
-#include "transfer/terminal_text.h"
+#include "text/terminal_text.h"
 #include "transfer/transfer.h"
-#include "transfer/translation.h"
+#include "text/translation.h"
 
 static std::string Hex(unsigned value, int digits)
 {

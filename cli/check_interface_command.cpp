@@ -7,13 +7,13 @@
 #include "cli/options.h"
 #include "platform/stop_request.h"
 #include "transfer/interface_check.h"
-#include "transfer/midi_input.h"
-#include "transfer/midi_names.h"
-#include "transfer/midi_output.h"
+#include "midi/midi_input.h"
+#include "ports/midi_names.h"
+#include "midi/midi_output.h"
 #include "transfer/pacing.h"
-#include "transfer/port_match.h"
-#include "transfer/terminal_text.h"
-#include "transfer/translation.h"
+#include "ports/port_match.h"
+#include "text/terminal_text.h"
+#include "text/translation.h"
 
 static std::string Listed(const std::vector<std::string>& names)
 {
@@ -65,7 +65,7 @@ int CheckInterfaceCommand(const Options& options, JsonLines* json)
         std::unique_ptr<MidiInput> input;
         std::vector<std::string> inputs;
     };
-    Ports ports = WhenServiceAnswers<Ports>([] {
+    Ports ports = Answered(WhenServiceAnswers<Ports>([] {
         Ports found;
         found.output = MakeOutput();
         found.outputs = ListOutputPorts(found.output.get());
@@ -77,7 +77,7 @@ int CheckInterfaceCommand(const Options& options, JsonLines* json)
                                                                     {TerminalText(error.what())}));
         }
         return found;
-    });
+    }));
     const int out = ChoosePort(ports.outputs, options.ports[0], ports.output->Numbering(),
                                N_("no single MIDI output port matches \"%s\"; the output ports are: %s"));
     const std::string& output_name = ports.outputs[size_t(out)];

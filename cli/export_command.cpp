@@ -10,9 +10,9 @@
 #include "transfer/export_format.h"
 #include "transfer/pacing.h"
 #include "transfer/settings_choices.h"
-#include "transfer/terminal_text.h"
+#include "text/terminal_text.h"
 #include "transfer/transfer.h"
-#include "transfer/translation.h"
+#include "text/translation.h"
 
 // Throws CommandError (EXIT_SENDING) when OUT is not replaced: anything but a regular
 // file stays as it was, since replacing a device node, a FIFO or a link to either with a

@@ -5,8 +5,8 @@
 #include "cli/exit_status.h"
 #include "firmware/load_doubts.h"
 #include "firmware/load_status.h"
-#include "transfer/terminal_text.h"
-#include "transfer/translation.h"
+#include "text/terminal_text.h"
+#include "text/translation.h"
 
 LoadResult LoadImage(const std::string& path)
 {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "product_version.h"
-#include "transfer/utf8.h"
+#include "text/utf8.h"
 
 std::string JsonString(const std::string& bytes)
 {

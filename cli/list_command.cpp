@@ -6,8 +6,8 @@
 #include "cli/exit_status.h"
 #include "cli/json_lines.h"
 #include "cli/midi_ports.h"
-#include "transfer/midi_output.h"
-#include "transfer/terminal_text.h"
+#include "midi/midi_output.h"
+#include "text/terminal_text.h"
 
 int ListCommand(const Options&, JsonLines* json)
 {
@@ -18,14 +18,14 @@ int ListCommand(const Options&, JsonLines* json)
         // Found out before any line: the libraries may have their say meanwhile.
         std::string why;
     };
-    Listed listed = WhenServiceAnswers<Listed>([] {
+    Listed listed = Answered(WhenServiceAnswers<Listed>([] {
         Listed found;
         found.output = MakeOutput(OutputUse::list_only);
         found.names = ListOutputPorts(found.output.get());
         if (found.names.empty())
             found.why = NoPortText(*found.output);
         return found;
-    });
+    }));
     const std::unique_ptr<MidiOutput>& output = listed.output;
     const std::vector<std::string>& names = listed.names;
     const std::string& why = listed.why;

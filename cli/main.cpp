@@ -1,7 +1,7 @@
 #include "cli/run.h"
 #include "platform/arguments.h"
 #include "platform/standard_streams.h"
-#include "transfer/bounded_work.h"
+#include "midi/bounded_work.h"
 
 int main(int argc, char** argv)
 {

@@ -1,11 +1,11 @@
 #include "cli/midi_ports.h"
 
 #include "cli/exit_status.h"
-#include "transfer/fold_case.h"
-#include "transfer/midi_names.h"
-#include "transfer/midi_output.h"
-#include "transfer/terminal_text.h"
-#include "transfer/translation.h"
+#include "text/fold_case.h"
+#include "ports/midi_names.h"
+#include "midi/midi_output.h"
+#include "text/terminal_text.h"
+#include "text/translation.h"
 
 std::unique_ptr<MidiOutput> MakeOutput(OutputUse use)
 {

@@ -3,13 +3,14 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/exit_status.h"
-#include "transfer/bounded_work.h"
-#include "transfer/midi_output.h"
-#include "transfer/translation.h"
+#include "midi/midi_output.h"
+#include "midi/service_answers.h"
+#include "text/translation.h"
 
 // A fresh output on the MIDI service. Throws CommandError (EXIT_PORT) when there is none.
 std::unique_ptr<MidiOutput> MakeOutput(OutputUse use = OutputUse::send);
@@ -23,19 +24,14 @@ std::vector<std::string> ListOutputPorts(MidiOutput* output = nullptr);
 std::string NoPortText(MidiOutput& output);
 
 
-// What `work` (making outputs, listing ports) returns, once the MIDI service answered it
-// within kServiceAnswerBound. Throws CommandError (EXIT_NOT_RESPONDING) when it did not: the
-// work is then left to itself, and the program ends through MainExitStatus. Throws what
-// `work` throws.
+// What the MIDI service answered (WhenServiceAnswers). Throws CommandError
+// (EXIT_NOT_RESPONDING) when it did not answer in time.
 template <typename Result>
-Result WhenServiceAnswers(std::function<Result()> work)
+Result Answered(std::optional<Result> answer)
 {
-    BoundedWork<Result> call(std::move(work));
-    if (!call.WaitUntil(std::chrono::steady_clock::now() + kServiceAnswerBound)) {
-        call.Abandon();
+    if (!answer)
         throw CommandError(EXIT_NOT_RESPONDING, Tr(kServiceNotRespondingText));
-    }
-    return call.Take();
+    return std::move(*answer);
 }
 
 // The status of a failure of the MIDI service or one of its ports, as a TransferError says it.

@@ -2,7 +2,7 @@
 
 #include "cli/exit_status.h"
 #include "transfer/export_format.h"
-#include "transfer/translation.h"
+#include "text/translation.h"
 
 const char kUsageText[] =
     "Usage: tarvin-send COMMAND ...\n"

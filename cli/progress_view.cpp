@@ -5,7 +5,7 @@
 #include "platform/terminal.h"
 #include "transfer/pacing.h"
 #include "transfer/progress.h"
-#include "transfer/translation.h"
+#include "text/translation.h"
 
 ProgressView::ProgressView(FILE* out, bool terminal, int interval_ms,
                            std::chrono::milliseconds completion_pause)

@@ -9,10 +9,10 @@
 #include "product_version.h"
 #include "platform/files.h"
 #include "platform/languages.h"
-#include "transfer/catalogue.h"
+#include "text/catalogue.h"
 #include "transfer/export_format.h"
-#include "transfer/library_messages.h"
-#include "transfer/translation.h"
+#include "midi/library_messages.h"
+#include "text/translation.h"
 
 namespace {
 

@@ -14,14 +14,14 @@
 #include "platform/stop_request.h"
 #include "platform/terminal.h"
 #include "transfer/delivery.h"
-#include "transfer/midi_names.h"
-#include "transfer/midi_output.h"
+#include "ports/midi_names.h"
+#include "midi/midi_output.h"
 #include "transfer/pacing.h"
-#include "transfer/port_label.h"
-#include "transfer/port_match.h"
+#include "ports/port_label.h"
+#include "ports/port_match.h"
 #include "transfer/progress.h"
-#include "transfer/terminal_text.h"
-#include "transfer/translation.h"
+#include "text/terminal_text.h"
+#include "text/translation.h"
 
 static std::string Quoted(const std::vector<std::string>& names, const std::vector<int>& which)
 {
@@ -221,14 +221,14 @@ int SendCommand(const Options& options, JsonLines* json)
         std::vector<std::string> names;
         std::string no_service; // why, when no MIDI service runs
     };
-    Listed listed = WhenServiceAnswers<Listed>([] {
+    Listed listed = Answered(WhenServiceAnswers<Listed>([] {
         Listed found;
         found.output = MakeOutput();
         found.names = ListOutputPorts(found.output.get());
         if (found.names.empty() && !found.output->ServiceFound())
             found.no_service = NoPortText(*found.output);
         return found;
-    });
+    }));
     if (!listed.no_service.empty())
         throw CommandError(EXIT_PORT, listed.no_service);
     std::vector<std::unique_ptr<MidiOutput>> outputs;
@@ -238,7 +238,8 @@ int SendCommand(const Options& options, JsonLines* json)
     // Every port opens before anything is sent to any of them.
     for (size_t i = 0; i < chosen.size(); ++i) {
         if (i > 0)
-            outputs.push_back(WhenServiceAnswers<std::unique_ptr<MidiOutput>>([] { return MakeOutput(); }));
+            outputs.push_back(
+                Answered(WhenServiceAnswers<std::unique_ptr<MidiOutput>>([] { return MakeOutput(); })));
         const std::string& name = names[size_t(chosen[i])];
         // A JACK server that stops just now keeps the open waiting for as long as it stays
         // stopped: the output goes with the open, and is left to it when it never returns.
@@ -248,7 +249,7 @@ int SendCommand(const Options& options, JsonLines* json)
             std::optional<TransferError> error;
         };
         auto owned = std::make_shared<std::unique_ptr<MidiOutput>>(std::move(outputs[i]));
-        Opened opened = WhenServiceAnswers<Opened>([owned, index = chosen[i], name] {
+        Opened opened = Answered(WhenServiceAnswers<Opened>([owned, index = chosen[i], name] {
             Opened result;
             try {
                 (*owned)->Open(index, name, kMidiPortName);
@@ -257,7 +258,7 @@ int SendCommand(const Options& options, JsonLines* json)
             }
             result.output = std::move(*owned);
             return result;
-        });
+        }));
         outputs[i] = std::move(opened.output);
         if (const std::optional<TransferError>& error = opened.error)
             throw CommandError(PortFailureStatus(*error),

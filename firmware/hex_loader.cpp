@@ -1,5 +1,5 @@
 #include "firmware/hex_loader.h"
-#include "transfer/translation.h"
+#include "text/translation.h"
 
 #include "firmware/device_signature.h"
 #include "firmware/hex_record.h"

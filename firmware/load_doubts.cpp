@@ -1,5 +1,5 @@
 #include "firmware/load_doubts.h"
-#include "transfer/translation.h"
+#include "text/translation.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
 #include "firmware/load_status.h"
-#include "transfer/translation.h"
+#include "text/translation.h"
 
 #include "firmware/Firmware.h"
 #include "firmware/load_result.h"

@@ -4,7 +4,7 @@
 #include "firmware/image_builder.h"
 #include "firmware/load_report.h"
 #include "firmware/text_check.h"
-#include "transfer/translation.h"
+#include "text/translation.h"
 
 #include <cstring>
 

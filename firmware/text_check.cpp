@@ -1,5 +1,5 @@
 #include "firmware/text_check.h"
-#include "transfer/translation.h"
+#include "text/translation.h"
 
 #include <cstdint>
 #include <cstring>

@@ -314,7 +314,7 @@ def check_workflow(root):
     need("RtMidi is not the one built from source", "TARVIN_RTMIDI_SOURCE=\"$DEPS/rtmidi\"" in runs)
     need("no otool -L check of what the programs link", "otool -L" in runs)
     need("no disk image (cpack -G DragNDrop)", "cpack -G DragNDrop" in runs)
-    need("the core's tests do not run", "engine_tests" in runs)
+    need("the core's tests do not run", "transfer_tests" in runs)
     brew = [line for line in runs.splitlines() if "brew install" in line]
     need("the JSON library the tests need is not installed", any("nlohmann-json" in line for line in brew))
     for line in brew:

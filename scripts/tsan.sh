@@ -20,7 +20,7 @@ build="$root/build-tsan"
 supp="$root/tests/sanitizers"
 (cd "$root" && cmake --preset thread >/dev/null)
 cmake --build "$build" -j"$(nproc)" --target tarvin-send tarvin-instrument tarvin-updater translations \
-  engine_tests platform_tests cli_jack_tests instrument_jack_tests app_transfer_tests
+  platform_tests text_tests transfer_tests ports_tests midi_tests cli_jack_tests instrument_jack_tests app_transfer_tests
 
 # Every report goes on (a run shows all its races, not the first), each to a file named
 # after the program; the process then exits with 66. The history kept for the earlier
@@ -45,7 +45,7 @@ status=0
   # One test at a time: the transfers over JACK are paced in real time, and instrumented
   # tests side by side on a small machine starve JACK's threads until it drops messages.
   failed=0
-  for tests in engine platform "cli -L jack" "instrument -L jack" app; do
+  for tests in platform text transfer ports midi "cli -L jack" "instrument -L jack" app; do
     read -r folder selection <<<"$tests"
     # shellcheck disable=SC2086  # the selection is two words
     ctest --test-dir "$build/tests/$folder" --output-on-failure -j1 $selection "$@" || failed=1

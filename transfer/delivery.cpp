@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "transfer/transfer_output.h"
-#include "transfer/translation.h"
+#include "text/translation.h"
 
 static DeliveryVerdict Failed(const std::string& error)
 {

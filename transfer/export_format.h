@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "transfer/translation.h"
+#include "text/translation.h"
 
 struct Firmware;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "transfer/translation.h"
+#include "text/translation.h"
 
 // The interface check: with one cable from a MIDI interface's Out to its own In, test
 // messages shaped as an update's go out at each setting and come back as the interface

@@ -1,5 +1,5 @@
 #include "transfer/pacing.h"
-#include "transfer/translation.h"
+#include "text/translation.h"
 
 #include "transfer/packet.h"
 #include "transfer/settings_choices.h"

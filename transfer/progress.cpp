@@ -1,5 +1,5 @@
 #include "transfer/progress.h"
-#include "transfer/translation.h"
+#include "text/translation.h"
 
 #include "transfer/pacing.h"
 

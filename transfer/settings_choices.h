@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "transfer/translation.h"
+#include "text/translation.h"
 
 // The transfer settings a user may choose, with the words each is offered in: the window's
 // Timing menu, tarvin-send's options and the notes that name another choice all read them

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transfer/translation.h"
+#include "text/translation.h"
 #include <stdexcept>
 #include <string>
 

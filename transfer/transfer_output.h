@@ -1,7 +1,7 @@
 #pragma once
 
 #include <string>
-#include "transfer/translation.h"
+#include "text/translation.h"
 #include <vector>
 
 #include "transfer/transfer_error.h"

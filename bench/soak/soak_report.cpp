@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "transfer/midi_names.h"
+#include "ports/midi_names.h"
 
 // Clients and ports that belong to the updater and may stay: its output client, kept for
 // the life of the process, and the client that watches the destination. Its output port

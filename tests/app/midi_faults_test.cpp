@@ -6,9 +6,9 @@
 
 #include <thread>
 
-#include "transfer/jack_watch.h"
-#include "transfer/midi_names.h"
-#include "transfer/midi_output.h"
+#include "midi/jack_watch.h"
+#include "ports/midi_names.h"
+#include "midi/midi_output.h"
 #include "transfer/transfer.h"
 #include "tests/support/midi_source.h"
 

@@ -12,8 +12,8 @@
 
 #include "app/ids.h"
 #include "tests/support/scoped_env.h"
-#include "transfer/library_messages.h"
-#include "transfer/midi_output.h"
+#include "midi/library_messages.h"
+#include "midi/midi_output.h"
 #include "transfer/transfer.h"
 
 namespace {

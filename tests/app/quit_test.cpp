@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "app/ids.h"
-#include "transfer/midi_names.h"
-#include "transfer/midi_output.h"
+#include "ports/midi_names.h"
+#include "midi/midi_output.h"
 #include "transfer/packet.h"
 #include "transfer/transfer.h"
 

@@ -4,7 +4,7 @@
 
 #include "app/ids.h"
 #include "tests/support/instrument_process.h"
-#include "transfer/midi_output.h"
+#include "midi/midi_output.h"
 #include "transfer/transfer.h"
 
 namespace {

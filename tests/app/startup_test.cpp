@@ -3,8 +3,8 @@
 #include "tests/app/updater_fixture.h"
 
 #include "app/ids.h"
-#include "transfer/bounded_work.h"
-#include "transfer/midi_output.h"
+#include "midi/bounded_work.h"
+#include "midi/midi_output.h"
 #include "transfer/transfer.h"
 
 #include <wx/tooltip.h>

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "app/ids.h"
-#include "transfer/midi_output.h"
+#include "midi/midi_output.h"
 #include "transfer/transfer.h"
 
 namespace {

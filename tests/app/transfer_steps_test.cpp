@@ -6,7 +6,7 @@
 
 #include "app/ids.h"
 #include "firmware/Firmware.h"
-#include "transfer/midi_output.h"
+#include "midi/midi_output.h"
 #include "transfer/packet.h"
 #include "transfer/transfer.h"
 

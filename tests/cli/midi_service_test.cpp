@@ -15,7 +15,7 @@
 #include "tests/support/midi_capture.h"
 #include "tests/support/scoped_env.h"
 #include "cli/midi_ports.h"
-#include "transfer/midi_names.h"
+#include "ports/midi_names.h"
 
 static std::string SmallImage(const TempDir& dir)
 {

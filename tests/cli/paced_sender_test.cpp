@@ -8,7 +8,7 @@
 #include "cli/paced_sender.h"
 #include "firmware/Firmware.h"
 #include "platform/stop_request.h"
-#include "tests/engine/engine_fixture.h"
+#include "tests/transfer/engine_fixture.h"
 
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;

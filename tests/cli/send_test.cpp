@@ -23,9 +23,9 @@
 #include "tests/support/jack_server.h"
 #include "tests/support/midi_capture.h"
 #include "tests/support/midi_source.h"
-#include "transfer/jack_watch.h"
+#include "midi/jack_watch.h"
 #include "transfer/packet.h"
-#include "transfer/port_label.h"
+#include "ports/port_label.h"
 
 using std::chrono::milliseconds;
 using std::chrono::seconds;

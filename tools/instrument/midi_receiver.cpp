@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "transfer/library_messages.h"
+#include "midi/library_messages.h"
 
 MidiReceiver::MidiReceiver() = default;
 

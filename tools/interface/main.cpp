@@ -16,7 +16,7 @@
 #include "product_version.h"
 #include "tools/instrument/midi_receiver.h"
 #include "tools/interface/interface_model.h"
-#include "transfer/library_messages.h"
+#include "midi/library_messages.h"
 
 using Clock = std::chrono::steady_clock;
 

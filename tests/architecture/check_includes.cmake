@@ -1,0 +1,32 @@
+# Fails when a file of a room includes a header of a room it may not (cmake/rooms.cmake):
+# one above it, or one beside it. Reads the sources of each room below ROOT, and the tests
+# of each core room (tests/<room>), which stand on what their room stands on.
+#   cmake -DROOT=<tree> -DROOMS=<rooms.cmake> -P check_includes.cmake
+cmake_minimum_required(VERSION 3.18)
+include(${ROOMS})
+set(rooms ${TARVIN_CORE_ROOMS} ${TARVIN_FRONT_ROOMS})
+set(faults 0)
+foreach(room IN LISTS rooms)
+  set(allowed ${room} ${TARVIN_ROOM_${room}})
+  file(GLOB_RECURSE files RELATIVE ${ROOT} ${ROOT}/${room}/*.h ${ROOT}/${room}/*.cpp)
+  if(room IN_LIST TARVIN_CORE_ROOMS)
+    file(GLOB_RECURSE tests RELATIVE ${ROOT} ${ROOT}/tests/${room}/*.h ${ROOT}/tests/${room}/*.cpp)
+    list(APPEND files ${tests})
+  endif()
+  foreach(file IN LISTS files)
+    file(STRINGS ${ROOT}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][a-z_]+/")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([a-z_]+)/.*" "\\1" included "${line}")
+      # Only the tree's own rooms are judged; a library's <sys/...> or <jack/...> is not ours.
+      if(included IN_LIST rooms AND NOT included IN_LIST allowed)
+        string(STRIP "${line}" line)
+        string(REPLACE ";" ", " rooms_allowed "${allowed}")
+        message("${file}: ${line}: ${room} may include only ${rooms_allowed}")
+        math(EXPR faults "${faults} + 1")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(faults)
+  message(FATAL_ERROR "${faults} include(s) point up or across the rooms")
+endif()
