@@ -2,7 +2,8 @@
 # Sourced. A private JACK server on the dummy back end, under a name of the caller's that
 # no other server has (put $$ in it).
 #   jack_start NAME [LOG]      starts it and returns once it takes clients, its pid in
-#                              jack_pid; returns 1 when it ends first (see LOG)
+#                              jack_pid; returns 1 when it ends first or a server of
+#                              NAME runs already (see LOG)
 #   jack_stop PID              SIGTERM, SIGKILL after 10 s
 #   jack_answers NAME          the server takes a client
 #   jack_listed NAME           the machine's registry of servers holds NAME
@@ -17,6 +18,12 @@ jack_answers() {
 }
 
 jack_start() {
+  # Another's server of the name would answer for one that never started.
+  if jack_answers "$1"; then
+    echo "jack_start: a JACK server named $1 is running already" >"${2:-/dev/null}"
+    jack_pid=""
+    return 1
+  fi
   jackd -n "$1" -r -d dummy >"${2:-/dev/null}" 2>&1 &
   jack_pid=$!
   until jack_answers "$1"; do
