@@ -330,7 +330,7 @@ def check_workflow(root):
         if flag in text:
             fault(f"macos.yml: the GNU-only linker flag {flag}")
 
-    deps = os.path.join(root, "scripts", "macos-deps.sh")
+    deps = os.path.join(root, "scripts", "macos", "macos-deps.sh")
     try:
         with open(deps, encoding="utf-8") as f:
             script = f.read()

@@ -11,7 +11,7 @@ import tempfile
 import unittest
 
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-CHECK = os.path.join(SOURCE, "scripts", "check-macos-workflow.py")
+CHECK = os.path.join(SOURCE, "scripts", "checks", "check-macos-workflow.py")
 # The check's functions, called in this process: a run each would start Python again.
 check = runpy.run_path(CHECK, run_name="check_macos_workflow")
 WORKFLOW = ".github/workflows/macos.yml"
