@@ -32,9 +32,6 @@ jobs=${TARVIN_WINDOWS_JOBS:-2}
 # Other builds share the machine's two cores.
 slow=(nice -n 19)
 
-as_root=(env DEBIAN_FRONTEND=noninteractive)
-[ "$(id -u)" -eq 0 ] || as_root=(sudo "${as_root[@]}")
-
 log() { printf '[windows] %s\n' "$*" >&2; }
 
 # ---- Debian packages ------------------------------------------------------------------
@@ -62,10 +59,10 @@ ensure_deb_src() {
   log "adding Debian source entries in $target"
   if [ -f /etc/apt/sources.list.d/debian.sources ]; then
     sed -E 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
-      | "${as_root[@]}" tee "$target" >/dev/null
+      | as_root tee "$target" >/dev/null
   else
     . /etc/os-release
-    "${as_root[@]}" tee "$target" >/dev/null <<SRC
+    as_root tee "$target" >/dev/null <<SRC
 Types: deb-src
 URIs: http://deb.debian.org/debian
 Suites: ${VERSION_CODENAME} ${VERSION_CODENAME}-updates
@@ -73,7 +70,7 @@ Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SRC
   fi
-  "${as_root[@]}" apt-get update -qq
+  as_root apt-get update -qq
 }
 
 # The newest source version apt knows for a package.
@@ -82,7 +79,7 @@ source_version() {
   version=$(apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -n 1)
   if [ -z "$version" ]; then
     # A source entry whose index was never fetched.
-    "${as_root[@]}" apt-get update -qq
+    as_root apt-get update -qq
     version=$(apt-cache showsrc "$1" | sed -n 's/^Version: //p' | sort -V | tail -n 1)
   fi
   [ -n "$version" ] || { log "apt knows no source package $1"; return 1; }
