@@ -11,7 +11,7 @@
 #   jack_wait_for_port PORT PID  returns once the port is listed on $JACK_DEFAULT_SERVER,
 #                              1 when PID (the program that makes it) ends first
 # shellcheck source=process.sh
-source "${BASH_SOURCE[0]%/*}/process.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/process.sh"
 
 jack_answers() {
   JACK_DEFAULT_SERVER="$1" JACK_NO_START_SERVER=1 timeout 10 jack_lsp >/dev/null 2>&1

@@ -5,7 +5,7 @@
 #                                   when the server ends before it says
 #   xvfb_stop                       ends the one xvfb_start started
 # shellcheck source=process.sh
-source "${BASH_SOURCE[0]%/*}/process.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/process.sh"
 
 xvfb_pid=""
 
