@@ -9,6 +9,10 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build}"
 runs="${2:-11}"
+# shellcheck source=../scripts/lib/jack.sh
+source "$root/scripts/lib/jack.sh"
+# shellcheck source=../scripts/lib/xvfb.sh
+source "$root/scripts/lib/xvfb.sh"
 for tool in Xvfb jackd jack_lsp; do
     command -v "$tool" >/dev/null || { echo "startup_bench.sh: $tool not found" >&2; exit 2; }
 done
@@ -22,22 +26,18 @@ mapped="$build/bench/window_mapped"
 title="Tarvin Firmware Updater"
 
 work="$(mktemp -d)"
-pids=()
+jack_pid="" instrument_pid=""
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
+    stop_process "$instrument_pid"
+    [ -z "$jack_pid" ] || jack_stop "$jack_pid"
+    xvfb_stop
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-# The server takes a display no other holds and says which once it accepts connections.
 # Kept as it is between clients: a server that resets as the last one leaves refuses the next
 # for a moment.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "startup_bench.sh: Xvfb did not start" >&2; exit 2; }
-export DISPLAY=":$(head -n 1 "$work/display")"
+xvfb_start 1024x768x24 -noreset || { echo "startup_bench.sh: Xvfb did not start" >&2; exit 2; }
 
 export JACK_DEFAULT_SERVER="startup-bench-$$"
 export JACK_NO_START_SERVER=1
@@ -68,12 +68,13 @@ ms_of() {
 printf '%-44s %12s %12s %8s\n' "exec -> window mapped ($runs runs, medians)" "bare window" "updater" "ratio"
 windows "no MIDI service"
 
-jackd -n "$JACK_DEFAULT_SERVER" -r -d dummy >"$work/jackd.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+jack_start "$JACK_DEFAULT_SERVER" "$work/jackd.log" ||
+    { echo "startup_bench.sh: the JACK server did not start: $(cat "$work/jackd.log")" >&2; exit 2; }
 "$instrument" --timeout 3600 --idle-timeout 3600 >"$work/instrument.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do jack_lsp 2>/dev/null | grep -q Tarvin && break; sleep 0.1; done
+instrument_pid=$!
+port="Tarvin Bootloader (emulated)"
+jack_wait_for_port "$port:$port" "$instrument_pid" ||
+    { echo "startup_bench.sh: the emulated instrument did not start: $(cat "$work/instrument.log")" >&2; exit 2; }
 windows "JACK server with one port"
 
 : >"$work/lsp" && : >"$work/list"

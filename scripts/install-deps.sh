@@ -11,19 +11,11 @@ if [ "${1:-}" = "--test" ]; then
              # the window read as a screen reader reads it: AT-SPI on a private session bus
              dbus-daemon at-spi2-core python3-pyatspi
              # MIDI through PipeWire's JACK library, on private PipeWire daemons
-             pipewire pipewire-bin pipewire-jack)
+             pipewire pipewire-bin pipewire-jack
+             # the scripts' own check (scripts/checks/shellcheck.sh)
+             shellcheck)
 fi
 
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-as_root=(env DEBIAN_FRONTEND=noninteractive)
-[ "$(id -u)" -eq 0 ] || as_root=(sudo "${as_root[@]}")
-echo "Installing: ${missing[*]}"
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# shellcheck source=lib/packages.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/packages.sh"
+install_missing_packages "${packages[@]}"

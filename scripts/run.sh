@@ -16,6 +16,10 @@
 #               emulated instrument; no display needed; the status is the verdict
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=lib/jack.sh
+source "$root/scripts/lib/jack.sh"
+# shellcheck source=lib/xvfb.sh
+source "$root/scripts/lib/xvfb.sh"
 
 use_xvfb=0
 press_update=0
@@ -53,46 +57,20 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTA
 cmake --build "$build" -j"$(nproc)" --target tarvin-updater tarvin-send tarvin-instrument
 
 tmp="$(mktemp -d "${TMPDIR:-/tmp}/tarvin-run.XXXXXX")"
-xvfb_pid="" jackd_pid="" instrument_pid="" updater_pid=""
+jack_pid="" instrument_pid="" updater_pid=""
 
-stop() {  # pid [seconds]: SIGTERM, then SIGKILL if it lingers
-  local pid="$1" grace="${2:-5}"
-  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || return 0
-  kill -TERM "$pid" 2>/dev/null || true
-  for _ in $(seq $((grace * 10))); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid" 2>/dev/null || true; fi
-  wait "$pid" 2>/dev/null || true
-}
-
-# libjack keeps a machine-wide list of running servers with room for eight. A server
-# that does not end cleanly (killed, or left waiting on clients that died without
-# closing) keeps its place until a server of the same name starts and stops cleanly.
-jack_server_listed() { grep -qaF ":$1:" /dev/shm/jack-shm-registry 2>/dev/null; }
-
-free_jack_server_name() {
-  local name="$1" pid
-  jackd -n "$name" -r -d dummy >/dev/null 2>&1 &
-  pid=$!
-  for _ in $(seq 50); do
-    JACK_DEFAULT_SERVER="$name" JACK_NO_START_SERVER=1 jack_lsp >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  stop "$pid" 10
-}
-
+# A server that did not end cleanly keeps its place in the machine's registry (lib/jack.sh).
+# shellcheck disable=SC2317  # run by the EXIT trap, which shellcheck does not follow
 cleanup() {
   set +e
-  stop "$updater_pid"
-  stop "$instrument_pid"
-  if [ -n "$jackd_pid" ]; then
+  stop_process "$updater_pid"
+  stop_process "$instrument_pid"
+  if [ -n "$jack_pid" ]; then
     echo "Stopping the demonstration's JACK server."
-    stop "$jackd_pid" 10
-    jack_server_listed "$JACK_DEFAULT_SERVER" && free_jack_server_name "$JACK_DEFAULT_SERVER"
+    jack_stop "$jack_pid"
+    jack_listed "$JACK_DEFAULT_SERVER" && jack_free_place "$JACK_DEFAULT_SERVER"
   fi
-  stop "$xvfb_pid"
+  xvfb_stop
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -101,14 +79,7 @@ trap 'exit 143' TERM
 trap 'exit 129' HUP
 
 if [ "$use_xvfb" = 1 ]; then
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    [ -s "$tmp/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || { echo "run.sh: Xvfb did not start" >&2; exit 1; }
-    sleep 0.1
-  done
-  export DISPLAY=":$(tr -d '\n' <"$tmp/display")"
+  xvfb_start 1024x768x24 || { echo "run.sh: Xvfb did not start" >&2; exit 1; }
   export GDK_BACKEND=x11 NO_AT_BRIDGE=1
   unset WAYLAND_DISPLAY
   echo "Virtual display $DISPLAY. To press Update Firmware there yourself:"
@@ -137,6 +108,7 @@ ports=""
 [ "$command_line" = 1 ] || ports="$(midi_output_ports)"
 if [ -n "$ports" ]; then
   echo "MIDI output ports on this machine:"
+  # shellcheck disable=SC2001  # indents each line, which an expansion would not
   sed 's/^/  /' <<<"$ports"
   if [ "$press_update" = 1 ]; then
     echo "run.sh: --update presses Update Firmware only in the demonstration, never towards a real port" >&2
@@ -155,9 +127,9 @@ fi
 
 # Places in JACK's list left by demonstrations that were killed.
 if [ -r /dev/shm/jack-shm-registry ]; then
-  for name in $(grep -ao 'tarvin-demo-[0-9]*' /dev/shm/jack-shm-registry | sort -u); do
-    [ -d "/proc/${name##*-}" ] || free_jack_server_name "$name"
-  done
+  while read -r name; do
+    [ -d "/proc/${name##*-}" ] || jack_free_place "$name"
+  done < <(grep -ao 'tarvin-demo-[0-9]*' /dev/shm/jack-shm-registry | sort -u)
 fi
 
 # The demonstration's programs see only the private JACK server: ALSA's ports (even
@@ -167,16 +139,11 @@ fi
 quiet_alsa='/^ALSA lib /d; /ALSA sequencer client object/d; /^$/d'
 
 export JACK_DEFAULT_SERVER="tarvin-demo-$$" JACK_NO_START_SERVER=1
-jackd -n "$JACK_DEFAULT_SERVER" -r -d dummy >"$tmp/jackd.log" 2>&1 &
-jackd_pid=$!
-until jack_lsp >/dev/null 2>&1; do
-  if ! kill -0 "$jackd_pid" 2>/dev/null; then
-    echo "run.sh: the JACK server did not start:" >&2
-    cat "$tmp/jackd.log" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
+if ! jack_start "$JACK_DEFAULT_SERVER" "$tmp/jackd.log"; then
+  echo "run.sh: the JACK server did not start:" >&2
+  cat "$tmp/jackd.log" >&2
+  exit 1
+fi
 
 port="Tarvin Bootloader (emulated)"
 # It stays for as many transfers as the user likes: the updater checks that the port is
@@ -186,18 +153,15 @@ ALSA_CONFIG_PATH="$tmp/no-alsa.conf" \
   > >(tee "$tmp/instrument.log" | sed -u -e "$quiet_alsa" -e 's/^/[instrument] /') 2>&1 &
 instrument_pid=$!
 # The updater lists the ports once, at start-up: the instrument's must be there first.
-for _ in $(seq 100); do
-  jack_lsp 2>/dev/null | grep -qxF "$port:$port" && break
-  kill -0 "$instrument_pid" 2>/dev/null || { echo "run.sh: the emulated instrument did not start" >&2; exit 1; }
-  sleep 0.1
-done
+jack_wait_for_port "$port:$port" "$instrument_pid" ||
+  { echo "run.sh: the emulated instrument did not start" >&2; exit 1; }
 
 # The updater loads ../Firmware/Tarvin.hex beside its bin/ folder: give it a folder of
 # its own, so the demonstration image lies nowhere near the built updater.
 mkdir -p "$tmp/bin" "$tmp/Firmware"
 ln "$build/bin/tarvin-updater" "$tmp/bin/tarvin-updater" 2>/dev/null ||
   cp "$build/bin/tarvin-updater" "$tmp/bin/tarvin-updater"
-"$root/scripts/make-demo-image.sh" "$tmp/Firmware/Tarvin.hex" 4096
+"$root/scripts/lib/make-demo-image.sh" "$tmp/Firmware/Tarvin.hex" 4096
 
 if [ "$command_line" = 1 ]; then
   cat <<EOF

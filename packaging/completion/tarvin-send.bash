@@ -6,7 +6,7 @@
 # the next character (bare, any; after a double quote, only \\, \", \$ and \`).
 _tarvin_send_unescape()
 {
-    local word=$1 quoted=$2 plain= i
+    local word=$1 quoted=$2 plain='' i
     for ((i = 0; i < ${#word}; i++)); do
         if [[ ${word:i:1} == \\ && (-z $quoted || ${word:i+1:1} == [\\\"\$\`]) ]]; then
             ((i++))
@@ -70,7 +70,7 @@ _tarvin_send()
     local cur prev words cword split
     _init_completion -s -n : || return
 
-    local command= i
+    local command='' i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
             -o | --output | --port | --input | --packet | --interval | --format | --completion-pause) ((i++)) ;;
@@ -86,7 +86,7 @@ _tarvin_send()
         --packet | --interval | --format)
             local choices
             choices=$("$1" --choices "${prev#--}" 2>/dev/null | cut -f1)
-            COMPREPLY=($(compgen -W "$choices" -- "$cur"))
+            mapfile -t COMPREPLY < <(compgen -W "$choices" -- "$cur")
             return
             ;;
         --port)
@@ -114,9 +114,9 @@ _tarvin_send()
         check-interface) options+=" --port --input --packet --interval" ;;
     esac
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+        mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
     elif [[ -z $command ]]; then
-        COMPREPLY=($(compgen -W "list check export send check-interface" -- "$cur"))
+        mapfile -t COMPREPLY < <(compgen -W "list check export send check-interface" -- "$cur")
     elif [[ $command == @(check|export|send) ]]; then
         # Only the firmware file is a word of its own after the command.
         local file=

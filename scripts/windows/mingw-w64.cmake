@@ -1,5 +1,5 @@
 # Cross-compiles for 64-bit Windows with Debian's MinGW-w64, posix-threads flavour (the
-# win32-threads one lacks std::thread). The libraries scripts/windows.sh builds (RtMidi,
+# win32-threads one lacks std::thread). The libraries scripts/windows/windows.sh builds (RtMidi,
 # wxWidgets) are found through TARVIN_WINDOWS_PREFIXES, a ';' list that `windows.sh env`
 # prints: each is a root searched like the MinGW sysroot, and nothing of the host's is.
 set(CMAKE_SYSTEM_NAME Windows)

@@ -50,34 +50,19 @@ fail() {
   echo "full_registry.sh: $*" >&2
   exit 1
 }
-answers() {  # server: it takes a client
-  JACK_DEFAULT_SERVER="$1" JACK_NO_START_SERVER=1 timeout 10 jack_lsp >/dev/null 2>&1
-}
+# shellcheck source=../../scripts/lib/jack.sh
+source "$here/../../scripts/lib/jack.sh"
 registry_names() {
   grep -ao "$prefix-[0-9]*" /dev/shm/jack-shm-registry 2>/dev/null | sort -u || true
-}
-start_server() {  # name: started and taking clients, its pid in $server_pid
-  jackd -n "$1" -r -d dummy >"$tmp/$1.log" 2>&1 &
-  server_pid=$!
-  until answers "$1"; do
-    kill -0 "$server_pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-}
-stop_server() {  # pid: SIGTERM, and its end
-  kill -TERM "$1" 2>/dev/null || true
-  wait "$1" 2>/dev/null || true
 }
 
 tmp="$(mktemp -d "${TMPDIR:-/tmp}/tarvin-full-registry.XXXXXX")"
 cleanup() {
   set +e
-  for pid in "${pids[@]}"; do stop_server "$pid"; done
+  for pid in "${pids[@]}"; do jack_stop "$pid"; done
   if [ "$machine" = 1 ]; then
-    # A place a killed server kept is freed by a server of its name that ends cleanly.
-    for name in "${killed[@]}"; do
-      start_server "$name" && stop_server "$server_pid"
-    done
+    # The places the killed servers kept (and any server that had to be killed).
+    for name in $(registry_names); do jack_free_place "$name"; done
     find /dev/shm -maxdepth 1 -name "*_${prefix}-*" -delete
     [ -z "$(registry_names)" ] || echo "full_registry.sh: places left in the registry: $(registry_names)" >&2
   fi
@@ -90,19 +75,19 @@ live=()
 full=0
 for n in 1 2 3 4 5 6 7 8 9; do
   name="$prefix-$n"
-  if ! start_server "$name"; then
+  if ! jack_start "$name" "$tmp/$name.log"; then
     grep -q "Too many servers" "$tmp/$name.log" || fail "server $name did not start: $(cat "$tmp/$name.log")"
     full=1
     break
   fi
   case $n in
     2 | 5 | 8)
-      kill -KILL "$server_pid"
-      wait "$server_pid" 2>/dev/null || true
+      kill -KILL "$jack_pid"
+      wait "$jack_pid" 2>/dev/null || true
       killed+=("$name")
       ;;
     *)
-      pids+=("$server_pid")
+      pids+=("$jack_pid")
       live+=("$name")
       ;;
   esac
@@ -141,6 +126,6 @@ for pid in "${pids[@]}"; do
   kill -0 "$pid" 2>/dev/null || fail "a server outside the tests ended during them"
 done
 for name in "${live[@]}"; do
-  answers "$name" || fail "server $name outside the tests takes no client after them"
+  jack_answers "$name" || fail "server $name outside the tests takes no client after them"
 done
 echo "full_registry.sh: $ran JACK test(s) passed beside a full registry (${#live[@]} servers running, ${#killed[@]} killed), left as it was"

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""scripts/check-macos-workflow.py passes the tree as it is and names each fault of a copy
+"""scripts/checks/check-macos-workflow.py passes the tree as it is and names each fault of a copy
 changed in one place: a table of changes and the fault each must bring."""
 
 import os
@@ -11,7 +11,7 @@ import tempfile
 import unittest
 
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-CHECK = os.path.join(SOURCE, "scripts", "check-macos-workflow.py")
+CHECK = os.path.join(SOURCE, "scripts", "checks", "check-macos-workflow.py")
 # The check's functions, called in this process: a run each would start Python again.
 check = runpy.run_path(CHECK, run_name="check_macos_workflow")
 WORKFLOW = ".github/workflows/macos.yml"
@@ -35,7 +35,7 @@ CASES = [
      "env:\n          TARVIN_MACOS_SIGN_IDENTITY", "'Sign the disk image' signs or notarizes"),
     ("a GNU linker flag in the workflow", WORKFLOW, "-DTARVIN_WITH_JACK=OFF",
      '-DTARVIN_WITH_JACK=OFF -DCMAKE_EXE_LINKER_FLAGS="-Wl,--as-needed"', "GNU-only linker flag --as-needed"),
-    ("wxWidgets for one architecture", "scripts/macos-deps.sh", 'archs="arm64;x86_64"', 'archs="arm64"',
+    ("wxWidgets for one architecture", "scripts/macos/macos-deps.sh", 'archs="arm64;x86_64"', 'archs="arm64"',
      "not built for arm64 and x86_64"),
     ("Info.plist's old minimum", "packaging/Info.plist.in", "<string>11.0</string>",
      "<string>10.13</string>", "LSMinimumSystemVersion is 10.13"),

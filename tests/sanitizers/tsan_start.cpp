@@ -1,4 +1,4 @@
-// Linked into every program of the ThreadSanitizer build (scripts/tsan.sh). RtMidi hands
+// Linked into every program of the ThreadSanitizer build (scripts/sanitizers/tsan.sh). RtMidi hands
 // each message to JACK's process thread through libjack's ring buffer, whose ordering
 // ThreadSanitizer cannot see; tsan.supp names those races. But a race is found, its stacks
 // restored and symbolized, before it is matched against the suppressions: the first time in

@@ -18,7 +18,7 @@ failed=0
 # The packet sizes are the ones the program offers, read from its own refusal.
 sizes=$("$linux" export /dev/null -o - --packet 0 2>&1 | sed -n 's/.*one of \(.*\), not .*/\1/p' | tr -d ',' || true)
 [ -n "$sizes" ] || { log "no packet sizes from tarvin-send"; exit 1; }
-"$repo/scripts/make-demo-image.sh" "$work/demo.hex" 60670
+"$repo/scripts/lib/make-demo-image.sh" "$work/demo.hex" 60670
 for file in "$work/demo.hex" "$repo"/tests/fuzz/corpus/*; do
   for size in $sizes; do
     a=0; b=0

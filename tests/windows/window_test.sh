@@ -22,12 +22,11 @@ started=$SECONDS
 
 log() { printf '[windows] %s\n' "$*" >&2; }
 
-# shellcheck source=xvfb.sh
-source "$repo/tests/windows/xvfb.sh"
-xvfb_pid=
+# shellcheck source=../../scripts/lib/xvfb.sh
+source "$repo/scripts/lib/xvfb.sh"
 cleanup() {
   env "${wine_env[@]}" wineserver -k 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  xvfb_stop
 }
 trap cleanup EXIT
 
@@ -273,12 +272,13 @@ work=$build/wine-run
 rm -rf "$work" && mkdir -p "$work"
 folder="$work/Mise à jour – Прошивка"
 cmake --install "$build" --prefix "$folder" >>"$build/window-test.log" 2>&1
-"$repo/scripts/make-demo-image.sh" "$folder/Firmware/Tarvin.hex" 60670
+"$repo/scripts/lib/make-demo-image.sh" "$folder/Firmware/Tarvin.hex" 60670
 
 # Wine's desktop, if a server runs without a display, must not serve this one: a server of
 # this test's own, kept running (see wine.sh), with nothing of ctest's open.
 env "${wine_env[@]}" wineserver -k 2>/dev/null || true
-start_xvfb
+# No auto-repeat: a key's release delayed by a loaded machine would press it again.
+xvfb_start 800x600x24 -r || { log "Xvfb did not start"; exit 1; }
 env "${wine_env[@]}" wineserver -p </dev/null >/dev/null 2>&1
 log "the updater under Wine on $DISPLAY, from $folder"
 work_the_window "Z:$folder/bin/tarvin-updater.exe" "$build/updater-windows.png"
@@ -288,7 +288,7 @@ log "packing the installer and the zip"
   || { tail -n 40 "$build/window-test.log" >&2; exit 1; }
 version=$(sed -n 's/^TARVIN_VERSION_FILE:INTERNAL=//p' "$build/CMakeCache.txt")
 installer=$build/tarvin-updater-$version-win64.exe zip=$build/tarvin-updater-$version-win64.zip
-[ -f "$installer" ] && [ -f "$zip" ] || { log "cpack made no installer or zip"; exit 1; }
+[[ -f $installer && -f $zip ]] || { log "cpack made no installer or zip"; exit 1; }
 log "installer: $(du -k "$installer" | cut -f1) KB; zip: $(du -k "$zip" | cut -f1) KB"
 
 listing=$(unzip -Z1 "$zip")
@@ -303,7 +303,7 @@ verify_signatures "$installer" "$zip"
 grep -aq 'level="highestAvailable"' "$installer" \
   || { log "the installer does not run without administrator rights"; exit 1; }
 
-before_files= before_registry=
+before_files='' before_registry=''
 before_files=$(ours_on_disk)
 before_registry=$(ours_in_registry)
 log "the installer's pages, by keys"

@@ -1,4 +1,5 @@
-# What scripts/sanitize.sh and scripts/tsan.sh share; sourced by them, each of which
+#!/usr/bin/env bash
+# What scripts/sanitizers/sanitize.sh and scripts/sanitizers/tsan.sh share; sourced by them, each of which
 # defines sanitizer_env (its settings, given the folder for the reports) first.
 
 # Proof that the settings catch each kind of fault: a run that hid reports would pass for

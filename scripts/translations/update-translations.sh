@@ -2,12 +2,14 @@
 # Extracts the texts users read from the code into po/tarvin-updater.pot and brings every
 # language's .po up to date with it (msgmerge): new texts arrive untranslated, changed ones
 # fuzzy, and the build's check refuses both until a translator has seen them.
-#   scripts/update-translations.sh           # template and catalogues
-#   scripts/update-translations.sh --check   # fails when the template is not the code's
+#   scripts/translations/update-translations.sh           # template and catalogues
+#   scripts/translations/update-translations.sh --check   # fails when the template is not the code's
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 
 template=po/tarvin-updater.pot
+# The languages, separated by any white space.
+read -r -d '' -a languages <po/LINGUAS || true
 extract() {
   # The window's texts (_), the core's and the command line's (N_, Tr), in UTF-8; each
   # reference names its file only, so that moving a line leaves the template as it is.
@@ -26,13 +28,12 @@ if [ "${1:-}" = "--check" ]; then
   extract "$fresh"
   status=0
   if ! diff -u <(texts_of "$template") <(texts_of "$fresh"); then
-    echo "$template is not the code's: run scripts/update-translations.sh" >&2
+    echo "$template is not the code's: run scripts/translations/update-translations.sh" >&2
     status=1
   fi
-  for language in $(cat po/LINGUAS); do
+  for language in "${languages[@]}"; do
     po=po/$language.po
     # Every text of the template in the catalogue, translated, none fuzzy.
-    left=$(msgcomm --more-than=0 --unique --no-location "$template" "$po" 2>/dev/null | grep -c '^msgid ' || true)
     missing=$(msgattrib --no-obsolete --untranslated --no-location "$po" | grep -c '^msgid ' || true)
     fuzzy=$(msgattrib --no-obsolete --only-fuzzy --no-location "$po" | grep -c '^msgid ' || true)
     stale=$(msgcmp --use-untranslated "$po" "$template" 2>&1 >/dev/null | grep -c 'this message' || true)
@@ -54,6 +55,6 @@ if [ -f "$template" ] && diff -q <(texts_of "$template") <(texts_of "$fresh") >/
 else
   cp "$fresh" "$template"
 fi
-for language in $(cat po/LINGUAS); do
+for language in "${languages[@]}"; do
   msgmerge --quiet --update --backup=none --add-location=file "po/$language.po" "$template"
 done

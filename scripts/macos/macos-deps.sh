@@ -4,7 +4,7 @@
 # static libraries, RtMidi's source, which the project compiles in itself
 # (TARVIN_RTMIDI_SOURCE). Nothing of Homebrew's is linked: the bundle must start on a Mac
 # without it. The workflow caches PREFIX, keyed on this file.
-#   scripts/macos-deps.sh PREFIX
+#   scripts/macos/macos-deps.sh PREFIX
 set -euo pipefail
 
 prefix=${1:?usage: $0 PREFIX}

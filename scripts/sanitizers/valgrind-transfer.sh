@@ -3,12 +3,12 @@
 # every 150 ms) under valgrind memcheck: the real application object and window, and the
 # emulated instrument that receives and judges it, both run by valgrind. JACK and the
 # X server are not ours and run natively. Takes a few minutes; not part of CI.
-#   scripts/valgrind-transfer.sh
+#   scripts/sanitizers/valgrind-transfer.sh
 # Fails on any memcheck error (invalid read or write, use of uninitialised memory, bad
 # free) in either program, or when the transfer fails. Leaks are the sanitizer run's job.
 # The logs stay in build-vg/valgrind/.
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 "$root/scripts/install-deps.sh" --test
 
 started=$SECONDS

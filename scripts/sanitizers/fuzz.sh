@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fuzzes the HEX loader: scripts/fuzz.sh [seconds]   (60 by default)
+# Fuzzes the HEX loader: scripts/sanitizers/fuzz.sh [seconds]   (60 by default)
 # Builds build-fuzz/ with clang and libFuzzer, runs on a copy of the seed corpus and
 # exits non-zero when an input crashes the loader or breaks one of the target's rules;
 # such inputs are kept in build-fuzz/findings/.
@@ -11,7 +11,7 @@ if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -eq 0 ]; then
   exit 2
 fi
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$root/build-fuzz"
 cxx="$(command -v clang++ || command -v clang++-14 || true)"
 if [ -z "$cxx" ]; then

@@ -9,7 +9,7 @@
 # Fails when a transfer fails, memory grows by 1 MB or more, or anything is left behind.
 # About 15 minutes for 200; not part of CI. JACK clients of anything else on the machine
 # should wait meanwhile (libjack names client sockets per client name, not per server).
-#   scripts/soak.sh [N]
+#   bench/soak.sh [N]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 transfers="${1:-200}"

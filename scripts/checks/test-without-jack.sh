@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything without JACK (-DTARVIN_WITH_JACK=OFF) in build-nojack/, as a system
 # without it would, and runs every test that needs no JACK server.
-#   scripts/test-without-jack.sh [extra ctest arguments]
+#   scripts/checks/test-without-jack.sh [extra ctest arguments]
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 "$root/scripts/install-deps.sh" --test
 
 build="$root/build-nojack"

@@ -3,14 +3,14 @@
 # wxWidgets built for 64-bit Windows from Debian's own source packages; then builds with the
 # presets windows-core and windows-app and has ctest run the tests through Wine, the
 # cross-compiling emulator (the tests themselves are in tests/windows/).
-#   scripts/windows.sh deps    install packages, fetch sources, build the libraries (default)
-#   scripts/windows.sh packages  install packages and fetch sources, nothing more
-#   scripts/windows.sh probe   deps, then build small probes and run them under Wine
-#   scripts/windows.sh env     print the variables the presets and later steps use
-#   scripts/windows.sh core    builds the core, tarvin-send.exe and the core's tests for
+#   scripts/windows/windows.sh deps    install packages, fetch sources, build the libraries (default)
+#   scripts/windows/windows.sh packages  install packages and fetch sources, nothing more
+#   scripts/windows/windows.sh probe   deps, then build small probes and run them under Wine
+#   scripts/windows/windows.sh env     print the variables the presets and later steps use
+#   scripts/windows/windows.sh core    builds the core, tarvin-send.exe and the core's tests for
 #                              Windows (no wxWidgets needed) and runs them under Wine, with
 #                              tarvin-send.exe checked against the Linux build in build/
-#   scripts/windows.sh app     deps, then builds tarvin-updater.exe, tests its window under
+#   scripts/windows/windows.sh app     deps, then builds tarvin-updater.exe, tests its window under
 #                              Wine on Xvfb, packs the installer and the zip and installs it
 # Everything built lives outside the clone, in $TARVIN_WINDOWS_CACHE (default
 # /var/cache/tarvin-windows for root, ~/.cache/tarvin-windows otherwise), in folders keyed
@@ -20,7 +20,7 @@ set -euo pipefail
 # A failed step inside $(...) must stop the script too.
 shopt -s inherit_errexit
 
-repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 here=$repo/scripts/windows
 if [ "$(id -u)" -eq 0 ]; then
   cache=${TARVIN_WINDOWS_CACHE:-/var/cache/tarvin-windows}
@@ -31,9 +31,6 @@ host=x86_64-w64-mingw32
 jobs=${TARVIN_WINDOWS_JOBS:-2}
 # Other builds share the machine's two cores.
 slow=(nice -n 19)
-
-as_root=(env DEBIAN_FRONTEND=noninteractive)
-[ "$(id -u)" -eq 0 ] || as_root=(sudo "${as_root[@]}")
 
 log() { printf '[windows] %s\n' "$*" >&2; }
 
@@ -48,16 +45,9 @@ packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w
 core_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
                libz-mingw-w64-dev wine wine64 dpkg-dev googletest cmake make ccache gettext)
 
-install_packages() {
-  local missing=() p
-  for p in "${@:-${packages[@]}}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  log "installing: ${missing[*]}"
-  "${as_root[@]}" apt-get update -qq
-  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-}
+# shellcheck source=../lib/packages.sh
+source "$repo/scripts/lib/packages.sh"
+install_packages() { install_missing_packages "${@:-${packages[@]}}"; }
 
 # apt-get source needs a deb-src entry; Debian 12's image ships only binary ones.
 ensure_deb_src() {
@@ -69,10 +59,10 @@ ensure_deb_src() {
   log "adding Debian source entries in $target"
   if [ -f /etc/apt/sources.list.d/debian.sources ]; then
     sed -E 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
-      | "${as_root[@]}" tee "$target" >/dev/null
+      | as_root tee "$target" >/dev/null
   else
     . /etc/os-release
-    "${as_root[@]}" tee "$target" >/dev/null <<SRC
+    as_root tee "$target" >/dev/null <<SRC
 Types: deb-src
 URIs: http://deb.debian.org/debian
 Suites: ${VERSION_CODENAME} ${VERSION_CODENAME}-updates
@@ -80,7 +70,7 @@ Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SRC
   fi
-  "${as_root[@]}" apt-get update -qq
+  as_root apt-get update -qq
 }
 
 # The newest source version apt knows for a package.
@@ -89,7 +79,7 @@ source_version() {
   version=$(apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -n 1)
   if [ -z "$version" ]; then
     # A source entry whose index was never fetched.
-    "${as_root[@]}" apt-get update -qq
+    as_root apt-get update -qq
     version=$(apt-cache showsrc "$1" | sed -n 's/^Version: //p' | sort -V | tail -n 1)
   fi
   [ -n "$version" ] || { log "apt knows no source package $1"; return 1; }
@@ -259,8 +249,8 @@ system_dll_pattern='^(advapi32|bcrypt|cfgmgr32|comctl32|comdlg32|crypt32|dwmapi|
 check_system_dlls() {
   local exe dlls dll bad=0
   for exe in "$@"; do
-    dlls=$("$host-objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
-    log "$(basename "$exe") needs: $(echo $dlls)"
+    dlls=$("$host-objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr '[:upper:]' '[:lower:]' | sort -u)
+    log "$(basename "$exe") needs: ${dlls//$'\n'/ }"
     for dll in $dlls; do
       if ! [[ $dll =~ $system_dll_pattern ]]; then
         log "$(basename "$exe") needs $dll, which Windows does not ship"
@@ -272,12 +262,11 @@ check_system_dlls() {
 }
 
 # ---- Probes ----------------------------------------------------------------------------
-# shellcheck source=../tests/windows/xvfb.sh
-source "$repo/tests/windows/xvfb.sh"
-xvfb_pid=
+# shellcheck source=../lib/xvfb.sh
+source "$repo/scripts/lib/xvfb.sh"
 cleanup_probe() {
   stop_wine
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  xvfb_stop
 }
 
 
@@ -311,7 +300,8 @@ probe() {
   log "a wxWidgets window under Wine on Xvfb"
   # Wine's desktop process, started by the runs above without a display, must not serve it.
   stop_wine
-  start_xvfb
+  # No auto-repeat: a key's release delayed by a loaded machine would press it again.
+  xvfb_start 800x600x24 -r || { log "Xvfb did not start"; return 1; }
   env "${wine_env[@]}" wine "$build/wx_window.exe" 60 &
   local app=$!
   if ! timeout 90 xdotool search --sync --onlyvisible --name '^Tarvin probe$' >/dev/null; then

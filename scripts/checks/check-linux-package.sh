@@ -5,23 +5,16 @@
 # page for each command, tarvin-send's completions where the shells look, and "Open With"
 # for .hex files without taking them from the text editor. Prints a summary; fails on the
 # first fault.
-#   scripts/check-linux-package.sh
+#   scripts/checks/check-linux-package.sh
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$root/build-package"
 
 "$root/scripts/install-deps.sh"
-tools=(desktop-file-utils appstream lintian xdg-utils libglib2.0-bin fakeroot man-db bash-completion zsh fish)
-missing=()
-for p in "${tools[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  as_root=(env DEBIAN_FRONTEND=noninteractive)
-  [ "$(id -u)" -eq 0 ] || as_root=(sudo "${as_root[@]}")
-  "${as_root[@]}" apt-get update -qq
-  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+# shellcheck source=../lib/packages.sh
+source "$root/scripts/lib/packages.sh"
+install_missing_packages desktop-file-utils appstream lintian xdg-utils libglib2.0-bin fakeroot man-db \
+  bash-completion zsh fish
 
 summary=()
 pass() {
@@ -56,10 +49,10 @@ dpkg-deb -x "$deb" "$tree"
 version=$(dpkg-deb -f "$deb" Version)
 shown=$("$tree/usr/bin/tarvin-send" --version | head -n 1)
 shown=${shown#tarvin-send }
-debian_form=$(sed -e 's/ RC /~rc/' <<<"$shown")
+debian_form=${shown/ RC /"~rc"}
 [ "$debian_form" = "$version" ] || fail "the package is $version, tarvin-send --version says $shown"
 for program in tarvin-updater tarvin-instrument; do
-  [ "$(DISPLAY= "$tree/usr/bin/$program" --version | head -n 1)" = "$program $shown" ] \
+  [ "$(DISPLAY='' "$tree/usr/bin/$program" --version | head -n 1)" = "$program $shown" ] \
     || fail "$program --version does not say $shown"
 done
 changelog_version=$(zcat "$tree/usr/share/doc/tarvin-updater/changelog.gz" | sed -n '1s/^tarvin-updater (\([^)]*\)).*/\1/p')

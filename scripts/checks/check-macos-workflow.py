@@ -2,7 +2,7 @@
 """Holds the macOS build, which no machine here can run, to what makes its bundle start on
 any Mac, by reading the files it is made from:
   - the workflow parses as YAML and builds on a macOS runner;
-  - it builds wxWidgets and RtMidi from source (scripts/macos-deps.sh), universal
+  - it builds wxWidgets and RtMidi from source (scripts/macos/macos-deps.sh), universal
     (arm64 and x86_64), caches them, and builds the project for both architectures;
   - one deployment target, 11.0, in the workflow and as Info.plist's LSMinimumSystemVersion;
   - it checks with `otool -L` what the programs link, packs a disk image (DragNDrop), and
@@ -11,7 +11,7 @@ any Mac, by reading the files it is made from:
     CMake files, and CPack's generator is DragNDrop on Apple, NSIS on Windows, DEB on Linux.
 The CMake files are read as CMake would for each system: conditions on APPLE, WIN32, UNIX
 and CMAKE_SYSTEM_NAME are decided, any other condition may go either way.
-  scripts/check-macos-workflow.py [SOURCE_FOLDER]
+  scripts/checks/check-macos-workflow.py [SOURCE_FOLDER]
 Prints each fault and ends 1 when there is one."""
 
 import os
@@ -306,7 +306,7 @@ def check_workflow(root):
 
     need("no step caches the libraries (actions/cache)",
          any(str(s.get("uses", "")).startswith("actions/cache@") for s in steps))
-    need("the libraries are not built by scripts/macos-deps.sh", "scripts/macos-deps.sh" in runs)
+    need("the libraries are not built by scripts/macos/macos-deps.sh", "scripts/macos/macos-deps.sh" in runs)
     need("the project is not configured for $ARCHITECTURES", 'CMAKE_OSX_ARCHITECTURES="$ARCHITECTURES"' in runs)
     need("the project is not configured for $MACOSX_DEPLOYMENT_TARGET",
          'CMAKE_OSX_DEPLOYMENT_TARGET="$MACOSX_DEPLOYMENT_TARGET"' in runs)
@@ -330,7 +330,7 @@ def check_workflow(root):
         if flag in text:
             fault(f"macos.yml: the GNU-only linker flag {flag}")
 
-    deps = os.path.join(root, "scripts", "macos-deps.sh")
+    deps = os.path.join(root, "scripts", "macos", "macos-deps.sh")
     try:
         with open(deps, encoding="utf-8") as f:
             script = f.read()
@@ -355,7 +355,7 @@ def check_plist(root):
 
 
 def main():
-    root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
+    root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", ".."))
     check_workflow(root)
     check_plist(root)
     check_cmake(root)

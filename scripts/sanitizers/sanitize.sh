@@ -4,13 +4,13 @@
 # engine, the platform's services, the instrument, tarvin-send and the window's transfers.
 # The rest of the window's behaviour and the installed updater are the plain build's
 # (scripts/test.sh): under the sanitizers they took most of this run's time.
-#   scripts/sanitize.sh [extra ctest arguments]
+#   scripts/sanitizers/sanitize.sh [extra ctest arguments]
 # Fails on a failed test and on any sanitizer report at all, also from programs the tests
 # start (the instrument, the installed updater) whose exit status a test may not look at:
 # every report goes to a file in build-asan/sanitizer-reports/, and any file there fails the run.
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-source "$root/scripts/sanitizer-runs.sh"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+source "$root/scripts/sanitizers/sanitizer-runs.sh"
 "$root/scripts/install-deps.sh" --test
 
 started=$SECONDS

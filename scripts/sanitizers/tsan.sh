@@ -4,15 +4,15 @@
 # (stop requests), and those over JACK, whose callbacks run on JACK's threads: tarvin-send's,
 # the instrument's and the window's transfers (its listing thread). The loader's tests and
 # tarvin-send's without a MIDI service run no thread of ours; they and the rest of the
-# window's are the plain build's and scripts/sanitize.sh's.
-#   scripts/tsan.sh [extra ctest arguments, given to each folder's run]
+# window's are the plain build's and scripts/sanitizers/sanitize.sh's.
+#   scripts/sanitizers/tsan.sh [extra ctest arguments, given to each folder's run]
 # Fails on a failed test and on any report at all, also from programs the tests start (the
 # instrument, tarvin-send): every report goes to a file in build-tsan/sanitizer-reports/,
 # and any file there fails the run. A program of build-tsan/ run by hand wants the same
 # suppressions: TSAN_OPTIONS=suppressions=tests/sanitizers/tsan.supp.
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-source "$root/scripts/sanitizer-runs.sh"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+source "$root/scripts/sanitizers/sanitizer-runs.sh"
 "$root/scripts/install-deps.sh" --test
 
 started=$SECONDS
