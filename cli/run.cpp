@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/json_lines.h"
+#include "cli/option_table.h"
 #include "cli/options.h"
 #include "product_version.h"
 #include "platform/files.h"
@@ -86,9 +87,9 @@ static int RunCommand(int argc, char** argv, std::string& command)
         if (options.verbose)
             ShowMidiLibraryMessages(true);
         if (options.command == "help") {
-            std::cout << kUsageText << std::flush;
+            std::cout << UsageText() << std::flush;
             if (json)
-                json->Write(JsonObject("help").Text("usage", kUsageText));
+                json->Write(JsonObject("help").Text("usage", UsageText()));
             return EXIT_DELIVERED;
         }
         if (options.command == "version") {
