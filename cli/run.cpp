@@ -10,6 +10,7 @@
 #include "product_version.h"
 #include "platform/files.h"
 #include "platform/languages.h"
+#include "platform/stop_request.h"
 #include "transfer/catalogue.h"
 #include "transfer/export_format.h"
 #include "transfer/library_messages.h"
@@ -22,7 +23,8 @@ namespace {
 class HumanTextToStandardError
 {
 public:
-    explicit HumanTextToStandardError(bool active) : saved_(active ? std::cout.rdbuf(std::cerr.rdbuf()) : nullptr)
+    explicit HumanTextToStandardError(bool active)
+        : saved_(active ? std::cout.rdbuf(std::cerr.rdbuf()) : nullptr)
     {}
     ~HumanTextToStandardError()
     {
@@ -132,6 +134,14 @@ static int RunCommand(int argc, char** argv, std::string& command)
         }
         return error.status;
     }
+}
+
+StopRequest& WatchForStop()
+{
+    static StopRequest stop;
+    if (const std::string error = CatchStopSignals(stop, EXIT_CANCELLED); !error.empty())
+        throw CommandError(EXIT_SENDING, FormatText(Tr(N_("cannot watch for Ctrl+C: %s")), {error}));
+    return stop;
 }
 
 // "cannot write standard output: " and the system's words `why`, or words of our own

@@ -230,15 +230,6 @@ static JudgedImage LoadAndJudgeImage(const Options& options)
     return judged;
 }
 
-// Caught from here to the program's end: a stop after the transfer changes nothing.
-static StopRequest& WatchForStop()
-{
-    static StopRequest stop;
-    if (const std::string error = CatchStopSignals(stop, EXIT_CANCELLED); !error.empty())
-        throw CommandError(EXIT_SENDING, FormatText(Tr(N_("cannot watch for Ctrl+C: %s")), {error}));
-    return stop;
-}
-
 // Throws CommandError: EXIT_PORT when no MIDI service runs, or as ChoosePorts does.
 static ResolvedPorts ResolvePorts(const Options& options)
 {
