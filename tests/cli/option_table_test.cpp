@@ -94,6 +94,16 @@ static Words CompletionDisagreements(const std::string& shell, const std::string
                            OptionsOffered(shell, scripts, line), false))
             said.push_back(one);
     }
+    // bash finds the command among the words itself: past every option's value.
+    if (shell == "bash") {
+        Words commands;
+        for (const CliCommand& command : kCliCommands)
+            commands.push_back(command.name);
+        for (const CliOption& option : kCliOptions)
+            if (TakesValue(option) && option.shown != OptionShown::nowhere &&
+                BashCompletions({"tarvin-send", option.name, "v", ""}, "/", scripts) != commands)
+                said.push_back(std::string("bash takes ") + option.name + "'s value for the command");
+    }
     return said;
 }
 
@@ -188,6 +198,11 @@ TEST(CliOptionTable, ChecksSayWhatAScriptOrThePageLacksOrAdds)
          "check-interface) options+=\" --port",
          "check-interface) options+=\" --format --port",
          {"bash, check-interface offers --format, not one of its options"}},
+        {"tarvin-send.bash",
+         "bash",
+         "--format | --completion-pause) ((i++))",
+         "--completion-pause) ((i++))",
+         {"bash takes --format's value for the command"}},
         {"_tarvin-send",
          "zsh",
          "            '--send-anyway[send a doubtful file all the same]' \\\n",
