@@ -90,13 +90,11 @@ static JsonObject CheckObject(const std::string& file, const LoadResult& load)
     return check;
 }
 
-int CheckCommand(const Options& options, JsonLines* json)
+// The file's facts, labels in the user's language and their values in one column; the
+// signature's line is its own.
+static void PrintSummary(const std::string& file, const LoadResult& load)
 {
-    const LoadResult load = LoadImage(options.file);
     const Firmware& fw = *load.image;
-    if (json)
-        json->Write(CheckObject(options.file, load));
-    // Labels in the user's language, their values in one column; the signature's line is its own.
     const std::string labels[] = {Tr(N_("File:")),          Tr(N_("Format:")),       Tr(N_("Length:")),
                                   Tr(N_("Send range:")),    Tr(N_("Header bytes:")), Tr(N_("Checksum:")),
                                   Tr(N_("Signature text:"))};
@@ -106,7 +104,7 @@ int CheckCommand(const Options& options, JsonLines* json)
     const auto label = [&](int i) {
         return Column(labels[i], std::max(label_width, TextColumns(labels[i]) + 1));
     };
-    std::cout << label(0) << TerminalText(options.file) << "\n"
+    std::cout << label(0) << TerminalText(file) << "\n"
               << label(1) << (load.is_hex ? "Intel HEX" : Tr(N_("raw binary"))) << "\n"
               << label(2) << FormatText(Tr(N_("%s bytes")), {std::to_string(fw.length)}) << "\n"
               << label(3)
@@ -118,10 +116,14 @@ int CheckCommand(const Options& options, JsonLines* json)
               << label(5) << Hex(fw.checksum & 0xFFFF, 4) << "\n";
     if (!fw.description.empty())
         std::cout << label(6) << TerminalText(fw.description) << "\n";
+}
+
+// What the window's estimate says for each setting, a setting too fast for a MIDI cable marked.
+static void PrintEstimates(const Firmware& fw)
+{
     std::string heading = Column(Tr(N_("packet")), 8) + Column(Tr(N_("data messages")), 15);
     for (const SettingChoice& interval : kIntervalChoices)
         heading += Column(FormatText(Tr(N_("%s ms")), {std::to_string(interval.value)}), 19);
-    // What the window's estimate says for each setting.
     std::cout << "\n"
               << FormatText(
                      Tr(N_("Time of a transfer, (data messages + 3) x interval, then %s s for the instrument "
@@ -138,13 +140,21 @@ int CheckCommand(const Options& options, JsonLines* json)
             const int interval = choice.value;
             const bool cable = TooFastForMidiCable(size, interval);
             too_fast = too_fast || cable;
-            row +=
-                Column(DurationText(SendingMs(fw.length, size, interval)) + (cable ? " *" : ""), 19);
+            row += Column(DurationText(SendingMs(fw.length, size, interval)) + (cable ? " *" : ""), 19);
         }
         std::cout << Row(row);
     }
     if (too_fast)
         std::cout << "* " << Tr(kMidiCableNote) << "\n";
+}
+
+int CheckCommand(const Options& options, JsonLines* json)
+{
+    const LoadResult load = LoadImage(options.file);
+    if (json)
+        json->Write(CheckObject(options.file, load));
+    PrintSummary(options.file, load);
+    PrintEstimates(*load.image);
     std::cout << std::flush;
     PrintImageWarnings(load);
     if (!DoubtTexts(load).empty())

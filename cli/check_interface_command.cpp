@@ -1,4 +1,5 @@
 #include <iostream>
+#include <optional>
 
 #include "cli/commands.h"
 #include "cli/exit_status.h"
@@ -52,21 +53,34 @@ static JsonObject SettingObject(const SettingVerdict& verdict)
     return object;
 }
 
-int CheckInterfaceCommand(const Options& options, JsonLines* json)
-{
-    static StopRequest stop;
-    if (const std::string error = CatchStopSignals(stop, EXIT_CANCELLED); !error.empty())
-        throw CommandError(EXIT_SENDING, FormatText(Tr(N_("cannot watch for Ctrl+C: %s")), {error}));
+namespace {
 
-    struct Ports
+// The interface's two ports, found and matched; open once OpenInterfacePorts is done.
+struct InterfacePorts
+{
+    std::unique_ptr<MidiOutput> output;
+    std::unique_ptr<MidiInput> input;
+    int output_index = -1;
+    int input_index = -1;
+    std::string output_name;
+    std::string input_name;
+};
+
+} // namespace
+
+// --port's output and --input's input (without it, the input named like the output).
+// Throws CommandError (EXIT_PORT) for a port not found, as PortFailureStatus says for no input.
+static InterfacePorts FindInterfacePorts(const Options& options)
+{
+    struct Found
     {
         std::unique_ptr<MidiOutput> output;
         std::vector<std::string> outputs;
         std::unique_ptr<MidiInput> input;
         std::vector<std::string> inputs;
     };
-    Ports ports = Answered(WhenServiceAnswers<Ports>([] {
-        Ports found;
+    Found listed = Answered(WhenServiceAnswers<Found>([] {
+        Found found;
         found.output = MakeOutput();
         found.outputs = ListOutputPorts(found.output.get());
         try {
@@ -78,65 +92,96 @@ int CheckInterfaceCommand(const Options& options, JsonLines* json)
         }
         return found;
     }));
-    const int out = ChoosePort(ports.outputs, options.ports[0], ports.output->Numbering(),
-                               N_("no single MIDI output port matches \"%s\"; the output ports are: %s"));
-    const std::string& output_name = ports.outputs[size_t(out)];
-    int in = -1;
+    InterfacePorts ports;
+    ports.output_index =
+        ChoosePort(listed.outputs, options.ports[0], listed.output->Numbering(),
+                   N_("no single MIDI output port matches \"%s\"; the output ports are: %s"));
+    ports.output_name = listed.outputs[size_t(ports.output_index)];
     if (!options.input.empty())
-        in = ChoosePort(ports.inputs, options.input, ports.output->Numbering(),
-                        N_("no single MIDI input port matches \"%s\"; the input ports are: %s"));
-    else if ((in = DefaultCheckInput(output_name, ports.inputs)) < 0)
+        ports.input_index =
+            ChoosePort(listed.inputs, options.input, listed.output->Numbering(),
+                       N_("no single MIDI input port matches \"%s\"; the input ports are: %s"));
+    else if ((ports.input_index = DefaultCheckInput(ports.output_name, listed.inputs)) < 0)
         throw CommandError(EXIT_PORT,
                            FormatText(Tr(N_("no MIDI input port is named like \"%s\": give the interface's "
                                             "input with --input; the input ports are: %s")),
-                                      {TerminalText(output_name), Listed(ports.inputs)}));
-    const std::string& input_name = ports.inputs[size_t(in)];
+                                      {TerminalText(ports.output_name), Listed(listed.inputs)}));
+    ports.input_name = listed.inputs[size_t(ports.input_index)];
+    ports.output = std::move(listed.output);
+    ports.input = std::move(listed.input);
+    return ports;
+}
 
+// Every setting, or those --packet and --interval give.
+static std::vector<CheckSetting> SettingsToCheck(const Options& options)
+{
     std::vector<CheckSetting> settings;
     for (const CheckSetting& setting : AllCheckSettings())
         if ((!options.packet_given || setting.packet_size == options.packet_size) &&
             (!options.interval_given || setting.interval_ms == options.interval_ms))
             settings.push_back(setting);
+    return settings;
+}
+
+// Throws CommandError as PortFailureStatus says for a port that does not open.
+static void OpenInterfacePorts(InterfacePorts& ports)
+{
+    try {
+        ports.output->Open(ports.output_index, ports.output_name, kMidiPortName);
+    } catch (TransferError& error) {
+        throw CommandError(PortFailureStatus(error),
+                           FormatText(Tr(N_("cannot open \"%s\": %s")),
+                                      {TerminalText(ports.output_name), TerminalText(error.what())}));
+    }
+    try {
+        ports.input->Open(ports.input_name, kMidiPortName);
+    } catch (TransferError& error) {
+        throw CommandError(PortFailureStatus(error),
+                           FormatText(Tr(N_("cannot open \"%s\": %s")),
+                                      {TerminalText(ports.input_name), TerminalText(error.what())}));
+    }
+}
+
+// "Checking ...", and the "interface_check" object.
+static void AnnounceCheck(const InterfacePorts& ports, const std::vector<CheckSetting>& settings,
+                          JsonLines* json)
+{
     long long checking_ms = 0;
     for (const CheckSetting& setting : settings)
         checking_ms += CheckSettingMs(setting);
-
-    try {
-        ports.output->Open(out, output_name, kMidiPortName);
-    } catch (TransferError& error) {
-        throw CommandError(PortFailureStatus(error),
-                           FormatText(Tr(N_("cannot open \"%s\": %s")),
-                                      {TerminalText(output_name), TerminalText(error.what())}));
-    }
-    try {
-        ports.input->Open(input_name, kMidiPortName);
-    } catch (TransferError& error) {
-        throw CommandError(PortFailureStatus(error),
-                           FormatText(Tr(N_("cannot open \"%s\": %s")),
-                                      {TerminalText(input_name), TerminalText(error.what())}));
-    }
     if (json)
         json->Write(JsonObject("interface_check")
-                        .Text("output", output_name)
-                        .Text("input", input_name)
+                        .Text("output", ports.output_name)
+                        .Text("input", ports.input_name)
                         .Number("settings", long(settings.size()))
                         .Number("checking_ms", checking_ms));
     std::cout << FormatText(
                      Tr(N_("Checking the MIDI interface from \"%s\" back to \"%s\" at %s settings: %s "
                            "at most. A cable must go from the interface's MIDI Out to its own MIDI In, "
                            "with no instrument on it.")),
-                     {TerminalText(output_name), TerminalText(input_name), std::to_string(settings.size()),
-                      DurationText(checking_ms)})
+                     {TerminalText(ports.output_name), TerminalText(ports.input_name),
+                      std::to_string(settings.size()), DurationText(checking_ms)})
               << std::endl;
+}
 
+static void ReportSetting(const SettingVerdict& verdict, JsonLines* json)
+{
+    std::cout << SettingVerdictText(verdict) << std::endl;
+    if (json)
+        json->Write(SettingObject(verdict));
+}
+
+// Checks each setting in turn, saying each verdict but the last as it comes; the last step
+// (finished or failed) with the ports closed, or none when Ctrl+C cancelled the check.
+static std::optional<CheckStep> CheckEachSetting(InterfacePorts& ports,
+                                                 const std::vector<CheckSetting>& settings, StopRequest& stop,
+                                                 JsonLines* json)
+{
     InterfaceCheck check;
     CheckStep step = check.Start(settings, *ports.output, *ports.input);
     while (step.kind != CheckStep::finished && step.kind != CheckStep::failed) {
-        if (step.kind == CheckStep::judged) {
-            std::cout << SettingVerdictText(step.verdict) << std::endl;
-            if (json)
-                json->Write(SettingObject(step.verdict));
-        }
+        if (step.kind == CheckStep::judged)
+            ReportSetting(step.verdict, json);
         if (!stop.WaitUntil(step.due)) {
             check.Cancel();
             ports.output->Close();
@@ -144,18 +189,23 @@ int CheckInterfaceCommand(const Options& options, JsonLines* json)
             std::cerr << Tr(N_("cancelled")) << std::endl;
             if (json)
                 json->Write(JsonError(EXIT_CANCELLED, "cancelled"));
-            return EXIT_CANCELLED;
+            return std::nullopt;
         }
         step = check.Tick();
     }
     ports.output->Close();
     ports.input->Close();
+    return step;
+}
+
+// The last verdict and the recommendation; the exit status. Throws CommandError
+// (EXIT_SENDING) for a check that failed.
+static int ReportRecommendation(const CheckStep& step, JsonLines* json)
+{
     if (step.kind == CheckStep::failed)
         throw CommandError(EXIT_SENDING, FormatText(Tr(N_("the check failed while sending: %s")),
                                                     {TerminalText(step.error)}));
-    std::cout << SettingVerdictText(step.verdict) << std::endl;
-    if (json)
-        json->Write(SettingObject(step.verdict));
+    ReportSetting(step.verdict, json);
     std::cout << RecommendationText(step.recommended) << std::endl;
     if (json) {
         JsonObject recommendation("recommendation");
@@ -167,4 +217,15 @@ int CheckInterfaceCommand(const Options& options, JsonLines* json)
         json->Write(recommendation);
     }
     return step.recommended ? EXIT_DELIVERED : EXIT_NONE_INTACT;
+}
+
+int CheckInterfaceCommand(const Options& options, JsonLines* json)
+{
+    StopRequest& stop = WatchForStop();
+    InterfacePorts ports = FindInterfacePorts(options);
+    const std::vector<CheckSetting> settings = SettingsToCheck(options);
+    OpenInterfacePorts(ports);
+    AnnounceCheck(ports, settings, json);
+    const std::optional<CheckStep> last = CheckEachSetting(ports, settings, stop, json);
+    return last ? ReportRecommendation(*last, json) : EXIT_CANCELLED;
 }

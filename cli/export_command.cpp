@@ -38,6 +38,68 @@ static void WriteExport(const std::string& output, const std::vector<unsigned ch
                        FormatText(Tr(N_("cannot write %s: %s")), {TerminalText(failure.path), failure.why}));
 }
 
+// Throws CommandError (EXIT_SENDING) when standard output takes them not; says what went
+// out on standard error, as standard output holds the messages alone.
+static void ExportToStandardOutput(const Options& options, const Firmware& image,
+                                   const ExportedUpdate& transfer)
+{
+    if (const std::string error = WriteStandardOutput(transfer.bytes); !error.empty())
+        throw CommandError(EXIT_SENDING, FormatText(Tr(N_("cannot write standard output: %s")), {error}));
+    std::cerr << FormatText(Tr(N_("Wrote %s messages (%s bytes) for %s firmware bytes in %s-byte packets to "
+                                  "standard output.")),
+                            {std::to_string(transfer.messages), std::to_string(transfer.bytes.size()),
+                             std::to_string(image.length), std::to_string(options.packet_size)})
+              << std::endl;
+}
+
+static JsonObject ExportObject(const Options& options, const LoadResult& load, ExportFormat format,
+                               const ExportedUpdate& transfer)
+{
+    JsonObject object = JsonObject("export")
+                            .Text("file", options.file)
+                            .Text("output", options.output)
+                            .Text("format", ExportFormatOf(format).name)
+                            .Number("packet_size", options.packet_size)
+                            .Number("interval_ms", options.interval_ms)
+                            .Number("length", load.image->length)
+                            .Number("messages", transfer.messages)
+                            .Number("bytes", static_cast<long long>(transfer.bytes.size()));
+    if (format == ExportFormat::mid)
+        object.Number("playing_ms", transfer.length_ms);
+    return object.Texts("warnings", WarningTexts(load));
+}
+
+// What went to OUT, and how it is played or sent from there.
+static void ReportExport(const Options& options, const Firmware& image, ExportFormat format,
+                         const ExportedUpdate& transfer)
+{
+    if (format == ExportFormat::mid) {
+        std::cout << FormatText(
+                         Tr(N_("Wrote %s messages (%s bytes) for %s firmware bytes in %s-byte packets, "
+                               "one every %s ms, as a Standard MIDI File to %s.")),
+                         {std::to_string(transfer.messages), std::to_string(transfer.bytes.size()),
+                          std::to_string(image.length), std::to_string(options.packet_size),
+                          std::to_string(options.interval_ms), TerminalText(options.output)})
+                  << "\n"
+                  << FormatText(Tr(N_("Played from its start, it takes %s, the pause for the instrument to "
+                                      "finish included; the player must send System Exclusive messages.")),
+                                {SpanText(transfer.length_ms)})
+                  << std::endl;
+        return;
+    }
+    std::cout
+        << FormatText(Tr(N_("Wrote %s messages (%s bytes) for %s firmware bytes in %s-byte packets to %s.")),
+                      {std::to_string(transfer.messages), std::to_string(transfer.bytes.size()),
+                       std::to_string(image.length), std::to_string(options.packet_size),
+                       TerminalText(options.output)})
+        << "\n"
+        << FormatText(Tr(N_("Send them with at least the transfer's interval (%s ms) between messages, e.g. "
+                            "amidi -p PORT -s %s -i %s")),
+                      {ChoiceValues(kIntervalChoices, ", ", Tr(N_(" or "))), TerminalText(options.output),
+                       std::to_string(kDefaultIntervalMs)})
+        << std::endl;
+}
+
 int ExportCommand(const Options& options, JsonLines* json)
 {
     const bool to_standard_output = options.output == "-";
@@ -54,56 +116,12 @@ int ExportCommand(const Options& options, JsonLines* json)
     const ExportedUpdate transfer = ExportUpdate(image, format, options.packet_size, options.interval_ms,
                                                  shipped_completion_pause_seconds);
     if (to_standard_output) {
-        if (const std::string error = WriteStandardOutput(transfer.bytes); !error.empty())
-            throw CommandError(EXIT_SENDING, FormatText(Tr(N_("cannot write standard output: %s")), {error}));
-        // Standard output holds the messages alone.
-        std::cerr << FormatText(
-                         Tr(N_("Wrote %s messages (%s bytes) for %s firmware bytes in %s-byte packets to "
-                               "standard output.")),
-                         {std::to_string(transfer.messages), std::to_string(transfer.bytes.size()),
-                          std::to_string(image.length), std::to_string(options.packet_size)})
-                  << std::endl;
+        ExportToStandardOutput(options, image, transfer);
         return 0;
     }
     WriteExport(options.output, transfer.bytes);
-    if (json) {
-        JsonObject object = JsonObject("export")
-                                .Text("file", options.file)
-                                .Text("output", options.output)
-                                .Text("format", ExportFormatOf(format).name)
-                                .Number("packet_size", options.packet_size)
-                                .Number("interval_ms", options.interval_ms)
-                                .Number("length", image.length)
-                                .Number("messages", transfer.messages)
-                                .Number("bytes", static_cast<long long>(transfer.bytes.size()));
-        if (format == ExportFormat::mid)
-            object.Number("playing_ms", transfer.length_ms);
-        json->Write(object.Texts("warnings", WarningTexts(load)));
-    }
-    if (format == ExportFormat::mid) {
-        std::cout << FormatText(
-                         Tr(N_("Wrote %s messages (%s bytes) for %s firmware bytes in %s-byte packets, "
-                               "one every %s ms, as a Standard MIDI File to %s.")),
-                         {std::to_string(transfer.messages), std::to_string(transfer.bytes.size()),
-                          std::to_string(image.length), std::to_string(options.packet_size),
-                          std::to_string(options.interval_ms), TerminalText(options.output)})
-                  << "\n"
-                  << FormatText(Tr(N_("Played from its start, it takes %s, the pause for the instrument to "
-                                      "finish included; the player must send System Exclusive messages.")),
-                                {SpanText(transfer.length_ms)})
-                  << std::endl;
-        return 0;
-    }
-    std::cout
-        << FormatText(Tr(N_("Wrote %s messages (%s bytes) for %s firmware bytes in %s-byte packets to %s.")),
-                      {std::to_string(transfer.messages), std::to_string(transfer.bytes.size()),
-                       std::to_string(image.length), std::to_string(options.packet_size),
-                       TerminalText(options.output)})
-        << "\n"
-        << FormatText(Tr(N_("Send them with at least the transfer's interval (%s ms) between messages, e.g. "
-                            "amidi -p PORT -s %s -i %s")),
-                      {ChoiceValues(kIntervalChoices, ", ", Tr(N_(" or "))), TerminalText(options.output),
-                       std::to_string(kDefaultIntervalMs)})
-        << std::endl;
+    if (json)
+        json->Write(ExportObject(options, load, format, transfer));
+    ReportExport(options, image, format, transfer);
     return 0;
 }

@@ -39,5 +39,3 @@ Options ParseOptions(int argc, char** argv);
 // Whether --json is among the options, for the errors that come before or instead of
 // the rest of the command line making sense.
 bool JsonAsked(int argc, char** argv);
-
-extern const char kUsageText[];

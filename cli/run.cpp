@@ -5,10 +5,12 @@
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/json_lines.h"
+#include "cli/option_table.h"
 #include "cli/options.h"
 #include "product_version.h"
 #include "platform/files.h"
 #include "platform/languages.h"
+#include "platform/stop_request.h"
 #include "text/catalogue.h"
 #include "transfer/export_format.h"
 #include "midi/library_messages.h"
@@ -21,7 +23,8 @@ namespace {
 class HumanTextToStandardError
 {
 public:
-    explicit HumanTextToStandardError(bool active) : saved_(active ? std::cout.rdbuf(std::cerr.rdbuf()) : nullptr)
+    explicit HumanTextToStandardError(bool active)
+        : saved_(active ? std::cout.rdbuf(std::cerr.rdbuf()) : nullptr)
     {}
     ~HumanTextToStandardError()
     {
@@ -86,9 +89,9 @@ static int RunCommand(int argc, char** argv, std::string& command)
         if (options.verbose)
             ShowMidiLibraryMessages(true);
         if (options.command == "help") {
-            std::cout << kUsageText << std::flush;
+            std::cout << UsageText() << std::flush;
             if (json)
-                json->Write(JsonObject("help").Text("usage", kUsageText));
+                json->Write(JsonObject("help").Text("usage", UsageText()));
             return EXIT_DELIVERED;
         }
         if (options.command == "version") {
@@ -131,6 +134,14 @@ static int RunCommand(int argc, char** argv, std::string& command)
         }
         return error.status;
     }
+}
+
+StopRequest& WatchForStop()
+{
+    static StopRequest stop;
+    if (const std::string error = CatchStopSignals(stop, EXIT_CANCELLED); !error.empty())
+        throw CommandError(EXIT_SENDING, FormatText(Tr(N_("cannot watch for Ctrl+C: %s")), {error}));
+    return stop;
 }
 
 // "cannot write standard output: " and the system's words `why`, or words of our own

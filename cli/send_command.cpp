@@ -194,27 +194,45 @@ private:
 
 } // namespace
 
-int SendCommand(const Options& options, JsonLines* json)
+namespace {
+
+// The image to send, with everything to warn of along with it.
+struct JudgedImage
 {
-    // Standard output is the transfer's report, never a reason to stop it: a reader that
-    // goes away must not end the program mid-image (what was lost is said at the end).
-    WritesWithoutReaderFail();
-    const LoadResult load = LoadImage(options.file);
+    LoadResult load;
+    std::vector<std::string> warnings;
+};
+
+// The ports asked for, matched in the MIDI service's list, in the order asked.
+struct ResolvedPorts
+{
+    std::unique_ptr<MidiOutput> lister; // the output that listed them: it opens the first
+    std::vector<int> indices;
+    std::vector<std::string> names;
+};
+
+} // namespace
+
+// Throws CommandError for a file refused, or doubtful without --send-anyway; writes the
+// file's warnings, and the cable's for a setting too fast for one.
+static JudgedImage LoadAndJudgeImage(const Options& options)
+{
+    JudgedImage judged{LoadImage(options.file), {}};
     if (!options.send_anyway)
-        RefuseDoubtfulImage(options.file, load);
-    PrintImageWarnings(load);
-    const Firmware& image = *load.image;
-    std::vector<std::string> warnings = WarningTexts(load);
+        RefuseDoubtfulImage(options.file, judged.load);
+    PrintImageWarnings(judged.load);
+    judged.warnings = WarningTexts(judged.load);
     if (const std::string warning = MidiCableWarning(options.packet_size, options.interval_ms);
         !warning.empty()) {
         std::cerr << "tarvin-send: " << FormatText(Tr(N_("warning: %s")), {warning}) << std::endl;
-        warnings.push_back(warning);
+        judged.warnings.push_back(warning);
     }
-    // Caught from here to the program's end: a stop after the transfer changes nothing.
-    static StopRequest stop;
-    if (const std::string error = CatchStopSignals(stop, EXIT_CANCELLED); !error.empty())
-        throw CommandError(EXIT_SENDING, FormatText(Tr(N_("cannot watch for Ctrl+C: %s")), {error}));
+    return judged;
+}
 
+// Throws CommandError: EXIT_PORT when no MIDI service runs, or as ChoosePorts does.
+static ResolvedPorts ResolvePorts(const Options& options)
+{
     struct Listed
     {
         std::unique_ptr<MidiOutput> output;
@@ -231,96 +249,131 @@ int SendCommand(const Options& options, JsonLines* json)
     }));
     if (!listed.no_service.empty())
         throw CommandError(EXIT_PORT, listed.no_service);
-    std::vector<std::unique_ptr<MidiOutput>> outputs;
-    outputs.push_back(std::move(listed.output));
-    const std::vector<std::string>& names = listed.names;
-    const std::vector<int> chosen = ChoosePorts(names, options.ports, outputs[0]->Numbering());
-    // Every port opens before anything is sent to any of them.
-    for (size_t i = 0; i < chosen.size(); ++i) {
-        if (i > 0)
-            outputs.push_back(
-                Answered(WhenServiceAnswers<std::unique_ptr<MidiOutput>>([] { return MakeOutput(); })));
-        const std::string& name = names[size_t(chosen[i])];
-        // A JACK server that stops just now keeps the open waiting for as long as it stays
-        // stopped: the output goes with the open, and is left to it when it never returns.
-        struct Opened
-        {
-            std::unique_ptr<MidiOutput> output;
-            std::optional<TransferError> error;
-        };
-        auto owned = std::make_shared<std::unique_ptr<MidiOutput>>(std::move(outputs[i]));
-        Opened opened = Answered(WhenServiceAnswers<Opened>([owned, index = chosen[i], name] {
-            Opened result;
-            try {
-                (*owned)->Open(index, name, kMidiPortName);
-            } catch (TransferError& error) {
-                result.error = error;
-            }
-            result.output = std::move(*owned);
-            return result;
-        }));
-        outputs[i] = std::move(opened.output);
-        if (const std::optional<TransferError>& error = opened.error)
-            throw CommandError(PortFailureStatus(*error),
-                               FormatText(Tr(N_("cannot open \"%s\": %s")),
-                                          {TerminalText(name), TerminalText(error->what())}));
-    }
-    if (stop.Requested()) {
-        std::cerr << Tr(N_("cancelled")) << std::endl;
-        if (json)
-            json->Write(JsonError(EXIT_CANCELLED, "cancelled before anything was sent"));
-        return EXIT_CANCELLED;
-    }
+    ResolvedPorts ports;
+    ports.indices = ChoosePorts(listed.names, options.ports, listed.output->Numbering());
+    for (int index : ports.indices)
+        ports.names.push_back(listed.names[size_t(index)]);
+    ports.lister = std::move(listed.output);
+    return ports;
+}
 
+// `output` open on the port `index`, `name`. Throws CommandError when it does not open.
+static std::unique_ptr<MidiOutput> OpenPort(std::unique_ptr<MidiOutput> output, int index,
+                                            const std::string& name)
+{
+    // A JACK server that stops just now keeps the open waiting for as long as it stays
+    // stopped: the output goes with the open, and is left to it when it never returns.
+    struct Opened
+    {
+        std::unique_ptr<MidiOutput> output;
+        std::optional<TransferError> error;
+    };
+    auto owned = std::make_shared<std::unique_ptr<MidiOutput>>(std::move(output));
+    Opened opened = Answered(WhenServiceAnswers<Opened>([owned, index, name] {
+        Opened result;
+        try {
+            (*owned)->Open(index, name, kMidiPortName);
+        } catch (TransferError& error) {
+            result.error = error;
+        }
+        result.output = std::move(*owned);
+        return result;
+    }));
+    if (const std::optional<TransferError>& error = opened.error)
+        throw CommandError(
+            PortFailureStatus(*error),
+            FormatText(Tr(N_("cannot open \"%s\": %s")), {TerminalText(name), TerminalText(error->what())}));
+    return std::move(opened.output);
+}
+
+// Every port opens before anything is sent to any of them.
+static std::vector<std::unique_ptr<MidiOutput>> OpenPorts(ResolvedPorts& ports)
+{
+    std::vector<std::unique_ptr<MidiOutput>> outputs;
+    for (size_t i = 0; i < ports.indices.size(); ++i) {
+        std::unique_ptr<MidiOutput> output =
+            i == 0 ? std::move(ports.lister)
+                   : Answered(WhenServiceAnswers<std::unique_ptr<MidiOutput>>([] { return MakeOutput(); }));
+        outputs.push_back(OpenPort(std::move(output), ports.indices[i], ports.names[i]));
+    }
+    return outputs;
+}
+
+static int CancelledBeforeSending(JsonLines* json)
+{
+    std::cerr << Tr(N_("cancelled")) << std::endl;
+    if (json)
+        json->Write(JsonError(EXIT_CANCELLED, "cancelled before anything was sent"));
+    return EXIT_CANCELLED;
+}
+
+static std::chrono::seconds CompletionPause(const Options& options)
+{
+    return std::chrono::seconds(options.completion_pause_seconds >= 0 ? options.completion_pause_seconds
+                                                                      : shipped_completion_pause_seconds);
+}
+
+// One transfer of `image` to each of the open ports, labelled so that the user tells them apart.
+static std::unique_ptr<PacedSender> PlanTransfer(const Options& options, const Firmware& image,
+                                                 std::chrono::seconds pause, const ResolvedPorts& ports,
+                                                 const std::vector<std::unique_ptr<MidiOutput>>& outputs)
+{
     TransferSettings settings;
     settings.packet_size = options.packet_size;
     settings.interval_ms = options.interval_ms;
-    const std::chrono::seconds pause(options.completion_pause_seconds >= 0
-                                         ? options.completion_pause_seconds
-                                         : shipped_completion_pause_seconds);
-    PacedSender sender(image, settings, pause);
-    std::vector<std::string> chosen_names;
-    for (size_t i = 0; i < chosen.size(); ++i) {
-        chosen_names.push_back(names[size_t(chosen[i])]);
-        sender.AddPort(chosen_names.back(), *outputs[i]);
-    }
-    const std::vector<std::string> labels = DistinctPortNames(chosen_names);
-    for (size_t i = 0; i < chosen.size(); ++i)
-        sender.ports[i]->label = TerminalText(labels[i]);
+    auto sender = std::make_unique<PacedSender>(image, settings, pause);
+    for (size_t i = 0; i < outputs.size(); ++i)
+        sender->AddPort(ports.names[i], *outputs[i]);
+    const std::vector<std::string> labels = DistinctPortNames(ports.names);
+    for (size_t i = 0; i < outputs.size(); ++i)
+        sender->ports[i]->label = TerminalText(labels[i]);
+    return sender;
+}
 
+// "Sending ...", and the "start" object.
+static void AnnounceTransfer(const Options& options, const JudgedImage& judged, const PacedSender& sender,
+                             std::chrono::seconds pause, JsonLines* json)
+{
+    const Firmware& image = *judged.load.image;
+    const size_t port_count = sender.ports.size();
     const long long sending_ms = SendingMs(image.length, options.packet_size, options.interval_ms);
-    std::cout << FormatText(chosen.size() == 1
-                                ? Tr(N_("Sending %s (%s bytes) in %s messages of up to %s bytes, one "
-                                        "every %s ms, to %s port: %s."))
-                                : Tr(N_("Sending %s (%s bytes) in %s messages of up to %s bytes, one "
-                                        "every %s ms, to %s ports at once: %s.")),
-                            {TerminalText(options.file), std::to_string(image.length),
-                             std::to_string(TransferMessageCount(image.length, options.packet_size)),
-                             std::to_string(options.packet_size), std::to_string(options.interval_ms),
-                             std::to_string(chosen.size()),
-                             EstimateText(sending_ms, static_cast<int>(pause.count()))})
+    std::cout << FormatText(
+                     port_count == 1 ? Tr(N_("Sending %s (%s bytes) in %s messages of up to %s bytes, one "
+                                             "every %s ms, to %s port: %s."))
+                                     : Tr(N_("Sending %s (%s bytes) in %s messages of up to %s bytes, one "
+                                             "every %s ms, to %s ports at once: %s.")),
+                     {TerminalText(options.file), std::to_string(image.length),
+                      std::to_string(TransferMessageCount(image.length, options.packet_size)),
+                      std::to_string(options.packet_size), std::to_string(options.interval_ms),
+                      std::to_string(port_count), EstimateText(sending_ms, static_cast<int>(pause.count()))})
               << std::endl;
-    if (json) {
-        std::vector<std::string> ports;
-        for (const auto& port : sender.ports)
-            ports.push_back(port->name);
-        json->Write(JsonObject("start")
-                        .Text("file", options.file)
-                        .Number("length", image.length)
-                        .Number("messages", TransferMessageCount(image.length, options.packet_size))
-                        .Number("packet_size", options.packet_size)
-                        .Number("interval_ms", options.interval_ms)
-                        .Number("sending_ms", sending_ms)
-                        .Number("completion_pause_ms", static_cast<long long>(pause.count()) * 1000)
-                        .Texts("ports", ports)
-                        .Texts("warnings", warnings));
-    }
+    if (!json)
+        return;
+    std::vector<std::string> ports;
+    for (const auto& port : sender.ports)
+        ports.push_back(port->name);
+    json->Write(JsonObject("start")
+                    .Text("file", options.file)
+                    .Number("length", image.length)
+                    .Number("messages", TransferMessageCount(image.length, options.packet_size))
+                    .Number("packet_size", options.packet_size)
+                    .Number("interval_ms", options.interval_ms)
+                    .Number("sending_ms", sending_ms)
+                    .Number("completion_pause_ms", static_cast<long long>(pause.count()) * 1000)
+                    .Texts("ports", ports)
+                    .Texts("warnings", judged.warnings));
+}
+
+// Runs the transfers to their end, each step shown as it goes (and written as JSON too).
+static void SendWithProgress(PacedSender& sender, StopRequest& stop, int interval_ms,
+                             std::chrono::seconds pause, JsonLines* json)
+{
     // With --json, standard output is the JSON lines': the progress shows on standard error.
     FILE* const progress_out = json ? stderr : stdout;
-    ProgressView view(progress_out, CanRewriteLines(progress_out), options.interval_ms, pause);
+    ProgressView view(progress_out, CanRewriteLines(progress_out), interval_ms, pause);
     view.Show(sender.ports);
     if (json) {
-        JsonProgress progress(*json, view, options.interval_ms, pause);
+        JsonProgress progress(*json, view, interval_ms, pause);
         sender.Run(stop, progress);
         view.Done();
         progress.Verdicts(sender.ports);
@@ -328,7 +381,11 @@ int SendCommand(const Options& options, JsonLines* json)
         sender.Run(stop, view);
         view.Done();
     }
+}
 
+// Each port's verdict, on standard output when delivered; the exit status of them all.
+static int ReportVerdicts(const PacedSender& sender)
+{
     std::vector<Delivery> deliveries;
     for (const auto& port : sender.ports) {
         const std::string line = Verdict(*port);
@@ -344,4 +401,23 @@ int SendCommand(const Options& options, JsonLines* json)
     if (overall == Delivery::CANCELLED)
         std::cerr << Tr(N_("cancelled")) << std::endl;
     return ExitStatusOf(overall);
+}
+
+int SendCommand(const Options& options, JsonLines* json)
+{
+    // Standard output is the transfer's report, never a reason to stop it: a reader that
+    // goes away must not end the program mid-image (what was lost is said at the end).
+    WritesWithoutReaderFail();
+    const JudgedImage judged = LoadAndJudgeImage(options);
+    StopRequest& stop = WatchForStop();
+    ResolvedPorts ports = ResolvePorts(options);
+    const std::vector<std::unique_ptr<MidiOutput>> outputs = OpenPorts(ports);
+    if (stop.Requested())
+        return CancelledBeforeSending(json);
+    const std::chrono::seconds pause = CompletionPause(options);
+    const std::unique_ptr<PacedSender> sender =
+        PlanTransfer(options, *judged.load.image, pause, ports, outputs);
+    AnnounceTransfer(options, judged, *sender, pause, json);
+    SendWithProgress(*sender, stop, options.interval_ms, pause, json);
+    return ReportVerdicts(*sender);
 }

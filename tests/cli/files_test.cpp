@@ -13,6 +13,7 @@
 
 #include "firmware/hex_loader.h"
 #include "firmware/load_status.h"
+#include "cli/option_table.h"
 #include "cli/options.h"
 #include "transfer/settings_choices.h"
 #include "tests/cli/cli_run.h"
@@ -364,7 +365,7 @@ TEST(CliChoices, UsageAndManualPageOfferTheChoicesAndDefaultsOfTheTable)
 {
     const std::string packets = ChoiceValues(kPacketSizeChoices, "|");
     const std::string intervals = ChoiceValues(kIntervalChoices, "|");
-    const std::string usage = kUsageText;
+    const std::string usage = UsageText();
     EXPECT_TRUE(Contains(usage, "[--packet " + packets + "]")) << usage;
     EXPECT_TRUE(Contains(usage, "[--interval " + intervals + "]")) << usage;
     EXPECT_TRUE(Contains(usage, "(defaults: " + std::to_string(kDefaultPacketSize) + " bytes, " +

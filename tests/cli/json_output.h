@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/option_table.h"
 #include "cli/options.h"
 #include "product_version.h"
 
@@ -51,7 +52,7 @@ inline std::vector<Json> OfType(const std::vector<Json>& objects, const std::str
 inline const std::vector<std::pair<std::string, std::string>>& SchemaDocuments()
 {
     static const std::vector<std::pair<std::string, std::string>> documents = [] {
-        std::vector<std::pair<std::string, std::string>> read = {{"--help", kUsageText}};
+        std::vector<std::pair<std::string, std::string>> read = {{"--help", UsageText()}};
         for (const char* name : {"packaging/tarvin-send.1", "README.md"}) {
             std::ifstream file(std::string(TARVIN_SOURCE_DIR) + "/" + name);
             read.emplace_back(name, std::string(std::istreambuf_iterator<char>(file), {}));

@@ -57,9 +57,11 @@ inline std::vector<std::string> ShellOutput(const std::string& program, const st
 }
 
 // COMPREPLY of the bash completion for the command line split into `words` as bash splits
-// it (":" and "=" are words of their own, the last word is the one completed), in `folder`.
+// it (":" and "=" are words of their own, the last word is the one completed), in `folder`,
+// from the completion in `scripts`.
 inline std::vector<std::string> BashCompletions(const std::vector<std::string>& words,
-                                                const std::string& folder = "/")
+                                                const std::string& folder = "/",
+                                                const std::string& scripts = kCompletionFolder)
 {
     static const char driver[] = R"(cd "$1" && source /usr/share/bash-completion/bash_completion &&
 source "$2" || exit 99
@@ -76,8 +78,7 @@ _tarvin_send tarvin-send "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 
             i > 0 && (words[i] == ":" || words[i] == "=" || words[i - 1] == ":" || words[i - 1] == "=");
         line += (i > 0 && !joined ? " " : "") + words[i];
     }
-    std::vector<std::string> args = {"-c", driver, "bash", folder, kCompletionFolder + "/tarvin-send.bash",
-                                     line};
+    std::vector<std::string> args = {"-c", driver, "bash", folder, scripts + "/tarvin-send.bash", line};
     args.insert(args.end(), words.begin(), words.end());
     return ShellOutput("bash", args, true);
 }
@@ -88,22 +89,25 @@ inline std::vector<std::string> BashWords(const std::string& typed)
     return ShellOutput("bash", {"-c", "eval \"w=($1)\" && printf '%s\\0' \"${w[@]}\"", "bash", typed}, true);
 }
 
-// What fish offers for `line` (value, a tab and the description where there is one).
-inline std::vector<std::string> FishCompletions(const std::string& line)
+// What fish offers for `line` (value, a tab and the description where there is one), from
+// the completion in `scripts`.
+inline std::vector<std::string> FishCompletions(const std::string& line,
+                                                const std::string& scripts = kCompletionFolder)
 {
     return ShellOutput("fish",
                        {"--no-config", "-c", "source $argv[1]; and complete -C $argv[2]",
-                        kCompletionFolder + "/tarvin-send.fish", line},
+                        scripts + "/tarvin-send.fish", line},
                        false);
 }
 
 // zsh's completion system runs in an interactive zsh alone: one on a pseudo-terminal, with
-// the completion's folder in its fpath, is given `line`, a Tab and `keys` (by default
+// the completion's folder (`scripts`) in its fpath, is given `line`, a Tab and `keys` (by default
 // Ctrl+E Ctrl+U, which leave the line empty). The screen's text, its control sequences left
 // out. `words` there prints its arguments, each with its control characters shown as ^X.
 // zsh leaves a listing out while keys wait to be read, so `keys` go only once the Tab's
 // completion has said it is done (Ctrl+T: the completion, then a mark).
-inline std::string ZshScreen(const std::string& line, const std::string& keys = "\x05\x15")
+inline std::string ZshScreen(const std::string& line, const std::string& keys = "\x05\x15",
+                             const std::string& scripts = kCompletionFolder)
 {
     static const char driver[] = R"(zmodload zsh/zpty || exit 99
 setopt extendedglob
@@ -124,8 +128,8 @@ out=${out//$'\e'\[[0-9;?]#[a-zA-Z]/}
 print -r -- "${out//$'\r'/}")";
     // compinit reads every completion function there is, unless a run before left it a digest.
     static const TempDir digest;
-    const std::vector<std::string> screen = ShellOutput(
-        "zsh", {"-f", "-c", driver, "zsh", kCompletionFolder, line, keys, digest.File("zcompdump")}, true);
+    const std::vector<std::string> screen =
+        ShellOutput("zsh", {"-f", "-c", driver, "zsh", scripts, line, keys, digest.File("zcompdump")}, true);
     return screen.empty() ? "" : screen[0];
 }
 
