@@ -19,6 +19,8 @@ using GetType = unsigned long (*)();
 using IsA = int (*)(void* instance, unsigned long type);
 using GetChild = void* (*)(void* bin);
 using SetWidget = void (*)(void* label, void* widget);
+using Callback = void (*)(void* widget, void* data);
+using ForAll = void (*)(void* container, Callback callback, void* data);
 
 struct Atk
 {
@@ -34,6 +36,10 @@ struct Atk
     IsA is_a = nullptr;
     GetChild bin_child = nullptr;
     SetWidget set_mnemonic_widget = nullptr;
+    GetType combo_box_type = nullptr;
+    GetType toggle_button_type = nullptr;
+    GetType container_type = nullptr;
+    ForAll for_all = nullptr;
 
     Atk()
     {
@@ -50,6 +56,10 @@ struct Atk
         bin_child = reinterpret_cast<GetChild>(dlsym(RTLD_DEFAULT, "gtk_bin_get_child"));
         set_mnemonic_widget =
             reinterpret_cast<SetWidget>(dlsym(RTLD_DEFAULT, "gtk_label_set_mnemonic_widget"));
+        combo_box_type = reinterpret_cast<GetType>(dlsym(RTLD_DEFAULT, "gtk_combo_box_get_type"));
+        toggle_button_type = reinterpret_cast<GetType>(dlsym(RTLD_DEFAULT, "gtk_toggle_button_get_type"));
+        container_type = reinterpret_cast<GetType>(dlsym(RTLD_DEFAULT, "gtk_container_get_type"));
+        for_all = reinterpret_cast<ForAll>(dlsym(RTLD_DEFAULT, "gtk_container_forall"));
     }
     bool Usable() const
     {
@@ -88,6 +98,28 @@ void SetAccessibleName(wxWindow* window, const wxString& name)
         return;
     if (void* accessible = atk.Of(window))
         atk.set_name(accessible, name.utf8_str());
+    // A choice's focus is on the button inside it, which GTK reports under its own name:
+    // none, unless it has one of the choice's.
+    void* widget = window->GetHandle();
+    if (!widget || !atk.for_all || !atk.Is(widget, atk.combo_box_type))
+        return;
+    struct Naming
+    {
+        const Atk* atk;
+        wxScopedCharBuffer name;
+        static void Visit(void* child, void* data)
+        {
+            auto* naming = static_cast<Naming*>(data);
+            const Atk& atk = *naming->atk;
+            if (atk.Is(child, atk.toggle_button_type)) {
+                if (void* accessible = atk.get_accessible(child))
+                    atk.set_name(accessible, naming->name.data());
+            } else if (atk.Is(child, atk.container_type)) {
+                atk.for_all(child, &Naming::Visit, data);
+            }
+        }
+    } naming{&atk, name.utf8_str()};
+    atk.for_all(widget, &Naming::Visit, &naming);
 }
 
 void SetMnemonicTarget(wxWindow* label, wxWindow* control)

@@ -1,7 +1,6 @@
 #include <iostream>
 #include <vector>
 
-
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/json_lines.h"
@@ -33,8 +32,8 @@ int ListCommand(const Options&, JsonLines* json)
         try {
             found.inputs = ListInputPorts(kMidiClientName, found.output->BackEndName());
         } catch (TransferError& error) {
-            found.inputs_failure = FormatText(Tr(N_("cannot list the MIDI input ports: %s")),
-                                              {TerminalText(error.what())});
+            found.inputs_failure =
+                FormatText(Tr(N_("cannot list the MIDI input ports: %s")), {TerminalText(error.what())});
         }
         return found;
     });

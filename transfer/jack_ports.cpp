@@ -2,7 +2,8 @@
 
 #include <jack/jack.h>
 
-static std::optional<std::vector<std::string>> JackMidiPorts(const std::string& client_name, unsigned long flags)
+static std::optional<std::vector<std::string>> JackMidiPorts(const std::string& client_name,
+                                                             unsigned long flags)
 {
     jack_client_t* client = jack_client_open(client_name.c_str(), JackNoStartServer, nullptr);
     if (!client)

@@ -187,7 +187,8 @@ TEST_F(CliCheckInterface, ListShowsTheInputsApart)
 
     const CliResult list = RunCli({"list"});
     EXPECT_EQ(list.status, 0) << list.err;
-    EXPECT_EQ(list.out, "0\t" + output + "\n\nMIDI input ports (for check-interface --input):\n0\t" + input + "\n");
+    EXPECT_EQ(list.out,
+              "0\t" + output + "\n\nMIDI input ports (for check-interface --input):\n0\t" + input + "\n");
     EXPECT_EQ(list.err, "");
 
     const CliResult json = RunCli({"list", "--json"});
@@ -200,9 +201,9 @@ TEST_F(CliCheckInterface, ListShowsTheInputsApart)
         ExpectDocumented(object);
 
     // The index list gives is one --input takes.
-    const CliResult r = RunCli({"check-interface", "--port", "0", "--input", "0", "--packet", "64",
-                                "--interval", "500"},
-                               std::chrono::seconds(60));
+    const CliResult r =
+        RunCli({"check-interface", "--port", "0", "--input", "0", "--packet", "64", "--interval", "500"},
+               std::chrono::seconds(60));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.out, "back to \"" + input + "\"")) << r.out;
 }
