@@ -8,8 +8,13 @@ class wxWindow;
 // learn from a control by itself, and the keyboard's first focus. Each does nothing where
 // the native control already does it.
 
-// A name for a control that shows no text of its own (the progress bar).
+// A name for a control that shows no text of its own (the progress bar). A control that
+// scrolls (a list, a text of many lines) has it on its own part, which takes the focus.
 void SetAccessibleName(wxWindow* window, const wxString& name);
+
+// The control that `label`'s mnemonic (its "&" letter) moves the focus to. Where the system
+// finds it by itself (the next control in tab order), nothing is done.
+void SetMnemonicTarget(wxWindow* label, wxWindow* control);
 
 // A status line drawn by the toolkit rather than by the system: `status` becomes its name,
 // so that a change is reported as a change of name, and `detail` its description.

@@ -35,6 +35,10 @@ void SetAccessibleName(wxWindow*, const wxString&)
 {}
 #endif
 
+// Windows and macOS give a label's mnemonic to the control after it in tab order.
+void SetMnemonicTarget(wxWindow*, wxWindow*)
+{}
+
 // Windows's status bar is the system's own control, whose fields are read natively; on
 // macOS nothing is added.
 void ExposeStatusLine(wxWindow*, const wxString&, const wxString&)

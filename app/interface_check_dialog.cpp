@@ -16,6 +16,8 @@ enum
 {
     ID_CHECK = wxID_HIGHEST + 1,
     ID_APPLY,
+    ID_STEP_TIMER,
+    ID_WORK_TIMER,
 };
 
 wxString Utf8(const std::string& text)
@@ -29,7 +31,8 @@ InterfaceCheckDialog::InterfaceCheckDialog(wxWindow* parent, const std::string& 
                                            std::function<void(const CheckSetting&)> apply)
     : wxDialog(parent, wxID_ANY, _("Check MIDI Interface"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE),
-      output_name_(output_name), apply_(std::move(apply)), timer_(this)
+      output_name_(output_name), apply_(std::move(apply)), timer_(this, ID_STEP_TIMER),
+      work_timer_(this, ID_WORK_TIMER)
 {
     long long checking_ms = 0;
     for (const CheckSetting& setting : AllCheckSettings())
@@ -48,12 +51,17 @@ InterfaceCheckDialog::InterfaceCheckDialog(wxWindow* parent, const std::string& 
     wxStaticText* input_label = new wxStaticText(this, wxID_ANY, _("&Input port:"));
     input_choice_ = new wxChoice(this, wxID_ANY);
     SetAccessibleName(input_choice_, _("Input port"));
+    SetMnemonicTarget(input_label, input_choice_);
     results_ = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(440, 170));
     SetAccessibleName(results_, _("Results"));
-    outcome_ = new wxStaticText(this, wxID_ANY, "");
+    // Read-only text rather than a label: it takes the focus once the check is over, so
+    // that a screen reader reads the outcome, and a keyboard user can read it again.
+    outcome_ = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxSize(440, 60),
+                              wxTE_MULTILINE | wxTE_READONLY | wxTE_NO_VSCROLL | wxBORDER_NONE);
+    outcome_->SetBackgroundColour(GetBackgroundColour());
+    SetAccessibleName(outcome_, _("Outcome"));
     check_button_ = new wxButton(this, ID_CHECK, _("&Check"));
     apply_button_ = new wxButton(this, ID_APPLY, _("&Apply"));
-    apply_button_->Enable(false);
     wxButton* close = new wxButton(this, wxID_CLOSE, _("C&lose"));
 
     sizer->Add(cable, 0, wxALL, 10);
@@ -76,46 +84,157 @@ InterfaceCheckDialog::InterfaceCheckDialog(wxWindow* parent, const std::string& 
     Bind(wxEVT_BUTTON, &InterfaceCheckDialog::OnApply, this, ID_APPLY);
     Bind(wxEVT_BUTTON, &InterfaceCheckDialog::OnCloseButton, this, wxID_CLOSE);
     Bind(wxEVT_CLOSE_WINDOW, &InterfaceCheckDialog::OnClose, this);
-    Bind(wxEVT_TIMER, &InterfaceCheckDialog::OnTimer, this);
+    Bind(wxEVT_TIMER, &InterfaceCheckDialog::OnTimer, this, ID_STEP_TIMER);
+    Bind(wxEVT_TIMER, &InterfaceCheckDialog::OnWorkSlow, this, ID_WORK_TIMER);
 
+    StartWork(Work::list);
+    disabler_ = std::make_unique<wxWindowDisabler>(this);
+    wxDialog::Show();
+    close->SetFocus();
+}
+
+InterfaceCheckDialog::~InterfaceCheckDialog()
+{
+    // Before the handler goes: no work may queue a call to it after this.
+    work_.reset();
+    timer_.Stop();
+    work_timer_.Stop();
+    EndCheck();
+}
+
+InterfaceCheckDialog::Ports InterfaceCheckDialog::DoWork(Ports ports, Work work,
+                                                         const std::string& output_name,
+                                                         const std::string& input_name)
+{
+    ports.failure.clear();
     try {
-        output_ = std::make_unique<MidiOutput>(kMidiClientName);
-        input_ = std::make_unique<MidiInput>(kMidiClientName, output_->BackEndName());
-        inputs_ = input_->ListPorts();
+        if (work == Work::release) {
+            ports.output.reset();
+            ports.input.reset();
+            return ports;
+        }
+        if (!ports.output)
+            ports.output = std::make_unique<MidiOutput>(kMidiClientName);
+        if (!ports.input)
+            ports.input = std::make_unique<MidiInput>(kMidiClientName, ports.output->BackEndName());
+        if (work == Work::list)
+            ports.inputs = ports.input->ListPorts();
+        if (work == Work::open) {
+            ports.output->Open(-1, output_name, kMidiPortName);
+            ports.input->Open(input_name, kMidiPortName);
+        }
     } catch (TransferError& error) {
-        SetOutcome(Utf8(error.what()));
+        ports.failure = error.what();
+        if (work == Work::open && ports.output && ports.input) {
+            try {
+                ports.output->Close();
+                ports.input->Close();
+            } catch (TransferError&) {
+                // The open's words are the ones to tell.
+            }
+        }
     }
+    return ports;
+}
+
+void InterfaceCheckDialog::StartWork(Work work, const std::string& input_name)
+{
+    auto ports = std::make_shared<Ports>(std::move(ports_));
+    ports_ = Ports();
+    working_ = work;
+    work_ = std::make_unique<BoundedWork<Ports>>(
+        [ports, work, output = output_name_, input_name] {
+            return DoWork(std::move(*ports), work, output, input_name);
+        },
+        // Queued for the window's thread, unless the dialog let the work go first.
+        [this] { CallAfter(&InterfaceCheckDialog::WorkDone); });
+    work_timer_.StartOnce(int(kServiceAnswerBound.count()));
+    if (work == Work::list)
+        SetOutcome(_("Looking for MIDI input ports..."));
+    EnableControls();
+}
+
+void InterfaceCheckDialog::WorkDone()
+{
+    if (!work_ || !work_->Finished())
+        return;
+    work_timer_.Stop();
+    Ports ports = work_->Take();
+    work_.reset();
+    if (working_ == Work::open)
+        Opened(std::move(ports));
+    else
+        Listed(std::move(ports));
+}
+
+void InterfaceCheckDialog::OnWorkSlow(wxTimerEvent&)
+{
+    if (!work_ || work_->Finished())
+        return;
+    // The ports go with the work; the next check makes others.
+    work_.reset();
+    SetOutcome(wxString::FromUTF8(Tr(kServiceNotRespondingText)) + "\n" +
+               _("Check again once the MIDI service answers."));
+    EnableControls();
+}
+
+void InterfaceCheckDialog::Listed(Ports ports)
+{
+    ports_ = std::move(ports);
+    const wxString failure = Utf8(ports_.failure);
+    inputs_ = ports_.inputs;
+    input_choice_->Clear();
     for (const std::string& name : inputs_)
         input_choice_->Append(Utf8(name));
     const int chosen = DefaultCheckInput(output_name_, inputs_);
     if (chosen >= 0)
         input_choice_->SetSelection(chosen);
-    check_button_->Enable(input_ && !inputs_.empty() && !output_name_.empty());
-    if (input_ && inputs_.empty())
+    if (!failure.empty())
+        SetOutcome(failure);
+    else if (inputs_.empty())
         SetOutcome(_("There is no MIDI input port: connect the interface and try again."));
-    disabler_ = std::make_unique<wxWindowDisabler>(this);
-    wxDialog::Show();
-    check_button_->SetFocus();
+    else
+        SetOutcome("");
+    EnableControls();
+    if (check_button_->IsEnabled())
+        check_button_->SetFocus();
 }
 
-InterfaceCheckDialog::~InterfaceCheckDialog()
+void InterfaceCheckDialog::Opened(Ports ports)
 {
-    timer_.Stop();
-    EndCheck();
+    ports_ = std::move(ports);
+    if (!ports_.failure.empty()) {
+        SetOutcome(Utf8(ports_.failure));
+        EnableControls();
+        return;
+    }
+    const CheckStep step = check_.Start(AllCheckSettings(), *ports_.output, *ports_.input);
+    EnableControls();
+    ShowStep(step);
+}
+
+void InterfaceCheckDialog::EnableControls()
+{
+    const bool idle = !work_ && !check_.Running();
+    input_choice_->Enable(idle);
+    check_button_->Enable(idle && !output_name_.empty());
+    apply_button_->Enable(idle && recommended_.has_value());
 }
 
 void InterfaceCheckDialog::SetOutcome(const wxString& text)
 {
-    outcome_->SetLabel(text);
-    outcome_->Wrap(440);
-    Layout();
-    Fit();
+    outcome_->ChangeValue(text);
 }
 
 void InterfaceCheckDialog::OnCheck(wxCommandEvent&)
 {
-    if (check_.Running() || !input_)
+    if (check_.Running() || work_)
         return;
+    // After a listing that failed or never answered, the next press lists again.
+    if (inputs_.empty()) {
+        StartWork(Work::list);
+        return;
+    }
     const int chosen = input_choice_->GetSelection();
     if (chosen == wxNOT_FOUND) {
         SetOutcome(_("Choose the interface's input port first."));
@@ -123,19 +242,8 @@ void InterfaceCheckDialog::OnCheck(wxCommandEvent&)
     }
     results_->Clear();
     recommended_.reset();
-    apply_button_->Enable(false);
-    try {
-        output_->Open(-1, output_name_, kMidiPortName);
-        input_->Open(inputs_[size_t(chosen)], kMidiPortName);
-    } catch (TransferError& error) {
-        EndCheck();
-        SetOutcome(Utf8(error.what()));
-        return;
-    }
-    check_button_->Enable(false);
-    input_choice_->Enable(false);
-    const CheckStep step = check_.Start(AllCheckSettings(), *output_, *input_);
-    ShowStep(step);
+    SetOutcome(_("Opening the ports..."));
+    StartWork(Work::open, inputs_[size_t(chosen)]);
 }
 
 void InterfaceCheckDialog::OnTimer(wxTimerEvent&)
@@ -153,12 +261,12 @@ void InterfaceCheckDialog::ShowStep(const CheckStep& step)
         return;
     }
     if (step.kind == CheckStep::finished) {
-        EndCheck();
         recommended_ = step.recommended;
-        apply_button_->Enable(recommended_.has_value());
+        EndCheck();
         SetOutcome(Utf8(RecommendationText(recommended_)));
-        if (recommended_)
-            apply_button_->SetFocus();
+        // The outcome has the focus, so that a screen reader reads it.
+        outcome_->SetFocus();
+        outcome_->SetInsertionPoint(0);
         return;
     }
     if (step.kind == CheckStep::none)
@@ -181,18 +289,18 @@ void InterfaceCheckDialog::EndCheck()
 {
     check_.Cancel();
     timer_.Stop();
-    try {
-        if (output_)
-            output_->Close();
-        if (input_)
-            input_->Close();
-    } catch (TransferError&) {
-        // Nothing more is sent or read; the check's own words are the ones to tell.
+    // The ports close on a thread of their own, and are made afresh for the next check.
+    if (ports_.output || ports_.input) {
+        auto ports = std::make_shared<Ports>(std::move(ports_));
+        ports_ = Ports();
+        // Nobody waits for it: a close the service does not answer is left to it.
+        BoundedWork<bool> release([ports] {
+            DoWork(std::move(*ports), Work::release, "", "");
+            return true;
+        });
     }
-    if (check_button_) {
-        check_button_->Enable(input_ && !inputs_.empty());
-        input_choice_->Enable(true);
-    }
+    if (check_button_)
+        EnableControls();
 }
 
 void InterfaceCheckDialog::OnApply(wxCommandEvent&)
@@ -210,6 +318,7 @@ void InterfaceCheckDialog::OnCloseButton(wxCommandEvent&)
 
 void InterfaceCheckDialog::OnClose(wxCloseEvent&)
 {
+    work_.reset();
     EndCheck();
     disabler_.reset();
     Destroy();

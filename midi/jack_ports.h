@@ -10,3 +10,7 @@
 // one (the library's own client is activated as it is made, and costs as much again to
 // close). None when no server runs.
 std::optional<std::vector<std::string>> JackMidiDestinations(const std::string& client_name);
+
+// The server's MIDI output ports, where an input can read, the same way: the MIDI library's
+// inputs, in its order.
+std::optional<std::vector<std::string>> JackMidiSources(const std::string& client_name);

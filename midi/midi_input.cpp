@@ -4,6 +4,9 @@
 
 #include <utility>
 
+#ifdef TARVIN_WITH_JACK
+#include "midi/jack_ports.h"
+#endif
 #include "midi/library_messages.h"
 #include "transfer/packet.h"
 #include "transfer/transfer_error.h"
@@ -34,6 +37,15 @@ MidiInput::MidiInput(const std::string& client_name, const std::string& back_end
     in_->setBufferSize(2 * kLargestMessageBytes, 8);
     in_->ignoreTypes(false, true, true);
     in_->setCallback(&MidiInput::OnMessage, this);
+}
+
+std::vector<std::string> ListInputPorts(const std::string& client_name, const std::string& back_end)
+{
+#ifdef TARVIN_WITH_JACK
+    if (RtMidi::getCompiledApiByName(back_end) == RtMidi::UNIX_JACK)
+        return JackMidiSources(client_name).value_or(std::vector<std::string>());
+#endif
+    return MidiInput(client_name, back_end).ListPorts();
 }
 
 MidiInput::~MidiInput()

@@ -9,6 +9,11 @@
 
 class RtMidiIn;
 
+// The input ports' names (UTF-8) on the back end `back_end` names, in the library's order,
+// without an input of the library's: on JACK it would join the server's cycles. None on
+// JACK when no server runs. Throws TransferError.
+std::vector<std::string> ListInputPorts(const std::string& client_name, const std::string& back_end);
+
 // One MIDI input port, for the interface check: what comes back through a cable from an
 // interface's Out to its In. System Exclusive messages are kept, and the library's buffers
 // hold the longest message an update has. Every failure leaves as a TransferError.

@@ -16,15 +16,16 @@ _tarvin_send_unescape()
     printf '%s' "$plain"
 }
 
-# The output ports, one name an element of the array `ports`, decoded from the JSON strings
-# `list --json` gives. A byte that is not UTF-8 reaches JSON as U+FFFD, which no port's name
-# has: such a name is left out, as --port could not be given it from here.
+# The ports `list --json` gives as objects of type $2 ("port": the outputs, "input": the
+# inputs), one name an element of the array `ports`, decoded from their JSON strings. A byte
+# that is not UTF-8 reaches JSON as U+FFFD, which no port's name has: such a name is left out,
+# as --port or --input could not be given it from here.
 _tarvin_send_ports()
 {
-    local line name
+    local line name type=${2:-port}
     ports=()
     while IFS= read -r line; do
-        [[ $line == *'"type":"port"'* && $line =~ \"name\":\"(([^\"\\]|\\.)*)\" ]] || continue
+        [[ $line == *"\"type\":\"$type\""* && $line =~ \"name\":\"(([^\"\\]|\\.)*)\" ]] || continue
         name=${BASH_REMATCH[1]}
         [[ $name =~ (^|[^\\])(\\\\)*\\ufffd ]] && continue
         # Left to right, as JSON reads it: an escaped quote, then printf's own escapes
@@ -96,7 +97,9 @@ _tarvin_send()
             return
             ;;
         --input)
-            # The input ports are not listed by tarvin-send; any word goes.
+            local -a ports
+            _tarvin_send_ports "$1" input
+            _tarvin_send_reply_ports
             return
             ;;
         -o | --output)

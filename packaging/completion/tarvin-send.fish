@@ -11,13 +11,16 @@ function __tarvin_send_choices
     $program --choices $argv[1] 2>/dev/null
 end
 
-# The output ports' names, decoded from the JSON strings `list --json` gives. A byte that is
+# The names of the ports `list --json` gives as objects of type $argv[1] ("port": the
+# outputs, the default; "input": the inputs), decoded from their JSON strings. A byte that is
 # not UTF-8 reaches JSON as U+FFFD, which no port's name has, and a line end or a tab would
 # split the name here: such names are left out.
 function __tarvin_send_ports
+    set -l type port
+    set -q argv[1]; and set type $argv[1]
     set -l program (__tarvin_send_program)
     for line in ($program list --json 2>/dev/null)
-        string match -q '{"type":"port"*' -- $line; or continue
+        string match -q "{\"type\":\"$type\"*" -- $line; or continue
         set -l name (string match -r --groups-only '"name":"((?:[^"\\\\]|\\\\.)*)"' -- $line); or continue
         string match -qr '(^|[^\\\\])(\\\\\\\\)*\\\\(ufffd|n|t)' -- $name; and continue
         # Left to right, as JSON reads it: an escaped quote, then printf's own escapes
@@ -65,4 +68,4 @@ complete -c tarvin-send -n '__fish_seen_subcommand_from export' -l format -x -a 
 complete -c tarvin-send -n '__fish_seen_subcommand_from export send check-interface' -l interval -x -a '(__tarvin_send_choices interval)' -d 'Milliseconds between messages'
 complete -c tarvin-send -n '__fish_seen_subcommand_from send check-interface' -l port -x -a '(__tarvin_send_ports)' -d 'MIDI output port'
 complete -c tarvin-send -n '__fish_seen_subcommand_from send' -l send-anyway -d 'Send a doubtful file all the same'
-complete -c tarvin-send -n '__fish_seen_subcommand_from check-interface' -l input -x -d "The interface's MIDI input port"
+complete -c tarvin-send -n '__fish_seen_subcommand_from check-interface' -l input -x -a '(__tarvin_send_ports input)' -d "The interface's MIDI input port"

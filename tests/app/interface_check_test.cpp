@@ -3,6 +3,7 @@
 
 #include "app/ids.h"
 #include "app/interface_check_dialog.h"
+#include "midi/midi_output.h"
 
 namespace {
 
@@ -17,26 +18,44 @@ protected:
             << interface_.Output();
     }
     // Opens the dialog on the port the window chose and runs the check to its end.
-    InterfaceCheckDialog& RunCheck()
+    // Opens the dialog and waits until its ports are listed.
+    InterfaceCheckDialog* OpenDialog()
     {
         Menu(ID_CHECK_INTERFACE);
         InterfaceCheckDialog* dialog = Frame().CheckDialog();
         EXPECT_NE(dialog, nullptr);
+        if (dialog)
+            EXPECT_TRUE(RunUntil([&] { return !dialog->PortsBusy(); }, kServiceAnswerBound * 2));
+        return dialog;
+    }
+    // Presses Check and waits until the ports are open and the check runs.
+    void StartCheck(InterfaceCheckDialog& dialog)
+    {
+        Press(dialog.CheckButton());
+        EXPECT_FALSE(dialog.CheckButton()->IsEnabled());
+        EXPECT_TRUE(
+            RunUntil([&] { return dialog.Running() || !dialog.PortsBusy(); }, kServiceAnswerBound * 2));
+        EXPECT_TRUE(dialog.Running()) << Unwrapped(dialog.Outcome());
+        EXPECT_FALSE(dialog.CheckButton()->IsEnabled());
+    }
+    // Opens the dialog on the port the window chose and runs the check to its end.
+    InterfaceCheckDialog& RunCheck()
+    {
+        InterfaceCheckDialog* dialog = OpenDialog();
         EXPECT_EQ(dialog->InputChoice()->GetStringSelection(), "Tarvin Interface (emulated)-01:MIDI In");
-        Press(dialog->CheckButton());
-        EXPECT_TRUE(dialog->Running());
-        EXPECT_FALSE(dialog->CheckButton()->IsEnabled());
+        StartCheck(*dialog);
         EXPECT_TRUE(RunUntil([&] { return !dialog->Running(); }, std::chrono::seconds(90)));
         return *dialog;
     }
-    // A label as it reads, without the line ends it was wrapped at.
-    static std::string Unwrapped(wxStaticText* text)
+    static std::string Unwrapped(wxTextCtrl* text) { return text->GetValue().ToStdString(); }
+    // Whether the window's thread still answers: a timer of its own fires on time.
+    bool WindowAnswers()
     {
-        std::string label = text->GetLabel().ToStdString();
-        for (char& c : label)
-            if (c == '\n')
-                c = ' ';
-        return label;
+        bool fired = false;
+        wxTimer timer;
+        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { fired = true; });
+        timer.StartOnce(10);
+        return RunUntil([&] { return fired; }, std::chrono::milliseconds(500));
     }
     static std::vector<std::string> Lines(wxListBox* list)
     {
@@ -100,4 +119,61 @@ TEST_F(InterfaceCheckTest, NothingIntactOffersNothingToApply)
     EXPECT_TRUE(Frame().IsEnabled());
     EXPECT_EQ(Controller().Settings().packet_size, 256);
     EXPECT_EQ(Controller().Settings().interval_ms, 250);
+}
+
+// A stopped JACK server keeps a client's open waiting for good. The dialog lists and opens its
+// ports on a thread of its own: the window answers meanwhile, the dialog says after the
+// service's time that it does not answer, closes at once, and checks once the server goes on.
+TEST_F(InterfaceCheckTest, AStoppedJackServerLeavesTheWindowAnswering)
+{
+    StartInterface({});
+    StartApp();
+
+    struct Case
+    {
+        const char* stopped_at;
+        bool listed_first;
+    };
+    for (const Case& c : {Case{"the listing", false}, Case{"the open", true}}) {
+        SCOPED_TRACE(c.stopped_at);
+        InterfaceCheckDialog* dialog = nullptr;
+        if (c.listed_first) {
+            dialog = OpenDialog();
+            ASSERT_EQ(dialog->Inputs().size(), 1u);
+            jack.Pause();
+            Press(dialog->CheckButton());
+        } else {
+            jack.Pause();
+            const auto asked = std::chrono::steady_clock::now();
+            Menu(ID_CHECK_INTERFACE);
+            EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+            dialog = Frame().CheckDialog();
+            ASSERT_NE(dialog, nullptr);
+        }
+        EXPECT_TRUE(dialog->PortsBusy());
+        EXPECT_FALSE(dialog->CheckButton()->IsEnabled());
+        EXPECT_TRUE(WindowAnswers());
+        ASSERT_TRUE(RunUntil([&] { return !dialog->PortsBusy(); }, kServiceAnswerBound * 2));
+        // The open may meet the guard that finds the server stopped, before the library waits.
+        EXPECT_EQ(Unwrapped(dialog->Outcome()).rfind("The JACK server is not responding.", 0), 0u)
+            << Unwrapped(dialog->Outcome());
+        EXPECT_FALSE(dialog->Running());
+        EXPECT_TRUE(dialog->CheckButton()->IsEnabled());
+
+        // Closed while the server is still stopped, the dialog goes at once.
+        const auto closing = std::chrono::steady_clock::now();
+        dialog->Close();
+        EXPECT_TRUE(RunUntil([&] { return Frame().CheckDialog() == nullptr; }, std::chrono::seconds(5)));
+        EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(1));
+        EXPECT_TRUE(Frame().IsEnabled());
+        ASSERT_TRUE(jack.Resume());
+    }
+
+    // The server goes on: the next dialog lists and opens as ever.
+    InterfaceCheckDialog* dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->InputChoice()->GetStringSelection(), "Tarvin Interface (emulated)-01:MIDI In");
+    StartCheck(*dialog);
+    dialog->Close();
+    EXPECT_TRUE(RunUntil([&] { return Frame().CheckDialog() == nullptr; }, std::chrono::seconds(5)));
 }

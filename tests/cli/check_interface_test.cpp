@@ -175,3 +175,35 @@ TEST_F(CliCheckInterface, PortsItCannotTellAreRefused)
         EXPECT_TRUE(Contains(r.err, "tarvin-send: " + c.error)) << r.err;
     }
 }
+
+// list names the inputs check-interface reads from in a section of their own, after the
+// outputs' lines that scripts read, and as objects of their own in JSON.
+TEST_F(CliCheckInterface, ListShowsTheInputsApart)
+{
+    Interface interface;
+    ASSERT_TRUE(interface.Start({}));
+    const std::string output = "Tarvin Interface (emulated):MIDI Out";
+    const std::string input = "Tarvin Interface (emulated)-01:MIDI In";
+
+    const CliResult list = RunCli({"list"});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out,
+              "0\t" + output + "\n\nMIDI input ports (for check-interface --input):\n0\t" + input + "\n");
+    EXPECT_EQ(list.err, "");
+
+    const CliResult json = RunCli({"list", "--json"});
+    EXPECT_EQ(json.status, 0) << json.err;
+    const std::vector<Json> objects = JsonLinesOf(json.out);
+    ASSERT_EQ(objects.size(), 3u) << json.out;
+    EXPECT_EQ(objects[1], (Json{{"type", "port"}, {"index", 0}, {"name", output}, {"backend", "jack"}}));
+    EXPECT_EQ(objects[2], (Json{{"type", "input"}, {"index", 0}, {"name", input}, {"backend", "jack"}}));
+    for (const Json& object : objects)
+        ExpectDocumented(object);
+
+    // The index list gives is one --input takes.
+    const CliResult r =
+        RunCli({"check-interface", "--port", "0", "--input", "0", "--packet", "64", "--interval", "500"},
+               std::chrono::seconds(60));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "back to \"" + input + "\"")) << r.out;
+}

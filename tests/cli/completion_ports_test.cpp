@@ -8,6 +8,7 @@
 #include "tests/cli/json_output.h"
 #include "tests/cli/shell_completion.h"
 #include "tests/support/instrument_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/jack_server.h"
 
 using Words = std::vector<std::string>;
@@ -117,4 +118,39 @@ TEST_F(CliCompletionPorts, ZshCompletesAUniqueStartToTheWholeName)
         ASSERT_EQ(words.size(), 5u);
         EXPECT_EQ(words[4], c.name);
     }
+}
+
+// --input is completed with the input ports alone: the interface's, named with what a shell
+// would take for its own, and not the outputs --port takes.
+TEST(CliCompletionInputs, EachShellOffersTheInputPorts)
+{
+    JackServer jack;
+    ASSERT_TRUE(jack.Start());
+    InstrumentProcess instrument;
+    ASSERT_TRUE(instrument.Start());
+    ChildProcess interface;
+    ASSERT_TRUE(interface.Start(TARVIN_INTERFACE, {"--name", "Cable \"1\" it's $HOME"}));
+    ASSERT_TRUE(interface.WaitForOutput("[interface] ready", std::chrono::seconds(20))) << interface.Output();
+    BuildProgramsInPath path;
+    const CliResult list = RunCli({"list", "--json"});
+    Words inputs;
+    for (const Json& port : OfType(JsonLinesOf(list.out), "input"))
+        inputs.push_back(port["name"]);
+    ASSERT_EQ(inputs.size(), 1u) << list.out;
+
+    Words bash;
+    for (const std::string& reply : BashCompletions({"tarvin-send", "check-interface", "--input", ""}))
+        for (const std::string& word : BashWords(reply))
+            bash.push_back(word);
+    EXPECT_EQ(bash, inputs);
+    Words fish;
+    for (const std::string& line : FishCompletions("tarvin-send check-interface --input "))
+        fish.push_back(line.substr(0, line.rfind('\t')));
+    EXPECT_EQ(fish, inputs);
+    const Words zsh = ZshCompletedWords("tarvin-send check-interface --input Cab");
+    ASSERT_EQ(zsh.size(), 4u);
+    EXPECT_EQ(zsh[3], inputs[0]);
+
+    interface.Stop();
+    instrument.Process().Stop();
 }

@@ -1,6 +1,7 @@
 // The updater's window as a screen reader and a keyboard user meet it: read through AT-SPI
 // on a session bus of the test's own, driven by real key presses.
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -118,6 +119,41 @@ protected:
             EXPECT_NE(jack.Log().find("XRun"), std::string::npos) << jack.Log();
             EXPECT_TRUE(PressKeys(*box, {"Return"}));
             EXPECT_TRUE(WaitForWindowGone("The MIDI service fell behind", 10s));
+        }
+    }
+
+    // The object that has the keyboard focus now: its role, name and text; empty when none
+    // has it or the window cannot be read.
+    std::optional<Accessible> Focused()
+    {
+        const auto out = RunTool(kReader, {"focused", "tarvin-updater"}, 20s);
+        if (!out || out->empty())
+            return std::nullopt;
+        std::string line = out->substr(0, out->find('\n'));
+        std::vector<std::string> fields;
+        std::istringstream split(line);
+        for (std::string field; std::getline(split, field, '\t');)
+            fields.push_back(Unescaped(field));
+        if (!line.empty() && line.back() == '\t')
+            fields.emplace_back();
+        if (fields.size() != 3)
+            return std::nullopt;
+        Accessible focused;
+        focused.role = fields[0];
+        focused.name = fields[1];
+        focused.value = fields[2]; // the text
+        return focused;
+    }
+    // Reads the focus until `holds` is true of it, or `timeout` passes; what it was last.
+    std::optional<Accessible> WaitForFocus(const std::function<bool(const Accessible&)>& holds,
+                                           std::chrono::milliseconds timeout)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            const auto focused = Focused();
+            if ((focused && holds(*focused)) || std::chrono::steady_clock::now() >= deadline)
+                return focused;
+            std::this_thread::sleep_for(100ms);
         }
     }
 
@@ -311,4 +347,71 @@ TEST_F(AccessibleWindowTest, AltUStartsEveryUpdateAndAltCCancelsOne)
     }
     EXPECT_EQ(CountLines(UpdaterOutput(), "Firmware Trailer:"), 1u);
     EXPECT_EQ(QuitUpdater(), 0);
+}
+
+// The interface check as a keyboard and screen reader user meets it, against the emulated
+// interface that cuts long messages: the Device menu opens it, Alt+I reaches the input port,
+// Alt+C checks, the outcome takes the focus and reads the recommendation, the results list
+// reads each setting's line, and Alt+A applies it to the window's Timing.
+TEST_F(AccessibleWindowTest, TheInterfaceCheckByKeysReadsItsOutcomeAndApplies)
+{
+    ASSERT_TRUE(jack.Start());
+    ChildProcess interface;
+    ASSERT_TRUE(interface.Start(TARVIN_INTERFACE, {"--cut", "200"}));
+    ASSERT_TRUE(interface.WaitForOutput("[interface] ready", 20s)) << interface.Output();
+    InstallFirmware(HexFileText(kSignature, CountingBytes(1024, 0x05, 9)));
+    ASSERT_TRUE(StartUpdater());
+    const auto device = WaitFor(
+        "label", [](const Accessible& line) { return line.name != kLooking; }, 20s);
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->name.rfind("Device: Tarvin Interface (emulated)", 0), 0u) << device->name;
+
+    ASSERT_TRUE(Press({"alt+d", "i"}));
+    const auto dialog = FindWindow("Check MIDI Interface", 20s);
+    ASSERT_TRUE(dialog) << "Device > Check MIDI Interface did not open the dialog";
+    // Once the inputs are listed, Check has the focus.
+    const auto listed = WaitForFocus([](const Accessible& f) { return f.name == "Check"; }, 20s);
+    ASSERT_TRUE(listed && listed->role == "push button") << (listed ? listed->name : "no focus");
+
+    // The label's mnemonic reaches the choice of input, where the keys choose among them; a
+    // screen reader hears the focus arrive there, on the button GTK's choice holds, by the
+    // choice's name.
+    ChildProcess focus;
+    ASSERT_TRUE(focus.Start(kReader, {"watch-focus", "tarvin-updater", "20", "toggle button"}));
+    ASSERT_TRUE(focus.WaitForOutput("listening", 20s)) << focus.Output();
+    ASSERT_TRUE(PressKeys(*dialog, {"alt+i", "Home"}));
+    ASSERT_EQ(focus.WaitExit(30s), 0) << focus.Output();
+    EXPECT_FALSE(LinesAmong(focus.Output(), {"toggle button | Input port"}).empty()) << focus.Output();
+    const auto input = Find("combo box");
+    ASSERT_TRUE(input);
+    EXPECT_EQ(input->name, "Input port");
+
+    ASSERT_TRUE(PressKeys(*dialog, {"alt+c"}));
+    const std::string recommended =
+        "Recommended: 64 bytes every 150 ms, the fastest setting that came back intact.";
+    const auto outcome = WaitForFocus([](const Accessible& f) { return f.name == "Outcome"; }, 90s);
+    ASSERT_TRUE(outcome && outcome->name == "Outcome")
+        << (outcome ? outcome->role + " " + outcome->name : "no focus");
+    EXPECT_EQ(outcome->role, "text");
+    EXPECT_EQ(outcome->value, recommended);
+    // Each setting's line is an object of the results list.
+    std::vector<std::string> lines;
+    for (const Accessible& object : Tree())
+        if (object.name.find(" bytes every ") != std::string::npos && object.name != recommended)
+            lines.push_back(object.name);
+    EXPECT_EQ(lines.size(), 9u) << testing::PrintToString(lines);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "64 bytes every 150 ms: intact"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "256 bytes every 250 ms: cut (6 of 8 messages)"), 1);
+
+    ASSERT_TRUE(PressKeys(*dialog, {"alt+a"}));
+    ASSERT_TRUE(WaitForWindowGone("Check MIDI Interface", 10s));
+    EXPECT_TRUE(
+        WaitForStatus("Timing set to 64 bytes every 150 ms, as the interface check recommends.", 10s));
+    bool applied = false;
+    for (const Accessible& object : Tree())
+        applied = applied ||
+                  (object.role == "label" && object.name == "One packet of 64 firmware bytes per 150 ms");
+    EXPECT_TRUE(applied) << "the window's settings line does not show the setting applied";
+    EXPECT_EQ(QuitUpdater(), 0);
+    interface.Stop();
 }
