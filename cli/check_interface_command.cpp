@@ -1,4 +1,5 @@
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include "cli/commands.h"
@@ -123,23 +124,38 @@ static std::vector<CheckSetting> SettingsToCheck(const Options& options)
     return settings;
 }
 
-// Throws CommandError as PortFailureStatus says for a port that does not open.
+// Throws CommandError as PortFailureStatus says for a port that does not open. A JACK server
+// that stops just now keeps an open waiting for as long as it stays stopped: the ports go
+// with the open, and are left to it when it never returns.
 static void OpenInterfacePorts(InterfacePorts& ports)
 {
-    try {
-        ports.output->Open(ports.output_index, ports.output_name, kMidiPortName);
-    } catch (TransferError& error) {
-        throw CommandError(PortFailureStatus(error),
-                           FormatText(Tr(N_("cannot open \"%s\": %s")),
-                                      {TerminalText(ports.output_name), TerminalText(error.what())}));
-    }
-    try {
-        ports.input->Open(ports.input_name, kMidiPortName);
-    } catch (TransferError& error) {
-        throw CommandError(PortFailureStatus(error),
-                           FormatText(Tr(N_("cannot open \"%s\": %s")),
-                                      {TerminalText(ports.input_name), TerminalText(error.what())}));
-    }
+    struct Opened
+    {
+        std::unique_ptr<MidiOutput> output;
+        std::unique_ptr<MidiInput> input;
+    };
+    auto owned = std::make_shared<Opened>(Opened{std::move(ports.output), std::move(ports.input)});
+    Opened opened = Answered(WhenServiceAnswers<Opened>(
+        [owned, output_index = ports.output_index, output_name = ports.output_name,
+         input_name = ports.input_name] {
+            try {
+                owned->output->Open(output_index, output_name, kMidiPortName);
+            } catch (TransferError& error) {
+                throw CommandError(PortFailureStatus(error),
+                                   FormatText(Tr(N_("cannot open \"%s\": %s")),
+                                              {TerminalText(output_name), TerminalText(error.what())}));
+            }
+            try {
+                owned->input->Open(input_name, kMidiPortName);
+            } catch (TransferError& error) {
+                throw CommandError(PortFailureStatus(error),
+                                   FormatText(Tr(N_("cannot open \"%s\": %s")),
+                                              {TerminalText(input_name), TerminalText(error.what())}));
+            }
+            return std::move(*owned);
+        }));
+    ports.output = std::move(opened.output);
+    ports.input = std::move(opened.input);
 }
 
 // "Checking ...", and the "interface_check" object.

@@ -7,6 +7,8 @@
 #include "tests/cli/json_output.h"
 #include "tests/support/jack_server.h"
 #include "tests/support/midi_capture.h"
+#include "cli/midi_ports.h"
+#include "ports/midi_names.h"
 
 namespace {
 
@@ -206,4 +208,26 @@ TEST_F(CliCheckInterface, ListShowsTheInputsApart)
                std::chrono::seconds(60));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.out, "back to \"" + input + "\"")) << r.out;
+}
+
+// The server stops as the check's output registers, before its connection: the open would
+// wait for as long as it stays stopped. check-interface gives up after the bound.
+TEST(CliCheckInterfaceService, ServerStoppedWhileThePortsOpenIsABoundedWait)
+{
+    JackServer jack;
+    // The program ends with its clients left to the stopped server.
+    ASSERT_TRUE(jack.Start({"-r", "48000", "-p", "1024"}, std::chrono::seconds(10),
+                           JackServer::LateClients::Drop));
+    Interface interface;
+    ASSERT_TRUE(interface.Start({}));
+    PauseAtPortRegistration pause(jack, kMidiPortName);
+    const auto start = std::chrono::steady_clock::now();
+    const CliResult r = RunCli({"check-interface", "--port", "Tarvin Interface"},
+                               kServiceAnswerBound + std::chrono::seconds(10));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(pause.WaitForPause(std::chrono::milliseconds(0)));
+    EXPECT_EQ(r.status, 6) << r.out << r.err;
+    EXPECT_TRUE(Contains(r.err, "tarvin-send: The JACK server is not responding.\n")) << r.err;
+    EXPECT_LT(took, kServiceAnswerBound + std::chrono::seconds(2));
+    EXPECT_TRUE(jack.Resume());
 }
