@@ -6,7 +6,8 @@
 
 const CliCommand kCliCommands[kCliCommandCount] = {
     {kListCommand, "list", false,
-     "      MIDI output ports: index, then the whole name as --port accepts it\n"},
+     "      MIDI output ports: index, then the whole name as --port accepts it; then\n"
+     "      the input ports, as check-interface's --input accepts them\n"},
     {kCheckCommand, "check", true, "      whether FILE can be sent, and what would go out\n"},
     {kExportCommand, "export", true,
      "      writes the System Exclusive messages of a transfer to OUT, a new or regular\n"
@@ -24,7 +25,7 @@ const CliCommand kCliCommands[kCliCommandCount] = {
      "      shaped as an update's (never the bootloader's) to P at each setting (or those\n"
      "      given), reads them back from I (default: the input port named like P), says\n"
      "      per setting whether they came back intact, late, corrupted, cut or lost, and\n"
-     "      recommends the fastest setting that came back intact (status 9: none did)\n"},
+     "      recommends the fastest setting that came back intact (status 10: none did)\n"},
 };
 
 // The order here is the usage's, and that in which refusals are checked.
@@ -173,7 +174,8 @@ static std::string MakeUsageText()
                    "Times are whole milliseconds (members ending in _ms). By type (see man tarvin-send),\n"
                    "in order:\n"
                    "  list      backend, count, note (only when there is no port); then one a port:\n"
-                   "  port      index, name, backend\n"
+                   "  port      index, name, backend; then one an input port:\n"
+                   "  input     index, name, backend\n"
                    "  check     file, format, length, start_address, end_address, header_bytes,\n"
                    "            checksum, signature_text, completion_pause_ms, warnings, doubts,\n"
                    "            estimates:\n"

@@ -52,7 +52,7 @@ end
 
 set -l commands list check export send check-interface
 complete -c tarvin-send -f
-complete -c tarvin-send -n "not __fish_seen_subcommand_from $commands" -a list -d 'MIDI output ports, index and name'
+complete -c tarvin-send -n "not __fish_seen_subcommand_from $commands" -a list -d 'MIDI ports, index and name'
 complete -c tarvin-send -n "not __fish_seen_subcommand_from $commands" -a check -d 'Whether a file can be sent, and what would go out'
 complete -c tarvin-send -n "not __fish_seen_subcommand_from $commands" -a export -d 'Write the messages of a transfer to a file'
 complete -c tarvin-send -n "not __fish_seen_subcommand_from $commands" -a send -d 'Send a firmware file to instruments'

@@ -128,7 +128,7 @@ TEST(CliCompletion, FishOffersCommandsAndValuesWithTheirWords)
         {"tarvin-send ",
          {"check\tWhether a file can be sent, and what would go out",
           "check-interface\tCheck a MIDI interface through a cable from its Out to its In",
-          "export\tWrite the messages of a transfer to a file", "list\tMIDI output ports, index and name",
+          "export\tWrite the messages of a transfer to a file", "list\tMIDI ports, index and name",
           "send\tSend a firmware file to instruments"}},
         {"tarvin-send send a.hex --packet ",
          {"64\t64 bytes (Quarter)", "128\t128 bytes (Half)", "256\t256 bytes (Normal)"}},
@@ -152,7 +152,7 @@ TEST(CliCompletion, ZshListsCommandsAndValuesWithTheirWords)
     } cases[] = {
         {"tarvin-send ",
          {"check +-- whether a file can be sent, and what would go out",
-          "list +-- MIDI output ports, index and name",
+          "list +-- MIDI ports, index and name",
           "export +-- write the messages of a transfer to a file",
           "send +-- send a firmware file to instruments"}},
         {"tarvin-send send a.hex --packet ",
