@@ -41,7 +41,9 @@ inline std::vector<std::string> ShellOutput(const std::string& program, const st
         ADD_FAILURE() << "cannot start " << program;
         return {};
     }
-    const int status = shell.WaitExit(std::chrono::seconds(20)).value_or(-1);
+    // A shell answers in well under a second, but zsh's first compinit of a run reads every
+    // completion function there is: under load that took over 20 s. Only a hang reaches this.
+    const int status = shell.WaitExit(std::chrono::minutes(5)).value_or(-1);
     EXPECT_EQ(status, 0) << program << ": " << shell.ErrorOutput();
     std::vector<std::string> items;
     const std::string out = shell.Output();
