@@ -42,9 +42,18 @@ LoadedFileLine::LoadedFileLine(wxWindow& window, wxStaticText& line, wxStaticTex
 
 void LoadedFileLine::Show(const std::string& path, const LoadResult& load)
 {
-    const Firmware& image = loaded_.Image();
-    const std::vector<std::string>& notes = loaded_.LoadNotes();
+    // Both lines are measured in the file line's font.
+    wxClientDC dc(&line_);
+    dc.SetFont(line_.GetFont());
+    ShowFile(path, load, dc);
+    ShowNote(dc);
+    file_menu_.Enable(ID_LOAD_NOTES, !loaded_.LoadNotes().empty());
+    window_.Layout();
+}
 
+void LoadedFileLine::ShowFile(const std::string& path, const LoadResult& load, wxDC& dc)
+{
+    const Firmware& image = loaded_.Image();
     const wxString full = ShownPath(path);
     const wxString name = full.AfterLast(wxFILE_SEP_PATH);
     // The head gives way when the line is too long for the window: the length and the
@@ -63,14 +72,16 @@ void LoadedFileLine::Show(const std::string& path, const LoadResult& load)
         head = wxString::Format(_("No firmware loaded: %s (%s)"), name, why);
     }
     const wxString line = head + tail;
-    wxClientDC dc(&line_);
-    dc.SetFont(line_.GetFont());
     const int room = window_.GetClientSize().x - 20 - dc.GetTextExtent(tail).x;
     const wxString shown = wxControl::Ellipsize(head, dc, wxELLIPSIZE_END, std::max(room, 0)) + tail;
     line_.SetLabel(shown);
     line_.SetToolTip(shown == line ? full : full + "\n" + line);
     line_.SetName(line + "\n" + full);
+}
 
+void LoadedFileLine::ShowNote(wxDC& dc)
+{
+    const std::vector<std::string>& notes = loaded_.LoadNotes();
     wxString list;
     for (const std::string& note : notes)
         list += (list.empty() ? "" : "\n") + Translated(note);
@@ -91,8 +102,6 @@ void LoadedFileLine::Show(const std::string& path, const LoadResult& load)
         note_.SetName(note + more + "\n" + list);
         window_.GetSizer()->Show(&note_);
     }
-    file_menu_.Enable(ID_LOAD_NOTES, !notes.empty());
-    window_.Layout();
 }
 
 void LoadedFileLine::ShowNotes()

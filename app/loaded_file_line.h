@@ -4,6 +4,7 @@
 
 struct LoadResult;
 class LoadedImage;
+class wxDC;
 class wxMenu;
 class wxStaticText;
 class wxWindow;
@@ -27,6 +28,11 @@ public:
     bool MaySend();
 
 private:
+    // The file line: what is loaded, or why nothing is.
+    void ShowFile(const std::string& path, const LoadResult& load, wxDC& dc);
+    // The note under it, hidden while the file has neither doubts nor warnings.
+    void ShowNote(wxDC& dc);
+
     wxWindow& window_;
     wxStaticText& line_;
     wxStaticText& note_;

@@ -95,11 +95,11 @@ TarvinFrame::Lines TarvinFrame::BuildMainWindow()
     return lines;
 }
 
-wxMenu* TarvinFrame::BuildMenus()
-{
-    wxMenuBar* menu_bar = new wxMenuBar(wxMB_DOCKABLE);
+namespace {
 
-    file_menu = new wxMenu();
+wxMenu* MakeFileMenu()
+{
+    wxMenu* file_menu = new wxMenu();
     file_menu->Append(ID_OPEN, _("&Open...") + "\tCtrl+O", "", wxITEM_NORMAL);
     file_menu->Append(ID_LOAD_NOTES, _("Load &Warnings..."), "", wxITEM_NORMAL);
     file_menu->Enable(ID_LOAD_NOTES, false);
@@ -108,14 +108,22 @@ wxMenu* TarvinFrame::BuildMenus()
     file_menu->Append(ID_UPDATE_FIRMWARE, _("&Update Firmware") + "\tCtrl+U", "", wxITEM_NORMAL);
     file_menu->AppendSeparator();
     file_menu->Append(ID_EXIT, _("E&xit") + "\tCtrl+Q", "", wxITEM_NORMAL);
+    return file_menu;
+}
 
+wxMenu* MakeDeviceMenu()
+{
     wxMenu* device_menu = new wxMenu();
     // The ports go above these once they are listed.
     device_menu->AppendSeparator();
     device_menu->Append(ID_RESCAN_PORTS, _("Rescan MIDI Ports") + "\tF5", "", wxITEM_NORMAL);
     device_menu->Append(ID_CHECK_INTERFACE, _("Check MIDI &Interface..."), "", wxITEM_NORMAL);
+    return device_menu;
+}
 
-    timing_menu = new wxMenu();
+wxMenu* MakeTimingMenu()
+{
+    wxMenu* timing_menu = new wxMenu();
     timing_menu->Append(ID_PACKET_HEADING, _("Packet size:"), "", wxITEM_NORMAL);
     timing_menu->Enable(ID_PACKET_HEADING, false);
     for (int i = 0; i < kChoiceCount; ++i)
@@ -129,7 +137,11 @@ wxMenu* TarvinFrame::BuildMenus()
         timing_menu->Append(ID_INTERVAL_FIRST + i, wxGetTranslation(kIntervalChoices[i].menu_label), "",
                             wxITEM_RADIO);
     timing_menu->Check(ID_INTERVAL_FIRST + ChoiceIndex(kIntervalChoices, kDefaultIntervalMs), true);
+    return timing_menu;
+}
 
+wxMenu* MakeHelpMenu()
+{
     wxMenu* help_menu = new wxMenu();
     help_menu->Append(ID_ABOUT, _("&About"), "", wxITEM_NORMAL);
     for (size_t i = 0; i < WXSIZEOF(help_lines); ++i) {
@@ -139,6 +151,18 @@ wxMenu* TarvinFrame::BuildMenus()
             help_menu->Append(ID_HELP_LINE_BASE + int(i), wxGetTranslation(wxString::FromUTF8(help_lines[i])),
                               "", wxITEM_NORMAL);
     }
+    return help_menu;
+}
+
+} // namespace
+
+wxMenu* TarvinFrame::BuildMenus()
+{
+    wxMenuBar* menu_bar = new wxMenuBar(wxMB_DOCKABLE);
+    file_menu = MakeFileMenu();
+    wxMenu* device_menu = MakeDeviceMenu();
+    timing_menu = MakeTimingMenu();
+    wxMenu* help_menu = MakeHelpMenu();
 
     menu_bar->Append(file_menu, _("&File"));
     menu_bar->Append(device_menu, _("&Device"));
