@@ -1,6 +1,9 @@
 #include "app/TarvinFrame.h"
 
 #include "app/ids.h"
+#include "app/loaded_file_line.h"
+#include "app/settings_line.h"
+#include "app/time_field.h"
 #include "app/window_gone.h"
 #include "transfer/settings_choices.h"
 
@@ -28,15 +31,16 @@ wxEND_EVENT_TABLE()
     TarvinFrame::TarvinFrame(const FrameStart& start)
     : wxFrame(nullptr, wxID_ANY, _("Tarvin Firmware Updater"), wxDefaultPosition, wxSize(400, 300),
               wxCAPTION | wxCLIP_CHILDREN | wxSYSTEM_MENU | wxMINIMIZE_BOX),
-      controller_(*this, start.completion_pause_seconds)
+      controller_(*this, loaded_, start.completion_pause_seconds), quit_(*this, controller_)
 {
 #ifdef __WXMSW__
     // The title bar's icon is the program's own, from its resources.
     SetIcon(wxIcon("aaa_tarvin"));
 #endif
-    BuildMainWindow();
-    BuildMenus();
-    devices_ = std::make_unique<::DeviceMenu>(*device_menu, *device_label);
+    const Lines lines = BuildMainWindow();
+    wxMenu* device_menu = BuildMenus();
+    devices_ = std::make_unique<::DeviceMenu>(*device_menu, *lines.device);
+    file_line_ = std::make_unique<LoadedFileLine>(*this, *lines.file, *lines.file_note, *file_menu, loaded_);
 
     devices_->ShowLooking();
     wxCommandEvent packet(wxEVT_MENU, ID_PACKET_FIRST + ChoiceIndex(kPacketSizeChoices, kDefaultPacketSize));
@@ -49,7 +53,7 @@ wxEND_EVENT_TABLE()
         LoadFirmwareBytes(start.file);
     else
         LoadDefaultFirmware();
-    ShowEstimate();
+    time_->ShowEstimate(loaded_.Image());
     controller_.ListDevices();
 }
 

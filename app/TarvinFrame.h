@@ -8,11 +8,16 @@
 #include <wx/wx.h>
 
 #include "app/device_menu.h"
+#include "app/loaded_image.h"
+#include "app/quit_guard.h"
 #include "app/transfer_controller.h"
 #include "transfer/transfer.h"
 
 struct DeliveryVerdict;
 class InterfaceCheckDialog;
+class LoadedFileLine;
+class SettingsLine;
+class TimeField;
 
 // How the window starts: the command line's file, and what the application hands over.
 struct FrameStart
@@ -24,16 +29,22 @@ struct FrameStart
 };
 
 // The updater's one window: its controls and menus, drawn from what its transfer controller
-// reports, and the handlers that turn the user's commands into the controller's calls.
+// reports, and the handlers that turn the user's commands into the controller's calls. Its
+// lines and fields are parts of their own (the device line with the Device menu, the loaded
+// file's lines, the settings line, the time field), and so is the question before a quit.
+// Everything here runs on the window's thread.
 class TarvinFrame : public wxFrame, private TransferView
 {
 public:
     explicit TarvinFrame(const FrameStart& start);
     ~TarvinFrame() override;
 
-    // The image, the output, the transfer and its timers; the window only shows them.
+    // The output, the transfer and its timers; the window only shows them.
     TransferController& Controller() { return controller_; }
     const TransferController& Controller() const { return controller_; }
+    // The image loaded last and what its load said.
+    LoadedImage& Loaded() { return loaded_; }
+    const LoadedImage& Loaded() const { return loaded_; }
     // The Device menu's ports and the one chosen.
     const ::DeviceMenu& Devices() const { return *devices_; }
 
@@ -47,21 +58,6 @@ public:
     // loaded-file line, as File > Open does once its dialog has given the path.
     void LoadFirmwareFile(const wxString& path);
 
-    // The controls and menus, for whoever drives the window as a user would.
-    wxStaticText* DeviceLabel() const { return device_label; }
-    wxStaticText* SettingsLabel() const { return settings_label; }
-    wxStaticText* WireNote() const { return wire_note; }
-    // What is loaded (or that nothing is, and why); the full path is its tooltip.
-    wxStaticText* FileLine() const { return file_line; }
-    // Under FileLine, shown while the loaded file has doubts or warnings: the first, and
-    // the whole list as its tooltip and its accessible name.
-    wxStaticText* FileNote() const { return file_note; }
-    wxButton* UpdateButton() const { return update_button; }
-    wxButton* ExitButton() const { return exit_button; }
-    wxGauge* ProgressGauge() const { return progress_gauge; }
-    wxMenu* FileMenu() const { return file_menu; }
-    wxMenu* DeviceMenu() const { return device_menu; }
-    wxMenu* TimingMenu() const { return timing_menu; }
     // The native window is gone from outside; the frame object lives on until deleted.
     bool Gone() const { return gone_; }
     // The interface check's dialog while it is open; null otherwise.
@@ -94,63 +90,48 @@ private:
     void ShowListed(const PortListing& listing) override;
     void ShowListingSlow() override;
 
-    void BuildMainWindow();
-    void BuildMenus();
+    // The lines that parts drawing on the menus too are made with.
+    struct Lines
+    {
+        wxStaticText* device = nullptr;
+        wxStaticText* file = nullptr;
+        wxStaticText* file_note = nullptr;
+    };
+    // Makes the controls, the status bar, and the parts that draw on them alone.
+    Lines BuildMainWindow();
+    // Makes the menus and shows the window; returns the Device menu.
+    wxMenu* BuildMenus();
     void LoadDefaultFirmware();
     // The same as LoadFirmwareFile with the path in the file system's own bytes.
     void LoadFirmwareBytes(const std::string& path);
-    // Shows in the loaded-file line what the load of path (the file system's own bytes) gave.
-    void ShowLoaded(const std::string& path, const LoadResult& load);
-    // Asks whether to send an image whose file has doubts; true to send. No is the default.
-    bool SendDoubtfulImage();
     void SetStatus(const wxString& text);
     void DisableControls();
     void EnableControls();
     // The core's verdict on how the transfer ended at `ending`; caption heads a failure's box.
     void ShowVerdict(const DeliveryVerdict& verdict, const TransferStep& ending, const char* caption);
-    // Status field 1: how long an update of the loaded image takes at the chosen settings.
-    // Kept while a transfer and its pause run: their progress has the field then.
-    void ShowEstimate();
-    // Status field 1 during a transfer and after it.
-    void ShowProgress(const TransferStep& step);
-    void ShowStopped(const TransferStep& step);
-    void ShowTook();
-    // Sets field 1, widened to fit it (and `widest`); during a transfer it only grows, so
-    // the countdown does not move the border each second.
-    void SetTimeField(const wxString& text, const wxString& widest = wxString());
-    void ShowWireNote();
-    // Asks before a quit would cut a transfer short; true when the program may end.
-    bool MayQuit();
-    // Closes MayQuit's question, unanswered, once the transfer it asks about has ended.
-    void CloseQuitQuestion();
     void EndProgram();
-    // The native window is gone from outside: the program cannot go on.
+    // The native window is gone from outside: the program cannot go on. Called on the
+    // window's thread, from the window system's signal.
     void FrameGone();
 
-    wxStaticText* device_label = nullptr;
-    wxStaticText* settings_label = nullptr;
     wxButton* update_button = nullptr;
     wxButton* exit_button = nullptr;
     wxGauge* progress_gauge = nullptr;
     wxMenu* file_menu = nullptr;
-    wxMenu* device_menu = nullptr;
     wxMenu* timing_menu = nullptr;
-    // Under settings_label, shown only while the settings outrun a 5-pin MIDI cable.
-    wxStaticText* wire_note = nullptr;
-    wxStaticText* file_line = nullptr;
-    wxStaticText* file_note = nullptr;
 
+    LoadedImage loaded_;
     TransferController controller_;
-    // Made with the menu it draws on.
+    QuitGuard quit_;
+    // Made with the controls and the menus they draw on.
     std::unique_ptr<::DeviceMenu> devices_;
+    std::unique_ptr<LoadedFileLine> file_line_;
+    std::unique_ptr<SettingsLine> settings_line_;
+    std::unique_ptr<TimeField> time_;
 
     wxWeakRef<InterfaceCheckDialog> check_dialog_;
     // Set once the native window is gone: nothing is shown any more.
     bool gone_ = false;
-    // The running transfer's header left then.
-    std::chrono::steady_clock::time_point transfer_started;
-    int time_field_width = 0;
-    wxDialog* quit_question = nullptr; // while MayQuit asks
     // Update Firmware was pressed before the ports were listed: it goes on once they are.
     bool update_waiting_ = false;
     // The status line as it was before the wait; the update speaks for itself after it.
@@ -161,6 +142,3 @@ private:
 
 // The firmware file loaded at start-up (StartUpFirmwareFile), for the toolkit.
 wxString DefaultFirmwarePath();
-
-// The widest estimate the status bar's time field makes room for, in the user's language.
-wxString LongestEstimate();

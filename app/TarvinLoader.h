@@ -17,7 +17,8 @@ public:
     // A window still there when the main loop ends lets its output go first.
     int OnExit() override;
 #ifdef __WXOSX__
-    // Finder's "Open With", a document dropped on the Dock icon, at launch or later.
+    // Finder's "Open With", a document dropped on the Dock icon, at launch or later; the
+    // toolkit calls it on the window's thread.
     void MacOpenFiles(const wxArrayString& files) override;
 #endif
 

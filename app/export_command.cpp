@@ -42,7 +42,7 @@ static wxString ReplaceFailureText(const ReplaceFailure& failure)
 // name is written as given, never with an extension added past the dialog's overwrite check.
 void TarvinFrame::OnExport(wxCommandEvent&)
 {
-    const Firmware& image = controller_.Image();
+    const Firmware& image = loaded_.Image();
     if (image.empty()) {
         SetStatus(_("No firmware loaded"));
         return;

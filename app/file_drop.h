@@ -4,7 +4,8 @@
 
 class TarvinFrame;
 
-// Files dropped on the main window go to the window as if opened with File > Open.
+// Files dropped on the main window go to the window as if opened with File > Open. The
+// toolkit calls OnDropFiles on the window's thread.
 class FirmwareDropTarget : public wxFileDropTarget
 {
 public:

@@ -2,7 +2,7 @@
 
 #include <wx/defs.h>
 
-// Every window, menu and timer id the application routes events by.
+// Every window, menu and timer id the application routes events or finds controls by.
 enum
 {
     ID_OPEN = wxID_OPEN,            // 5000
@@ -32,4 +32,13 @@ enum
     ID_COMPLETION_PAUSE = 1000, // the timer that runs out the completion pause
     ID_TRANSFER_TIMER = 1001,   // the one-shot timer that paces the transfer's steps
     ID_LISTING_TIMER = 1002,    // runs out the MIDI service's time to answer the first listing
+
+    // The window's lines and its gauge: nothing routes by these; whoever drives the window
+    // as a user would finds them by them.
+    ID_DEVICE_LINE = 1100,
+    ID_FILE_LINE = 1101,
+    ID_FILE_NOTE = 1102, // under the file line, while the file has doubts or warnings
+    ID_SETTINGS_LINE = 1103,
+    ID_WIRE_NOTE = 1104, // under the settings line, while they outrun a MIDI cable
+    ID_PROGRESS_GAUGE = 1105,
 };

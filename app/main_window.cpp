@@ -1,22 +1,19 @@
 #include "app/TarvinFrame.h"
 
 #include "app/ids.h"
-#include "firmware/Firmware.h"
-#include "firmware/hex_loader.h"
 #include "transfer/settings_choices.h"
 #include "text/translation.h"
 
 #include "app/accessible.h"
 #include "app/file_drop.h"
+#include "app/settings_line.h"
 #include "app/status_line.h"
-#include "app/toolkit_paths.h"
+#include "app/time_field.h"
 #include "app/window_gone.h"
-#include "platform/files.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
-
 
 namespace {
 
@@ -44,29 +41,34 @@ const char* const help_lines[] = {
 
 } // namespace
 
-void TarvinFrame::BuildMainWindow()
+TarvinFrame::Lines TarvinFrame::BuildMainWindow()
 {
     // Made in reading order, top to bottom: that is the order of the Tab key and of a
     // screen reader's walk through the window.
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-    device_label = new wxStaticText(this, wxID_ANY, _("Select a device"), wxDefaultPosition, wxDefaultSize, 0);
-    file_line = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_END);
-    file_note = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_END);
-    settings_label =
-        new wxStaticText(this, wxID_ANY, _("Packet size and timing"), wxDefaultPosition, wxDefaultSize, 0);
-    wire_note = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0);
+    Lines lines;
+    lines.device =
+        new wxStaticText(this, ID_DEVICE_LINE, _("Select a device"), wxDefaultPosition, wxDefaultSize, 0);
+    lines.file =
+        new wxStaticText(this, ID_FILE_LINE, "", wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_END);
+    lines.file_note =
+        new wxStaticText(this, ID_FILE_NOTE, "", wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_END);
+    wxStaticText* settings_label = new wxStaticText(this, ID_SETTINGS_LINE, _("Packet size and timing"),
+                                                    wxDefaultPosition, wxDefaultSize, 0);
+    wxStaticText* wire_note = new wxStaticText(this, ID_WIRE_NOTE, "", wxDefaultPosition, wxDefaultSize, 0);
     update_button =
         new wxButton(this, ID_UPDATE_FIRMWARE, _("&Update Firmware"), wxDefaultPosition, wxSize(200, 20), 0);
     exit_button = new wxButton(this, ID_EXIT_BUTTON, _("E&xit"), wxDefaultPosition, wxDefaultSize, 0);
-    progress_gauge = new wxGauge(this, wxID_ANY, 32768, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL);
+    progress_gauge =
+        new wxGauge(this, ID_PROGRESS_GAUGE, 32768, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL);
     // The bar shows no text: a screen reader hears this name with its value.
     SetAccessibleName(progress_gauge, _("Update progress"));
 
     // Where it goes and what is loaded, then the note while there is one: one block of lines.
-    sizer->Add(device_label, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
-    sizer->Add(file_line, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
-    sizer->Add(file_note, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
-    sizer->Hide(file_note);
+    sizer->Add(lines.device, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
+    sizer->Add(lines.file, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
+    sizer->Add(lines.file_note, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
+    sizer->Hide(lines.file_note);
     sizer->Add(settings_label, 0, wxEXPAND | wxALL, 10);
     // Hidden unless the settings outrun a MIDI cable; then it sits right under them.
     sizer->Add(wire_note, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
@@ -76,28 +78,28 @@ void TarvinFrame::BuildMainWindow()
     // Bottom alignment means nothing in a vertical sizer, and wxWidgets 3.2 rejects it.
     sizer->Add(progress_gauge, 0, wxEXPAND | wxALL, 10);
     SetSizer(sizer);
+    settings_line_ = std::make_unique<SettingsLine>(*this, *settings_label, *wire_note);
 
     SetOwnBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     // Field 0 is the status line; field 1 tells how long an update takes.
     wxStatusBar* status = new StatusLine(this, 0);
     status->SetFieldsCount(2);
     SetStatusBar(status);
-    const int estimate_width = std::max(status->GetTextExtent(_("No firmware loaded")).x,
-                                        status->GetTextExtent(LongestEstimate()).x);
-    const int widths[] = {-1, estimate_width + 20};
-    status->SetStatusWidths(2, widths);
+    time_ = std::make_unique<TimeField>(*status, controller_);
     SetStatusText(_("Ready"), 0);
 
+    // The window system's signal comes on the window's thread.
     WatchForWindowGone(
         this, [](void* frame) { static_cast<TarvinFrame*>(frame)->FrameGone(); }, this);
     SetDropTarget(new FirmwareDropTarget(*this));
+    return lines;
 }
 
-void TarvinFrame::BuildMenus()
-{
-    wxMenuBar* menu_bar = new wxMenuBar(wxMB_DOCKABLE);
+namespace {
 
-    file_menu = new wxMenu();
+wxMenu* MakeFileMenu()
+{
+    wxMenu* file_menu = new wxMenu();
     file_menu->Append(ID_OPEN, _("&Open...") + "\tCtrl+O", "", wxITEM_NORMAL);
     file_menu->Append(ID_LOAD_NOTES, _("Load &Warnings..."), "", wxITEM_NORMAL);
     file_menu->Enable(ID_LOAD_NOTES, false);
@@ -106,14 +108,22 @@ void TarvinFrame::BuildMenus()
     file_menu->Append(ID_UPDATE_FIRMWARE, _("&Update Firmware") + "\tCtrl+U", "", wxITEM_NORMAL);
     file_menu->AppendSeparator();
     file_menu->Append(ID_EXIT, _("E&xit") + "\tCtrl+Q", "", wxITEM_NORMAL);
+    return file_menu;
+}
 
-    device_menu = new wxMenu();
+wxMenu* MakeDeviceMenu()
+{
+    wxMenu* device_menu = new wxMenu();
     // The ports go above these once they are listed.
     device_menu->AppendSeparator();
     device_menu->Append(ID_RESCAN_PORTS, _("Rescan MIDI Ports") + "\tF5", "", wxITEM_NORMAL);
     device_menu->Append(ID_CHECK_INTERFACE, _("Check MIDI &Interface..."), "", wxITEM_NORMAL);
+    return device_menu;
+}
 
-    timing_menu = new wxMenu();
+wxMenu* MakeTimingMenu()
+{
+    wxMenu* timing_menu = new wxMenu();
     timing_menu->Append(ID_PACKET_HEADING, _("Packet size:"), "", wxITEM_NORMAL);
     timing_menu->Enable(ID_PACKET_HEADING, false);
     for (int i = 0; i < kChoiceCount; ++i)
@@ -127,7 +137,11 @@ void TarvinFrame::BuildMenus()
         timing_menu->Append(ID_INTERVAL_FIRST + i, wxGetTranslation(kIntervalChoices[i].menu_label), "",
                             wxITEM_RADIO);
     timing_menu->Check(ID_INTERVAL_FIRST + ChoiceIndex(kIntervalChoices, kDefaultIntervalMs), true);
+    return timing_menu;
+}
 
+wxMenu* MakeHelpMenu()
+{
     wxMenu* help_menu = new wxMenu();
     help_menu->Append(ID_ABOUT, _("&About"), "", wxITEM_NORMAL);
     for (size_t i = 0; i < WXSIZEOF(help_lines); ++i) {
@@ -137,6 +151,18 @@ void TarvinFrame::BuildMenus()
             help_menu->Append(ID_HELP_LINE_BASE + int(i), wxGetTranslation(wxString::FromUTF8(help_lines[i])),
                               "", wxITEM_NORMAL);
     }
+    return help_menu;
+}
+
+} // namespace
+
+wxMenu* TarvinFrame::BuildMenus()
+{
+    wxMenuBar* menu_bar = new wxMenuBar(wxMB_DOCKABLE);
+    file_menu = MakeFileMenu();
+    wxMenu* device_menu = MakeDeviceMenu();
+    timing_menu = MakeTimingMenu();
+    wxMenu* help_menu = MakeHelpMenu();
 
     menu_bar->Append(file_menu, _("&File"));
     menu_bar->Append(device_menu, _("&Device"));
@@ -147,12 +173,5 @@ void TarvinFrame::BuildMenus()
     // Not on Update Firmware: a stray Enter would start flashing the port chosen for the
     // user. Nothing has the focus, or else Exit: the first Tab goes to Update Firmware.
     StartWithoutFocus(this, exit_button);
-}
-
-void TarvinFrame::LoadDefaultFirmware()
-{
-    // Start-up shows nothing of the outcome; Update Firmware reports a failed load.
-    // The path goes to the loader in the system's own form, never through a wxString.
-    const std::string path = FilePathText(StartUpFirmwareFile());
-    ShowLoaded(path, controller_.Load(path));
+    return device_menu;
 }

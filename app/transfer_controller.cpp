@@ -1,7 +1,7 @@
 #include "app/transfer_controller.h"
 
 #include "app/ids.h"
-#include "firmware/load_doubts.h"
+#include "app/loaded_image.h"
 #include "ports/midi_names.h"
 #include "midi/midi_output.h"
 #include "midi/service_answers.h"
@@ -33,9 +33,10 @@ int WholeMsUntil(std::chrono::steady_clock::time_point due)
 
 } // namespace
 
-TransferController::TransferController(TransferView& view, int completion_pause_seconds)
-    : view_(view), image_(std::make_shared<const Firmware>()), timer_(this, ID_TRANSFER_TIMER),
-      pause_timer_(this, ID_COMPLETION_PAUSE), listing_timer_(this, ID_LISTING_TIMER)
+TransferController::TransferController(TransferView& view, const LoadedImage& loaded,
+                                       int completion_pause_seconds)
+    : view_(view), loaded_(loaded), timer_(this, ID_TRANSFER_TIMER), pause_timer_(this, ID_COMPLETION_PAUSE),
+      listing_timer_(this, ID_LISTING_TIMER)
 {
     engine_.completion_pause_seconds = completion_pause_seconds;
     engine_.packets.console = &std::cout;
@@ -50,30 +51,6 @@ TransferController::~TransferController()
     ReleaseOutput();
     pause_timer_.Stop();
     listing_timer_.Stop();
-}
-
-LoadResult TransferController::Load(const std::string& path)
-{
-    LoadResult load = LoadHexFile(path.c_str());
-    if (!load.console.empty()) {
-        std::cout.write(load.console.data(), std::streamsize(load.console.size()));
-        std::cout.flush();
-    }
-    load_error_ = load.refusal.code;
-    load_doubts_.clear();
-    for (const LoadDoubt& doubt : ::LoadDoubts(load))
-        load_doubts_.push_back(doubt.text);
-    load_notes_ = LoadNoteTexts(load);
-    // A copy: the load keeps its own for the window to describe.
-    image_ = load.image ? std::make_shared<const Firmware>(*load.image) : std::make_shared<const Firmware>();
-    return load;
-}
-
-void TransferController::Unload()
-{
-    image_ = std::make_shared<const Firmware>();
-    load_doubts_.clear();
-    load_notes_.clear();
 }
 
 TransferController::Listing TransferController::ListPortsThrough(std::unique_ptr<MidiOutput> output)
@@ -95,7 +72,9 @@ void TransferController::ListDevices()
 {
     lister_ = std::make_unique<BoundedWork<Listing>>(
         [] { return ListPortsThrough(nullptr); },
-        // Queued for the window's thread, unless the controller let the listing go first.
+        // On the listing's thread as it ends: it only queues the answer for the window's
+        // thread (wxEvtHandler::CallAfter may be called from any thread), and never once the
+        // controller let the listing go.
         [this] { CallAfter(&TransferController::ListedDevices); });
     listing_timer_.StartOnce(int(kServiceAnswerBound.count()));
 }
@@ -168,6 +147,8 @@ bool TransferController::Start(int port_index, const std::string& port_name, std
     // stopped. The output goes with the open: one that never returns keeps it, and the next
     // rescan makes another.
     auto output = std::make_shared<std::unique_ptr<MidiOutput>>(std::move(midi_));
+    // The open runs on a thread of its own: it touches the output handed to it and its own
+    // copies of the port's index and name, nothing of the controller's.
     const std::optional<std::optional<std::string>> opened = WhenServiceAnswers<std::optional<std::string>>(
         [output, port_index, port_name]() -> std::optional<std::string> {
             try {
@@ -205,7 +186,7 @@ void TransferController::ProcessFirmwareEvent(FirmwareEvent event)
         // A running transfer ignores a start, and keeps the image it sends.
         if (engine_.state() != TransferState::STATE_IDLE)
             return;
-        std::shared_ptr<const Firmware> image = image_;
+        std::shared_ptr<const Firmware> image = loaded_.Shared();
         const TransferStep step = engine_.Start(*image, *midi_);
         if (engine_.state() != TransferState::STATE_IDLE)
             sending_ = std::move(image);

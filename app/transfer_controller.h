@@ -9,12 +9,12 @@
 #include <wx/timer.h>
 
 #include "firmware/Firmware.h"
-#include "firmware/hex_loader.h"
 #include "midi/bounded_work.h"
 #include "ports/port_match.h"
 #include "transfer/delivery.h"
 #include "transfer/transfer.h"
 
+class LoadedImage;
 class MidiOutput;
 
 // What the MIDI service listed.
@@ -55,36 +55,20 @@ protected:
     ~TransferView() = default;
 };
 
-// One transfer at a time in the window: the image loaded, the MIDI output, the engine that
-// sends the one through the other, the pacing and completion-pause timers, and the thread
-// that makes the output and lists its ports. The frame draws the widgets from what it reports
-// to its view. Everything here runs on the window's thread, apart from what a listing's thread
-// is said below to run.
+// One transfer at a time in the window: the MIDI output, the engine that sends the image
+// loaded now through it, the pacing and completion-pause timers, and the thread that makes
+// the output and lists its ports. The frame draws the widgets from what it reports to its
+// view. Everything here runs on the window's thread, apart from what the threads of a
+// listing and of a port's open are said below to run.
 class TransferController : public wxEvtHandler
 {
 public:
-    TransferController(TransferView& view, int completion_pause_seconds);
+    // Sends what `loaded` holds when a transfer starts; both outlive the controller.
+    TransferController(TransferView& view, const LoadedImage& loaded, int completion_pause_seconds);
     // Lets a listing under way go and ends a running transfer (ReleaseOutput).
     ~TransferController() override;
     TransferController(const TransferController&) = delete;
     TransferController& operator=(const TransferController&) = delete;
-
-    // The image.
-    // Loads path (the file system's own bytes), prints the load's console lines and keeps its
-    // image, or no image after a refusal: the one before it is not the file the user chose.
-    // A running transfer keeps sending the image it started with. Returns the load, for the
-    // window to say how it went.
-    LoadResult Load(const std::string& path);
-    // Leaves no image, as a refused load does.
-    void Unload();
-    // The image loaded last; empty when the last load was refused or none was made.
-    const Firmware& Image() const { return *image_; }
-    // Why the last load was refused; LoadError::LOAD_OK when it loaded.
-    LoadError LoadErrorCode() const { return load_error_; }
-    // Of the image loaded now: why its file may be incomplete or malformed, and every text
-    // to read before sending it (the doubts first), as the core says them.
-    const std::vector<std::string>& LoadDoubts() const { return load_doubts_; }
-    const std::vector<std::string>& LoadNotes() const { return load_notes_; }
 
     // The settings the Timing menu chooses; a running transfer takes them as the engine says.
     const TransferSettings& Settings() const { return engine_.settings; }
@@ -125,7 +109,7 @@ public:
     TransferState State() const { return engine_.state(); }
     bool Updating() const { return engine_.updating(); }
     // FirmwareEvent::EVENT_START (with an output) or EVENT_TICK to the engine, and what it did to the
-    // view. A start holds the image it sends until the transfer is over.
+    // view. A start holds the image loaded then until the transfer is over.
     void ProcessFirmwareEvent(FirmwareEvent event);
     // The pacing timer: whether a tick is armed, and for how many milliseconds it was armed.
     bool TickArmed() const { return timer_.IsRunning(); }
@@ -164,18 +148,14 @@ private:
     static Listing ListPortsThrough(std::unique_ptr<MidiOutput> output);
 
     TransferView& view_;
+    const LoadedImage& loaded_;
     TransferEngine engine_;
     // Null until the ports are listed, and when no back end could be made.
     std::unique_ptr<MidiOutput> midi_;
-    // Never changed once made: a load puts another in its place.
-    std::shared_ptr<const Firmware> image_;
     // The image the running transfer sends, the engine's for as long as it runs.
     std::shared_ptr<const Firmware> sending_;
     // The step that completed the transfer, judged once the completion pause is over.
     TransferStep finished_;
-    LoadError load_error_ = LoadError::LOAD_OK;
-    std::vector<std::string> load_doubts_;
-    std::vector<std::string> load_notes_;
 
     // Paces the steps: one-shot, armed for each step's deadline.
     wxTimer timer_;

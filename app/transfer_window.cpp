@@ -2,6 +2,8 @@
 // the status line and the gauge, as the controller reports the steps and the end.
 #include "app/TarvinFrame.h"
 
+#include "app/loaded_file_line.h"
+#include "app/time_field.h"
 #include "firmware/Firmware.h"
 #include "firmware/load_status.h"
 #include "transfer/delivery.h"
@@ -19,7 +21,7 @@ const char* const send_caption = N_("Could not send to MIDI output device");
 
 void TarvinFrame::OnUpdateFirmware(wxCommandEvent&)
 {
-    progress_gauge->SetRange(controller_.Image().length);
+    progress_gauge->SetRange(loaded_.Image().length);
     if (controller_.Busy()) {
         // Once the trailer has left, a press changes nothing: the transfer completes.
         if (controller_.Cancel())
@@ -47,7 +49,7 @@ void TarvinFrame::OnUpdateFirmware(wxCommandEvent&)
     }
     // Asked at the last moment, as the press is taken: a file that may be incomplete
     // goes out only on an explicit yes.
-    if (!SendDoubtfulImage()) {
+    if (!file_line_->MaySend()) {
         SetStatus(_("Nothing was sent."));
         return;
     }
@@ -58,11 +60,11 @@ void TarvinFrame::OnUpdateFirmware(wxCommandEvent&)
 
 void TarvinFrame::ShowStep(const TransferStep& step, bool starting)
 {
-    CloseQuitQuestion();
-    ShowProgress(step);
+    quit_.TransferMoved();
+    time_->ShowProgress(step);
     switch (step.outcome) {
     case TransferOutcome::STEP_REFUSED:
-        if (const char* text = LoadErrorText(controller_.LoadErrorCode()))
+        if (const char* text = LoadErrorText(loaded_.LoadErrorCode()))
             SetStatus(wxGetTranslation(text));
         return;
     case TransferOutcome::STEP_SENT:
@@ -97,7 +99,7 @@ void TarvinFrame::ShowVerdict(const DeliveryVerdict& verdict, const TransferStep
     case Delivery::DELIVERED:
     case Delivery::FELL_BEHIND:
         SetStatus(wxString::Format(_("Download complete, sent %d bytes"), int(ending.length)));
-        ShowTook();
+        time_->ShowTook();
         EnableControls();
         if (verdict.delivery == Delivery::FELL_BEHIND)
             wxMessageBox(wxString::FromUTF8(FellBehindText(verdict.fell_behind)),
@@ -105,7 +107,7 @@ void TarvinFrame::ShowVerdict(const DeliveryVerdict& verdict, const TransferStep
         return;
     case Delivery::UNCONFIRMED:
         // Neither complete nor aborted: the user is to look at the instrument.
-        ShowStopped(ending);
+        time_->ShowStopped(ending);
         SetStatus(_("Download not confirmed: the MIDI service stopped responding."));
         EnableControls();
         wxMessageBox(wxString::FromUTF8(DisplayText(UnconfirmedText(verdict.error))),
@@ -113,7 +115,7 @@ void TarvinFrame::ShowVerdict(const DeliveryVerdict& verdict, const TransferStep
         return;
     case Delivery::CANCELLED:
     case Delivery::FAILED:
-        ShowStopped(ending);
+        time_->ShowStopped(ending);
         SetStatus(_("Download aborted."));
         EnableControls();
         if (verdict.delivery == Delivery::FAILED)

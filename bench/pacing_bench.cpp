@@ -26,6 +26,7 @@
 #include "tests/support/hex_text.h"
 #include "tests/support/instrument_process.h"
 #include "tests/support/jack_server.h"
+#include "tests/support/updater_window_page.h"
 #include "tests/support/xvfb_server.h"
 #include "ports/midi_names.h"
 #include "midi/midi_output.h"
@@ -51,7 +52,6 @@ public:
     std::vector<Clock::time_point> handed_over;
 };
 
-
 // A box means the run failed; say what it said instead of waiting for a click.
 class BoxReporter : public wxModalDialogHook
 {
@@ -65,7 +65,6 @@ public:
     }
     void Exit(wxDialog*) override {}
 };
-
 
 class NoWatcher : public SendWatcher
 {
@@ -141,6 +140,7 @@ int main(int argc, char** argv)
     BoxReporter boxes;
     boxes.Register();
     TarvinFrame& frame = *dynamic_cast<TarvinFrame*>(wxTheApp->GetTopWindow());
+    const UpdaterWindowPage page(frame);
     if (!WaitForPortList(frame, std::chrono::seconds(20))) {
         std::fprintf(stderr, "the window did not list its MIDI ports\n");
         return 1;
@@ -164,8 +164,8 @@ int main(int argc, char** argv)
         wxEventLoop loop;
         wxEventLoopActivator activate(&loop);
         wxCommandEvent press(wxEVT_BUTTON, ID_UPDATE_FIRMWARE);
-        press.SetEventObject(frame.UpdateButton());
-        frame.UpdateButton()->ProcessWindowEvent(press);
+        press.SetEventObject(page.UpdateButton());
+        page.UpdateButton()->ProcessWindowEvent(press);
         while (frame.Controller().Busy())
             loop.DispatchTimeout(20);
         if (window_output->handed_over.size() != size_t(data_messages) + 2) {
@@ -180,7 +180,7 @@ int main(int argc, char** argv)
         TransferSettings settings;
         settings.packet_size = 64;
         settings.interval_ms = intervals[i];
-        PacedSender sender(frame.Controller().Image(), settings, std::chrono::milliseconds(0));
+        PacedSender sender(frame.Loaded().Image(), settings, std::chrono::milliseconds(0));
         sender.AddPort(instrument.JackPortName(), output);
         NoWatcher quiet;
         StopRequest never;
@@ -209,7 +209,8 @@ int main(int argc, char** argv)
         for (int driver = 0; driver < 2; ++driver) {
             std::printf("\n%-8s", driver == 0 ? "window" : "command");
             for (int i = 0; i < 3; ++i)
-                std::printf(" %13.5f", spans[size_t(2 * i + driver)] / (double(data_messages + 2) * intervals[i]));
+                std::printf(" %13.5f",
+                            spans[size_t(2 * i + driver)] / (double(data_messages + 2) * intervals[i]));
         }
         std::printf("\n");
     }

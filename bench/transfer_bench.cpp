@@ -24,6 +24,7 @@
 #include "tests/support/hex_text.h"
 #include "tests/support/instrument_process.h"
 #include "tests/support/jack_server.h"
+#include "tests/support/updater_window_page.h"
 #include "tests/support/xvfb_server.h"
 #include "transfer/packet.h"
 #include "transfer/transfer.h"
@@ -112,12 +113,13 @@ int main(int argc, char** argv)
     BoxReporter boxes;
     boxes.Register();
     TarvinFrame& frame = *dynamic_cast<TarvinFrame*>(wxTheApp->GetTopWindow());
+    const UpdaterWindowPage page(frame);
     if (!WaitForPortList(frame, std::chrono::seconds(20))) {
         fprintf(stderr, "the window did not list its MIDI ports\n");
         return 1;
     }
     frame.LoadFirmwareFile(wxString::FromUTF8(Image(dir, !quick)));
-    const int length = frame.Controller().Image().length;
+    const int length = frame.Loaded().Image().length;
     const int packet_size = frame.Controller().Settings().packet_size;
     const int data_messages = (length + packet_size - 1) / packet_size;
 
@@ -143,8 +145,8 @@ int main(int argc, char** argv)
         wxEventLoopActivator activate(&loop);
         const double before = CpuSeconds();
         wxCommandEvent press(wxEVT_BUTTON, ID_UPDATE_FIRMWARE);
-        press.SetEventObject(frame.UpdateButton());
-        frame.UpdateButton()->ProcessWindowEvent(press);
+        press.SetEventObject(page.UpdateButton());
+        page.UpdateButton()->ProcessWindowEvent(press);
         while (frame.Controller().State() != TransferState::STATE_IDLE)
             loop.DispatchTimeout(50);
         cpu.push_back(CpuSeconds() - before);

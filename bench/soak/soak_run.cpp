@@ -19,6 +19,7 @@
 #include "tests/support/hex_text.h"
 #include "tests/support/instrument_process.h"
 #include "tests/support/jack_server.h"
+#include "tests/support/updater_window_page.h"
 #include "tests/support/xvfb_server.h"
 #include "transfer/transfer.h"
 
@@ -44,7 +45,6 @@ public:
     void Exit(wxDialog*) override {}
     std::vector<std::string> said;
 };
-
 
 class Soak
 {
@@ -235,11 +235,10 @@ void Soak::Transfer(int index, const SoakStep& step)
 std::string Soak::JudgeTransfer(const SoakStep& step)
 {
     const size_t boxes_before = boxes_->said.size();
-    const int messages =
-        frame_->Controller().Image().length / frame_->Controller().Settings().packet_size + 3;
-    wxCommandEvent press(wxEVT_BUTTON, frame_->UpdateButton()->GetId());
-    press.SetEventObject(frame_->UpdateButton());
-    frame_->UpdateButton()->ProcessWindowEvent(press);
+    const int messages = frame_->Loaded().Image().length / frame_->Controller().Settings().packet_size + 3;
+    wxCommandEvent press(wxEVT_BUTTON, UpdaterWindowPage(*frame_).UpdateButton()->GetId());
+    press.SetEventObject(UpdaterWindowPage(*frame_).UpdateButton());
+    UpdaterWindowPage(*frame_).UpdateButton()->ProcessWindowEvent(press);
     const auto allowed = std::chrono::milliseconds(messages * frame_->Controller().Settings().interval_ms) +
                          step.pause_seconds * 1s + 30s;
     if (!RunUntil([&] { return !frame_->Controller().Busy(); }, allowed))
@@ -248,7 +247,7 @@ std::string Soak::JudgeTransfer(const SoakStep& step)
         return "box: " + boxes_->said.back();
     const wxString status = frame_->GetStatusBar()->GetStatusText(0);
     const wxString expected =
-        wxString::Format("Download complete, sent %d bytes", frame_->Controller().Image().length);
+        wxString::Format("Download complete, sent %d bytes", frame_->Loaded().Image().length);
     if (status != expected)
         return "status: " + status.utf8_string();
     ++judged_;

@@ -17,13 +17,13 @@ class CompletionPauseTest : public UpdaterTest
 protected:
     bool BusyForm()
     {
-        return Frame().UpdateButton()->GetLabel() == "&Cancel updating" &&
-               !Frame().ExitButton()->IsEnabled() && !Frame().FileMenu()->IsEnabled(wxID_OPEN);
+        return Page().UpdateButton()->GetLabel() == "&Cancel updating" && !Page().ExitButton()->IsEnabled() &&
+               !Page().FileMenu()->IsEnabled(wxID_OPEN);
     }
     bool IdleForm()
     {
-        return Frame().UpdateButton()->GetLabel() == "&Update Firmware" && Frame().ExitButton()->IsEnabled() &&
-               Frame().FileMenu()->IsEnabled(wxID_OPEN);
+        return Page().UpdateButton()->GetLabel() == "&Update Firmware" && Page().ExitButton()->IsEnabled() &&
+               Page().FileMenu()->IsEnabled(wxID_OPEN);
     }
     // Until the window has drawn itself: then it is mapped on the display, where a real click
     // can reach it.
@@ -84,7 +84,7 @@ TEST_F(CompletionPauseTest, ShippedPauseKeepsTheWindowGoingAndIgnoresPresses)
     Menu(ID_OPEN);
     EXPECT_EQ(Controller().State(), TransferState::STATE_IDLE);
     EXPECT_EQ(file_dialogs, 0);
-    EXPECT_EQ(Frame().ProgressGauge()->GetValue(), 8);
+    EXPECT_EQ(Page().ProgressGauge()->GetValue(), 8);
     EXPECT_EQ(Status(), "Downloading...");
     EXPECT_TRUE(BusyForm());
 
@@ -92,7 +92,7 @@ TEST_F(CompletionPauseTest, ShippedPauseKeepsTheWindowGoingAndIgnoresPresses)
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(Status(), "Download complete, sent 8 bytes");
     EXPECT_TRUE(IdleForm());
-    EXPECT_EQ(Frame().ProgressGauge()->GetValue(), 8);
+    EXPECT_EQ(Page().ProgressGauge()->GetValue(), 8);
     probe.Stop();
     port.WaitFor(4, std::chrono::milliseconds(300));
     EXPECT_EQ(port.Count(), 3u); // header, data, trailer: one transfer only
@@ -106,7 +106,7 @@ TEST_F(CompletionPauseTest, RealClickDuringThePauseStartsNothing)
     Load(HexFile("small.hex", 0x1000, std::vector<unsigned char>(8, 0x11)));
     ShowWindow();
 
-    wxButton* button = Frame().UpdateButton();
+    wxButton* button = Page().UpdateButton();
     const wxPoint centre =
         button->GetScreenPosition() + wxPoint(button->GetSize().x / 2, button->GetSize().y / 2);
     const std::string click =

@@ -23,12 +23,12 @@ TEST_F(DefaultFirmwareTest, LoadedAtStartUpWithoutReport)
                          ":01101000AA35\n"
                          ":00000001FF\n");
     StartApp();
-    EXPECT_FALSE(Controller().Image().empty());
-    EXPECT_EQ(Controller().Image().length, 17);
+    EXPECT_FALSE(Loaded().Image().empty());
+    EXPECT_EQ(Loaded().Image().length, 17);
     EXPECT_EQ(Status(), "Ready");
     EXPECT_TRUE(boxes.empty());
 
-    Press(Frame().UpdateButton());
+    Press(Page().UpdateButton());
     EXPECT_EQ(Status(), "Downloading...");
     ASSERT_TRUE(
         RunUntil([&] { return Controller().State() == TransferState::STATE_IDLE; }, std::chrono::seconds(5)));
@@ -40,12 +40,12 @@ TEST_F(DefaultFirmwareTest, MissingFileShowsOnlyAtUpdate)
 {
     MidiCapture& port = AddPort("Instrument");
     StartApp();
-    EXPECT_TRUE(Controller().Image().empty());
-    EXPECT_EQ(Controller().LoadErrorCode(), LoadError::LOAD_CANT_OPEN);
+    EXPECT_TRUE(Loaded().Image().empty());
+    EXPECT_EQ(Loaded().LoadErrorCode(), LoadError::LOAD_CANT_OPEN);
     EXPECT_EQ(Status(), "Ready");
     EXPECT_TRUE(boxes.empty());
 
-    Press(Frame().UpdateButton());
+    Press(Page().UpdateButton());
     EXPECT_EQ(Status(), "Error: Can't open file.");
     EXPECT_EQ(Controller().State(), TransferState::STATE_IDLE);
     RunFor(std::chrono::milliseconds(300));
@@ -63,10 +63,10 @@ TEST_F(DefaultFirmwareTest, FifoInItsPlaceDoesNotHoldUpStartUp)
     watchdog.Disarm();
     EXPECT_FALSE(watchdog.Fired()) << "start-up waited on the FIFO";
     EXPECT_TRUE(Frame().IsShown());
-    EXPECT_TRUE(Controller().Image().empty());
-    EXPECT_EQ(Controller().LoadErrorCode(), LoadError::LOAD_CANT_OPEN);
+    EXPECT_TRUE(Loaded().Image().empty());
+    EXPECT_EQ(Loaded().LoadErrorCode(), LoadError::LOAD_CANT_OPEN);
     EXPECT_EQ(Status(), "Ready");
-    Press(Frame().UpdateButton());
+    Press(Page().UpdateButton());
     EXPECT_EQ(Status(), "Error: Can't open file.");
 }
 

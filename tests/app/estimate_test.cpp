@@ -26,7 +26,7 @@ TEST_F(EstimateTest, LargestImageAtTwoSettings)
     Choose(ID_INTERVAL_FIRST + 2);             // 500 ms
     EXPECT_EQ(Estimate(), "about 7 min 56 s"); // 948 data messages: 951 x 500 ms
     // The settings line and the status line say what they always said.
-    EXPECT_EQ(Frame().SettingsLabel()->GetLabel(), "One packet of 64 firmware bytes per 500 ms");
+    EXPECT_EQ(Page().SettingsLine()->GetLabel(), "One packet of 64 firmware bytes per 500 ms");
     EXPECT_EQ(Status(), "File loaded: (60670)");
 
     // The pause for the instrument to finish, said apart, and whole in the fixed window.
@@ -72,20 +72,20 @@ TEST_F(EstimateTest, WireNoteOnlyWhenACableCannotKeepUp)
         SCOPED_TRACE(testing::Message() << c.size_id << " " << c.interval_id);
         Choose(c.size_id);
         Choose(c.interval_id);
-        EXPECT_EQ(Frame().WireNote()->IsShown(), c.note);
-        EXPECT_EQ(Frame().GetSizer()->IsShown(Frame().WireNote()), c.note);
+        EXPECT_EQ(Page().WireNote()->IsShown(), c.note);
+        EXPECT_EQ(Frame().GetSizer()->IsShown(Page().WireNote()), c.note);
         if (c.note) {
             // Wrapped to the window's width.
-            wxString text = Frame().WireNote()->GetLabel();
+            wxString text = Page().WireNote()->GetLabel();
             text.Replace("\n", " ");
             EXPECT_EQ(text, "USB only: too fast for a 5-pin MIDI cable. "
                             "For a MIDI cable, choose 250 ms or 128-byte packets.");
         }
         // Everything still fits in the fixed window.
-        const int bottom = Frame().ProgressGauge()->GetRect().GetBottom();
+        const int bottom = Page().ProgressGauge()->GetRect().GetBottom();
         EXPECT_LE(bottom, Frame().GetClientSize().GetHeight());
-        EXPECT_LE(Frame().WireNote()->GetRect().GetRight(), Frame().GetClientSize().GetWidth());
-        EXPECT_EQ(Frame().SettingsLabel()->GetLabel().StartsWith("One packet of "), true);
+        EXPECT_LE(Page().WireNote()->GetRect().GetRight(), Frame().GetClientSize().GetWidth());
+        EXPECT_EQ(Page().SettingsLine()->GetLabel().StartsWith("One packet of "), true);
     }
 }
 

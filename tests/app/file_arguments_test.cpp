@@ -96,7 +96,7 @@ TEST_F(CommandLineFileTest, LoadsTheFileNamedInPlaceOfTheDefault)
     // the locale keeps its bytes.
     StartApp({"--name", "tarvin", NamedFile("\xFF\xFE.hex")});
     EXPECT_EQ(Status(), "File loaded: (8)");
-    EXPECT_EQ(Controller().Image().length, 8);
+    EXPECT_EQ(Loaded().Image().length, 8);
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -108,7 +108,7 @@ TEST_F(CommandLineFileTest, NameBeginningWithDashAfterDoubleDash)
     StartApp({"--", "-x.hex"});
     std::filesystem::current_path(before);
     EXPECT_EQ(Status(), "File loaded: (8)");
-    EXPECT_EQ(Controller().Image().length, 8);
+    EXPECT_EQ(Loaded().Image().length, 8);
 }
 
 // A named file that cannot be opened loads nothing: Update then refuses with its error.
@@ -117,7 +117,7 @@ TEST_F(CommandLineFileTest, MissingFileLoadsNothingNotTheDefault)
     MidiCapture& port = AddPort("Instrument");
     StartApp({dir.File("missing.hex")});
     EXPECT_EQ(Status(), "Error: Can't open file.");
-    EXPECT_TRUE(Controller().Image().empty());
+    EXPECT_TRUE(Loaded().Image().empty());
     EXPECT_EQ(Frame().GetStatusBar()->GetStatusText(1), "No firmware loaded");
     PressUpdate();
     EXPECT_EQ(Status(), "Error: Can't open file.");
@@ -180,7 +180,7 @@ TEST_F(CommandLineTest, RelativePath)
     StartApp({"relative.hex"});
     std::filesystem::current_path(before);
     EXPECT_EQ(Status(), "File loaded: (8)");
-    EXPECT_EQ(Controller().Image().length, 8);
+    EXPECT_EQ(Loaded().Image().length, 8);
 }
 
 class DropTest : public UpdaterTest
@@ -222,7 +222,7 @@ TEST_F(DropTest, RefusedDuringATransferWhoseImageStays)
     Tick();
     EXPECT_FALSE(Drop({HexFile("second.hex", 0x1000, std::vector<unsigned char>(8, 0x55))}));
     EXPECT_EQ(Status(), "A file cannot be opened during an update.");
-    EXPECT_EQ(Controller().Image().length, 300);
+    EXPECT_EQ(Loaded().Image().length, 300);
     for (int i = 0; i < 5 && Controller().State() != TransferState::STATE_IDLE; ++i)
         Tick();
     EXPECT_EQ(Status(), "Download complete, sent 300 bytes");

@@ -93,11 +93,11 @@ TEST_F(InterfaceCheckTest, CutLongMessagesAndTheFastestIntactApplied)
     ASSERT_TRUE(dialog.ApplyButton()->IsEnabled());
     Press(dialog.ApplyButton());
     EXPECT_TRUE(RunUntil([&] { return Frame().CheckDialog() == nullptr; }, std::chrono::seconds(5)));
-    EXPECT_TRUE(Frame().TimingMenu()->IsChecked(ID_PACKET_FIRST));
-    EXPECT_TRUE(Frame().TimingMenu()->IsChecked(ID_INTERVAL_FIRST));
+    EXPECT_TRUE(Page().TimingMenu()->IsChecked(ID_PACKET_FIRST));
+    EXPECT_TRUE(Page().TimingMenu()->IsChecked(ID_INTERVAL_FIRST));
     EXPECT_EQ(Controller().Settings().packet_size, 64);
     EXPECT_EQ(Controller().Settings().interval_ms, 150);
-    EXPECT_EQ(Frame().SettingsLabel()->GetLabel(), "One packet of 64 firmware bytes per 150 ms");
+    EXPECT_EQ(Page().SettingsLine()->GetLabel(), "One packet of 64 firmware bytes per 150 ms");
     EXPECT_EQ(Status(), "Timing set to 64 bytes every 150 ms, as the interface check recommends.");
     EXPECT_TRUE(Frame().IsEnabled());
 }

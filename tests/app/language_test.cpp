@@ -32,12 +32,13 @@ TEST_F(WindowLanguageTest, GermanDesktopGetsAGermanWindow)
     ASSERT_TRUE(german.Ready()) << "localedef could not make de_DE.UTF-8 (Debian package: locales)";
     StartApp();
     TarvinFrame& frame = Frame();
+    const UpdaterWindowPage page(frame);
 
     EXPECT_EQ(Status(), "Bereit");
-    EXPECT_EQ(frame.DeviceLabel()->GetLabel(), "Gerät: Instrument");
-    EXPECT_EQ(frame.SettingsLabel()->GetLabel(), "Ein Paket mit 256 Firmware-Bytes alle 250 ms");
-    EXPECT_EQ(frame.UpdateButton()->GetLabel(), "Firmware &aktualisieren");
-    EXPECT_EQ(frame.ExitButton()->GetLabel(), "&Beenden");
+    EXPECT_EQ(page.DeviceLine()->GetLabel(), "Gerät: Instrument");
+    EXPECT_EQ(page.SettingsLine()->GetLabel(), "Ein Paket mit 256 Firmware-Bytes alle 250 ms");
+    EXPECT_EQ(page.UpdateButton()->GetLabel(), "Firmware &aktualisieren");
+    EXPECT_EQ(page.ExitButton()->GetLabel(), "&Beenden");
     EXPECT_EQ(frame.GetStatusBar()->GetStatusText(1), "Keine Firmware geladen");
 
     wxMenuBar* bar = frame.GetMenuBar();
@@ -110,19 +111,20 @@ TEST_P(WindowFitTest, LongestTextsFitTheFixedWindow)
     ASSERT_TRUE(language.Ready()) << "localedef could not make " << GetParam();
     StartApp();
     TarvinFrame& frame = Frame();
-    ASSERT_NE(frame.SettingsLabel()->GetLabel(), "One packet of 256 firmware bytes per 250 ms");
+    const UpdaterWindowPage page(frame);
+    ASSERT_NE(page.SettingsLine()->GetLabel(), "One packet of 256 firmware bytes per 250 ms");
     const int room = frame.GetClientSize().x - 20;
     const auto line_fits = [&](const wxString& text) {
-        const int width = frame.DeviceLabel()->GetTextExtent(text).x;
+        const int width = page.DeviceLine()->GetTextExtent(text).x;
         return width <= room
                    ? testing::AssertionSuccess()
                    : testing::AssertionFailure() << "\"" << text << "\" takes " << width << " px of " << room;
     };
-    EXPECT_TRUE(line_fits(frame.SettingsLabel()->GetLabel()));
+    EXPECT_TRUE(line_fits(page.SettingsLine()->GetLabel()));
     EXPECT_TRUE(
         line_fits(wxString::Format(_("Device: %s"), _("choose the instrument's port in the Device menu"))));
     // The button's fixed width holds both its labels, with room for its border.
-    wxButton* button = frame.UpdateButton();
+    wxButton* button = page.UpdateButton();
     for (const wxString& label : {_("&Update Firmware"), _("&Cancel updating")}) {
         const int width = button->GetTextExtent(wxControl::RemoveMnemonics(label)).x;
         EXPECT_LE(width + 16, button->GetSize().x) << label;

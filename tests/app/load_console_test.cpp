@@ -56,8 +56,8 @@ TEST_F(LoadConsoleTest, RefusedFileSaysItsRefusalAloneAndSendsNothing)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Open("Tarvin.hex", c.bytes), c.console);
         EXPECT_EQ(Status(), c.status);
-        EXPECT_TRUE(Controller().Image().empty());
-        Press(Frame().UpdateButton());
+        EXPECT_TRUE(Loaded().Image().empty());
+        Press(Page().UpdateButton());
         EXPECT_EQ(Status(), c.status);
         EXPECT_EQ(Controller().State(), TransferState::STATE_IDLE);
     }
@@ -88,8 +88,8 @@ TEST_F(LoadConsoleTest, LoadedFileSaysOverwrittenBytesAndLinesAfterTheEnd)
                        "Wrote  6 bytes.\n"
                        "Loaded 4 bytes.\n"
                        "Checksum 65175 bytes.\n");
-    EXPECT_EQ(Controller().Image().hdr_byte_1, 0xAA);
-    EXPECT_EQ(Controller().Image().hdr_byte_2, 0xBB);
+    EXPECT_EQ(Loaded().Image().hdr_byte_1, 0xAA);
+    EXPECT_EQ(Loaded().Image().hdr_byte_2, 0xBB);
 }
 
 } // namespace

@@ -13,12 +13,12 @@ namespace {
 class LoadedFileTest : public UpdaterTest
 {
 protected:
-    wxString FileLine() { return Frame().FileLine()->GetLabel(); }
-    bool NoteShown() { return Frame().FileNote()->IsShown(); }
-    wxString Note() { return Frame().FileNote()->GetLabel(); }
+    wxString FileLine() { return Page().FileLine()->GetLabel(); }
+    bool NoteShown() { return Page().FileNote()->IsShown(); }
+    wxString Note() { return Page().FileNote()->GetLabel(); }
     wxString NoteTip()
     {
-        wxToolTip* tip = Frame().FileNote()->GetToolTip();
+        wxToolTip* tip = Page().FileNote()->GetToolTip();
         return tip ? tip->GetTip() : wxString();
     }
     bool WaitIdle()
@@ -63,21 +63,21 @@ TEST_F(LoadedFileTest, LineNamesWhatIsLoadedOrWhyNothingIs)
         const std::string path = c.text.empty() ? dir.File(c.name) : dir.Write(c.name, c.text);
         Load(path);
         // Whole in the tooltip and the accessible name, after the full path.
-        wxToolTip* tip = Frame().FileLine()->GetToolTip();
+        wxToolTip* tip = Page().FileLine()->GetToolTip();
         ASSERT_NE(tip, nullptr);
         EXPECT_TRUE(tip->GetTip().StartsWith(wxString::FromUTF8(path))) << tip->GetTip();
-        EXPECT_TRUE(Frame().FileLine()->GetName().StartsWith(wxString::FromUTF8(c.line)));
+        EXPECT_TRUE(Page().FileLine()->GetName().StartsWith(wxString::FromUTF8(c.line)));
         if (FileLine() != wxString::FromUTF8(c.line))
             EXPECT_EQ(tip->GetTip(), wxString::FromUTF8(path) + "\n" + wxString::FromUTF8(c.line));
         EXPECT_FALSE(NoteShown());
-        EXPECT_FALSE(Frame().FileMenu()->IsEnabled(ID_LOAD_NOTES));
+        EXPECT_FALSE(Page().FileMenu()->IsEnabled(ID_LOAD_NOTES));
     }
     // A long name gives way in the fixed window; the length and the checksum stay in view.
     const std::string long_name = std::string(120, 'n') + ".hex";
     Load(dir.Write(long_name, "ORVANE-TARVIN-01 " + std::string(100, 's') + "\n" + kFourBytes));
     EXPECT_TRUE(FileLine().StartsWith("File: nnn")) << FileLine();
     EXPECT_TRUE(FileLine().EndsWith("..., 4 bytes, checksum 0xFFF5")) << FileLine();
-    EXPECT_LE(Frame().FileLine()->GetTextExtent(FileLine()).x, Frame().FileLine()->GetSize().x);
+    EXPECT_LE(Page().FileLine()->GetTextExtent(FileLine()).x, Page().FileLine()->GetSize().x);
 }
 
 // A file's name and signature come from elsewhere: what would hide part of them or turn the
@@ -89,7 +89,7 @@ TEST_F(LoadedFileTest, InvisibleCharactersInANameOrSignatureShowAsReplacements)
     Load(dir.Write("Tar\xE2\x80\x8Bvin" + rlo + ".hex", "ORVANE-TARVIN-01 OS " + rlo + "2.1\n" + kFourBytes));
     EXPECT_EQ(FileLine(),
               wxString::FromUTF8("File: Tar\uFFFDvin\uFFFD.hex \"OS \uFFFD2.1\", 4 bytes, checksum 0xFFF5"));
-    wxToolTip* tip = Frame().FileLine()->GetToolTip();
+    wxToolTip* tip = Page().FileLine()->GetToolTip();
     ASSERT_NE(tip, nullptr);
     EXPECT_EQ(tip->GetTip(), wxString::FromUTF8(dir.File("Tar\uFFFDvin\uFFFD.hex")));
     EXPECT_EQ(Status(), wxString::FromUTF8("File loaded: OS \uFFFD2.1(4)"));
@@ -118,13 +118,13 @@ TEST_F(LoadedFileTest, FailedOpenAfterAGoodLoadLeavesNothingToSend)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Load(good);
-        ASSERT_FALSE(Controller().Image().empty());
+        ASSERT_FALSE(Loaded().Image().empty());
         if (c.dropped)
             EXPECT_TRUE(Frame().OpenDroppedFiles(wxArrayString(1, wxString::FromUTF8(c.path))));
         else
             Load(c.path);
         EXPECT_EQ(Status(), c.status);
-        EXPECT_TRUE(Controller().Image().empty());
+        EXPECT_TRUE(Loaded().Image().empty());
         EXPECT_TRUE(FileLine().StartsWith("No firmware loaded: ")) << FileLine();
 
         Frame().SetStatusText("Ready", 0);
@@ -150,8 +150,8 @@ TEST_F(LoadedFileTest, CutShortFileShowsItsDoubtAndGoesOutOnlyOnYes)
     ASSERT_TRUE(NoteShown());
     EXPECT_TRUE(Note().StartsWith("Doubtful file: the file has no end-of-file record")) << Note();
     EXPECT_EQ(NoteTip(), doubt);
-    EXPECT_TRUE(Frame().FileNote()->GetName().Contains(doubt));
-    EXPECT_TRUE(Frame().FileMenu()->IsEnabled(ID_LOAD_NOTES));
+    EXPECT_TRUE(Page().FileNote()->GetName().Contains(doubt));
+    EXPECT_TRUE(Page().FileMenu()->IsEnabled(ID_LOAD_NOTES));
 
     // No, and the default: nothing goes out.
     box_answers = {wxID_NO};
@@ -177,7 +177,7 @@ TEST_F(LoadedFileTest, CutShortFileShowsItsDoubtAndGoesOutOnlyOnYes)
     // A sound file next asks nothing and shows no note.
     Load(dir.Write("whole.hex", kFourBytes));
     EXPECT_FALSE(NoteShown());
-    EXPECT_FALSE(Frame().FileMenu()->IsEnabled(ID_LOAD_NOTES));
+    EXPECT_FALSE(Page().FileMenu()->IsEnabled(ID_LOAD_NOTES));
 }
 
 // Data records after a stray end-of-file record are left out: the window asks first.
@@ -220,9 +220,9 @@ TEST_F(LoadedFileTest, EveryWarningIsInTheWindowBeforeUpdate)
     // Cut to fit, but where the rest is stays in view.
     EXPECT_TRUE(Note().StartsWith("Warning: line 2 writes")) << Note();
     EXPECT_TRUE(Note().EndsWith(" (1 more)")) << Note();
-    EXPECT_TRUE(Frame().FileNote()->GetName().StartsWith("Warning: " + overwrite + " (1 more)"));
+    EXPECT_TRUE(Page().FileNote()->GetName().StartsWith("Warning: " + overwrite + " (1 more)"));
     EXPECT_EQ(NoteTip(), overwrite + "\n" + after);
-    EXPECT_TRUE(Frame().FileNote()->GetName().Contains(after));
+    EXPECT_TRUE(Page().FileNote()->GetName().Contains(after));
 
     Choose(ID_LOAD_NOTES);
     ASSERT_EQ(boxes.size(), 1u);
@@ -232,9 +232,9 @@ TEST_F(LoadedFileTest, EveryWarningIsInTheWindowBeforeUpdate)
     // With the note of a setting too fast for a cable as well, everything stays inside the
     // fixed window.
     Choose(ID_INTERVAL_FIRST); // 150 ms, with 256-byte packets
-    ASSERT_TRUE(Frame().WireNote()->IsShown());
+    ASSERT_TRUE(Page().WireNote()->IsShown());
     Frame().Layout();
-    EXPECT_LE(Frame().ProgressGauge()->GetRect().GetBottom(), Frame().GetClientSize().y);
+    EXPECT_LE(Page().ProgressGauge()->GetRect().GetBottom(), Frame().GetClientSize().y);
 }
 
 } // namespace

@@ -53,8 +53,8 @@ TEST_F(MenusTest, MenuBarHoldsFourMenus)
     EXPECT_EQ(bar->GetMenuLabel(1), "&Device");
     EXPECT_EQ(bar->GetMenuLabel(2), "&Timing");
     EXPECT_EQ(bar->GetMenuLabel(3), "&Help");
-    EXPECT_EQ(bar->GetMenu(1), Frame().DeviceMenu());
-    EXPECT_EQ(bar->GetMenu(2), Frame().TimingMenu());
+    EXPECT_EQ(bar->GetMenu(1), Page().DeviceMenu());
+    EXPECT_EQ(bar->GetMenu(2), Page().TimingMenu());
 }
 
 TEST_F(MenusTest, FileMenu)
@@ -89,24 +89,24 @@ TEST_F(MenusTest, FileMenu)
 TEST_F(MenusTest, TimingMenu)
 {
     StartApp();
-    ExpectMenu(Frame().TimingMenu(), {
-                                         {700, "Packet size:", wxITEM_NORMAL, false, false},
-                                         {701, "  64 bytes  (Quarter)", wxITEM_RADIO, true, false},
-                                         {702, "128 bytes  (Half)", wxITEM_RADIO, true, false},
-                                         {703, "256 bytes  (Normal)", wxITEM_RADIO, true, true},
-                                         separator,
-                                         {800, "Timing interval:", wxITEM_NORMAL, false, false},
-                                         {801, "150 ms  (Fast)", wxITEM_RADIO, true, false},
-                                         {802, "250 ms  (Normal)", wxITEM_RADIO, true, true},
-                                         {803, "500 ms  (Slow)", wxITEM_RADIO, true, false},
-                                     });
+    ExpectMenu(Page().TimingMenu(), {
+                                        {700, "Packet size:", wxITEM_NORMAL, false, false},
+                                        {701, "  64 bytes  (Quarter)", wxITEM_RADIO, true, false},
+                                        {702, "128 bytes  (Half)", wxITEM_RADIO, true, false},
+                                        {703, "256 bytes  (Normal)", wxITEM_RADIO, true, true},
+                                        separator,
+                                        {800, "Timing interval:", wxITEM_NORMAL, false, false},
+                                        {801, "150 ms  (Fast)", wxITEM_RADIO, true, false},
+                                        {802, "250 ms  (Normal)", wxITEM_RADIO, true, true},
+                                        {803, "500 ms  (Slow)", wxITEM_RADIO, true, false},
+                                    });
 }
 
 // A mark moved in one group leaves the other group's mark where it was.
 TEST_F(MenusTest, TimingMenuHasTwoIndependentRadioGroups)
 {
     StartApp();
-    wxMenu* timing = Frame().TimingMenu();
+    wxMenu* timing = Page().TimingMenu();
     auto marks = [&] {
         std::vector<int> checked;
         for (int id : {701, 702, 703, 801, 802, 803})
@@ -171,31 +171,31 @@ TEST_F(DeviceMenuTest, OneItemPerPortFirstChecked)
     AddPort("Beta");
     AddPort("Gamma");
     StartApp();
-    ExpectMenu(Frame().DeviceMenu(), DeviceRows({
-                                         {501, "Alpha:Alpha", wxITEM_CHECK, true, true},
-                                         {502, "Beta:Beta", wxITEM_CHECK, true, false},
-                                         {503, "Gamma:Gamma", wxITEM_CHECK, true, false},
-                                     }));
-    std::unique_ptr<wxAcceleratorEntry> accel(Frame().DeviceMenu()->FindItem(600)->GetAccel());
+    ExpectMenu(Page().DeviceMenu(), DeviceRows({
+                                        {501, "Alpha:Alpha", wxITEM_CHECK, true, true},
+                                        {502, "Beta:Beta", wxITEM_CHECK, true, false},
+                                        {503, "Gamma:Gamma", wxITEM_CHECK, true, false},
+                                    }));
+    std::unique_ptr<wxAcceleratorEntry> accel(Page().DeviceMenu()->FindItem(600)->GetAccel());
     ASSERT_NE(accel, nullptr);
     EXPECT_EQ(accel->GetFlags(), wxACCEL_NORMAL);
     EXPECT_EQ(accel->GetKeyCode(), WXK_F5);
     EXPECT_EQ(Frame().Devices().Index(), 0);
-    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: Alpha");
+    EXPECT_EQ(Page().DeviceLine()->GetLabel(), "Device: Alpha");
     EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(DeviceMenuTest, NoPortGivesOneDisabledItem)
 {
     StartApp();
-    ExpectMenu(Frame().DeviceMenu(), DeviceRows({{501, "(No devices found)", wxITEM_NORMAL, false, false}}));
+    ExpectMenu(Page().DeviceMenu(), DeviceRows({{501, "(No devices found)", wxITEM_NORMAL, false, false}}));
     EXPECT_EQ(Frame().Devices().Index(), -1);
-    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: (No devices found)");
+    EXPECT_EQ(Page().DeviceLine()->GetLabel(), "Device: (No devices found)");
     EXPECT_TRUE(boxes.empty());
     // A click on the greyed item does nothing.
     Choose(501);
     EXPECT_EQ(Frame().Devices().Index(), -1);
-    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: (No devices found)");
+    EXPECT_EQ(Page().DeviceLine()->GetLabel(), "Device: (No devices found)");
 }
 
 TEST_F(DeviceMenuTest, NonAsciiPortNameDecodedFromUtf8)
@@ -206,11 +206,11 @@ TEST_F(DeviceMenuTest, NonAsciiPortNameDecodedFromUtf8)
     const char* full = "Synth\xC3\xA9 \xC3\x9Cn\xC3\xAF"
                        "code:Synth\xC3\xA9 \xC3\x9Cn\xC3\xAF"
                        "code";
-    ExpectMenu(Frame().DeviceMenu(), DeviceRows({{501, full, wxITEM_CHECK, true, true}}));
+    ExpectMenu(Page().DeviceMenu(), DeviceRows({{501, full, wxITEM_CHECK, true, true}}));
     // Its client and port parts are the same: the line shows it once.
-    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), wxString::FromUTF8("Device: Synth\xC3\xA9 \xC3\x9Cn\xC3\xAF"
-                                                                    "code"));
-    EXPECT_EQ(Frame().DeviceLabel()->GetLabel().length(), 8u + 14u); // characters, not bytes
+    EXPECT_EQ(Page().DeviceLine()->GetLabel(), wxString::FromUTF8("Device: Synth\xC3\xA9 \xC3\x9Cn\xC3\xAF"
+                                                                  "code"));
+    EXPECT_EQ(Page().DeviceLine()->GetLabel().length(), 8u + 14u); // characters, not bytes
 }
 
 // Ids 501 to 599 leave room for 99 ports; the rest are left out, and the console says so.
@@ -230,7 +230,7 @@ TEST_F(DeviceMenuTest, PortsBeyondTheNinetyNinthAreNotListed)
     const std::string console = testing::internal::GetCapturedStdout();
     jack_client_close(client);
 
-    wxMenu* devices = Frame().DeviceMenu();
+    wxMenu* devices = Page().DeviceMenu();
     ASSERT_EQ(devices->GetMenuItemCount(), 99u + 3u); // and the separator, Rescan and Check
     EXPECT_EQ(devices->FindItemByPosition(0)->GetId(), 501);
     EXPECT_EQ(devices->FindItemByPosition(0)->GetItemLabel(), "Many:port 001");

@@ -26,7 +26,7 @@ protected:
         EXPECT_EQ(Controller().State(), TransferState::STATE_IDLE);
         EXPECT_FALSE(Controller().PortOpen());
         EXPECT_FALSE(Controller().TickArmed());
-        EXPECT_TRUE(Frame().ExitButton()->IsEnabled());
+        EXPECT_TRUE(Page().ExitButton()->IsEnabled());
     }
     bool CompleteTransfer()
     {
@@ -130,7 +130,7 @@ TEST_F(MidiFaultsTest, AnotherSourceForAMomentDuringTheCompletionPauseAborts)
     EXPECT_EQ(boxes[0].caption, "Could not send to MIDI output device");
     EXPECT_EQ(boxes[0].message, OtherSenderText("Brief Sender:out"));
     ExpectIdle();
-    EXPECT_EQ(Frame().UpdateButton()->GetLabel(), "&Update Firmware");
+    EXPECT_EQ(Page().UpdateButton()->GetLabel(), "&Update Firmware");
     EXPECT_TRUE(instrument.WaitFor(3, std::chrono::seconds(2)));
 
     // The next update is watched anew: it completes.

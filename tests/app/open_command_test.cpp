@@ -21,7 +21,7 @@ protected:
     {
         Load(dir.Write("good.hex", four_bytes));
         ASSERT_EQ(Status(), "File loaded: (4)");
-        ASSERT_FALSE(Controller().Image().empty());
+        ASSERT_FALSE(Loaded().Image().empty());
     }
 };
 
@@ -74,8 +74,8 @@ TEST_F(OpenCommandTest, LoadOutcomesInTheStatusLine)
     }
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(Frame().GetTitle(), "Tarvin Firmware Updater");
-    EXPECT_EQ(Frame().ProgressGauge()->GetValue(), 0);
-    EXPECT_TRUE(Frame().UpdateButton()->IsEnabled());
+    EXPECT_EQ(Page().ProgressGauge()->GetValue(), 0);
+    EXPECT_TRUE(Page().UpdateButton()->IsEnabled());
 }
 
 // A file that was read and refused leaves no image: Update Firmware repeats the error
@@ -101,13 +101,13 @@ TEST_F(OpenCommandTest, FailedLoadLeavesNothingToSend)
         LoadGoodImage();
         Load(dir.Write(c.name, c.text));
         EXPECT_EQ(Status(), c.status);
-        EXPECT_TRUE(Controller().Image().empty());
+        EXPECT_TRUE(Loaded().Image().empty());
 
         Frame().SetStatusText("Ready", 0);
-        Press(Frame().UpdateButton());
+        Press(Page().UpdateButton());
         EXPECT_EQ(Status(), c.status);
         EXPECT_EQ(Controller().State(), TransferState::STATE_IDLE);
-        EXPECT_EQ(Frame().UpdateButton()->GetLabel(), "&Update Firmware");
+        EXPECT_EQ(Page().UpdateButton()->GetLabel(), "&Update Firmware");
     }
     RunFor(std::chrono::milliseconds(300));
     EXPECT_EQ(port.Count(), 0u);
@@ -128,7 +128,10 @@ TEST_F(OpenCommandTest, FileTheSystemNamesReplacesTheImageEvenWhenUnopenable)
     } cases[] = {
         {"a file", {two_bytes}, "File loaded: (2)", 2},
         {"a missing file", {dir.File("missing.hex")}, "Error: Can't open file.", 0},
-        {"two files: refused, the image kept", {two_bytes, two_bytes}, "Drop one firmware file at a time.", 4},
+        {"two files: refused, the image kept",
+         {two_bytes, two_bytes},
+         "Drop one firmware file at a time.",
+         4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,8 +141,8 @@ TEST_F(OpenCommandTest, FileTheSystemNamesReplacesTheImageEvenWhenUnopenable)
             files.push_back(wxString(file.c_str(), *wxConvFileName));
         Frame().OpenNamedFiles(files);
         EXPECT_EQ(Status(), c.status);
-        EXPECT_EQ(Controller().Image().length, c.length);
-        EXPECT_EQ(Controller().Image().empty(), c.length == 0);
+        EXPECT_EQ(Loaded().Image().length, c.length);
+        EXPECT_EQ(Loaded().Image().empty(), c.length == 0);
     }
 }
 
@@ -151,8 +154,8 @@ TEST_F(OpenCommandTest, CancelledDialogChangesNothing)
     Menu(wxID_OPEN);
     EXPECT_EQ(file_dialogs, 1);
     EXPECT_EQ(Status(), "File loaded: (4)");
-    EXPECT_FALSE(Controller().Image().empty());
-    EXPECT_EQ(Controller().Image().length, 4);
+    EXPECT_FALSE(Loaded().Image().empty());
+    EXPECT_EQ(Loaded().Image().length, 4);
     EXPECT_TRUE(boxes.empty());
 
     EXPECT_EQ(last_file_dialog.parent, &Frame());
@@ -173,7 +176,7 @@ TEST_F(OpenCommandTest, ChosenFileIsLoaded)
     Menu(wxID_OPEN);
     EXPECT_EQ(file_dialogs, 1);
     EXPECT_EQ(Status(), "File loaded: Tarvin OS 2.1(4)");
-    EXPECT_FALSE(Controller().Image().empty());
+    EXPECT_FALSE(Loaded().Image().empty());
 
     file_dialog_answer = wxID_CANCEL;
     Choose(wxID_OPEN);
@@ -190,7 +193,7 @@ TEST_F(OpenCommandTest, OpenIsDisabledWhileATransferRuns)
     StartApp();
     Load(HexFile("big.hex", 0x1000, Bytes(1024, 0x5A)));
     wxMenu* file = Frame().GetMenuBar()->GetMenu(0);
-    Press(Frame().UpdateButton());
+    Press(Page().UpdateButton());
     ASSERT_EQ(Status(), "Downloading...");
     EXPECT_FALSE(file->IsEnabled(wxID_OPEN));
     Choose(wxID_OPEN);
@@ -199,7 +202,7 @@ TEST_F(OpenCommandTest, OpenIsDisabledWhileATransferRuns)
     EXPECT_TRUE(file->IsEnabled(wxID_SAVE));
     EXPECT_TRUE(file->IsEnabled(wxID_EXIT));
 
-    Press(Frame().UpdateButton()); // cancel
+    Press(Page().UpdateButton()); // cancel
     ASSERT_TRUE(
         RunUntil([&] { return Controller().State() == TransferState::STATE_IDLE; }, std::chrono::seconds(5)));
     EXPECT_EQ(Status(), "Download aborted.");
@@ -224,7 +227,7 @@ TEST_F(OpenCommandTest, FifoOrDeviceIsRefusedWithoutWaiting)
         watchdog.Disarm();
         EXPECT_FALSE(watchdog.Fired()) << "the window waited on the FIFO";
         EXPECT_EQ(Status(), "Error: Can't open file.");
-        EXPECT_TRUE(Controller().Image().empty());
+        EXPECT_TRUE(Loaded().Image().empty());
         LoadGoodImage();
     }
 }
@@ -261,7 +264,7 @@ TEST_F(OpenCommandTest, NonAsciiPathsInEitherFileNameEncoding)
         Frame().SetStatusText("Ready", 0);
         Frame().LoadFirmwareFile(chosen);
         EXPECT_EQ(Status(), "File loaded: (4)");
-        EXPECT_FALSE(Controller().Image().empty());
+        EXPECT_FALSE(Loaded().Image().empty());
     }
     wxConvFileName = saved;
 }

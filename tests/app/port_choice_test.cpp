@@ -29,7 +29,7 @@ protected:
     std::vector<bool> Checks()
     {
         std::vector<bool> checks;
-        for (wxMenuItem* item : Frame().DeviceMenu()->GetMenuItems())
+        for (wxMenuItem* item : Page().DeviceMenu()->GetMenuItems())
             if (item->GetId() >= ID_DEVICE_FIRST && item->GetId() <= ID_DEVICE_LAST)
                 checks.push_back(item->IsCheckable() && item->IsChecked());
         return checks;
@@ -47,7 +47,7 @@ TEST_F(PortChoiceTest, InstrumentChosenOverAnotherProgramsPortListedFirst)
               (std::vector<std::string>{"Sequencer In:Sequencer In", instrument.JackPortName()}));
     EXPECT_EQ(Checks(), (std::vector<bool>{false, true}));
     EXPECT_EQ(Frame().Devices().Index(), 1);
-    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: Tarvin Bootloader (emulated)");
+    EXPECT_EQ(Page().DeviceLine()->GetLabel(), "Device: Tarvin Bootloader (emulated)");
 
     Load(HexFile("image.hex", 0x1000, std::vector<unsigned char>(300, 0x33)));
     Menu(ID_INTERVAL_FIRST);
@@ -70,7 +70,7 @@ TEST_F(PortChoiceTest, AnotherDeviceIsChosenOverALoopbackListedFirst)
               (std::vector<std::string>{"Midi Through:Midi Through Port-0 (loopback)", "Keys:Keys"}));
     EXPECT_EQ(Checks(), (std::vector<bool>{false, true}));
     EXPECT_EQ(Frame().Devices().Index(), 1);
-    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: Keys");
+    EXPECT_EQ(Page().DeviceLine()->GetLabel(), "Device: Keys");
 }
 
 // Nothing goes to a loopback or a synthesizer unless the user picks it; then it does.
@@ -84,9 +84,9 @@ TEST_F(PortChoiceTest, OnlyLoopbacksAndSynthesizersLeaveTheChoiceToTheUser)
                                         "Microsoft GS Wavetable Synth:Synth 0 (software synthesizer)"}));
     EXPECT_EQ(Checks(), (std::vector<bool>{false, false}));
     EXPECT_EQ(Frame().Devices().Index(), -1);
-    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), ask);
-    EXPECT_EQ(Frame().DeviceLabel()->GetToolTip(), nullptr);
-    EXPECT_LE(Frame().DeviceLabel()->GetBestSize().x, Frame().GetClientSize().x - 20);
+    EXPECT_EQ(Page().DeviceLine()->GetLabel(), ask);
+    EXPECT_EQ(Page().DeviceLine()->GetToolTip(), nullptr);
+    EXPECT_LE(Page().DeviceLine()->GetBestSize().x, Frame().GetClientSize().x - 20);
 
     Load(HexFile("image.hex", 0x1000, std::vector<unsigned char>(8, 1)));
     const wxString loaded = Status();
@@ -102,7 +102,7 @@ TEST_F(PortChoiceTest, OnlyLoopbacksAndSynthesizersLeaveTheChoiceToTheUser)
 
     Choose(ID_DEVICE_FIRST);
     EXPECT_EQ(Checks(), (std::vector<bool>{true, false}));
-    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: Midi Through:Midi Through Port-0");
+    EXPECT_EQ(Page().DeviceLine()->GetLabel(), "Device: Midi Through:Midi Through Port-0");
     // A second click on the marked item keeps it chosen.
     Choose(ID_DEVICE_FIRST);
     EXPECT_EQ(Checks(), (std::vector<bool>{true, false}));
@@ -133,7 +133,7 @@ TEST_F(PortChoiceTest, TurkishDesktopChoosesTheInstrumentInCapitals)
     EXPECT_EQ(std::string(std::setlocale(LC_CTYPE, nullptr)), "tr_TR.UTF-8");
     EXPECT_EQ(PortLabels(), (std::vector<std::string>{"USB MIDI Interface:out", "TARVIN:Bootloader"}));
     EXPECT_EQ(Frame().Devices().Index(), 1);
-    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: TARVIN:Bootloader");
+    EXPECT_EQ(Page().DeviceLine()->GetLabel(), "Device: TARVIN:Bootloader");
 
     Load(HexFile("image.hex", 0x1000, std::vector<unsigned char>(300, 0x44)));
     PressUpdate();
@@ -155,12 +155,12 @@ TEST_F(PortChoiceTest, FluidSynthsJackPortsAreNeverChosen)
     EXPECT_EQ(PortLabels(), (std::vector<std::string>{"fluidsynth-midi:midi_00 (software synthesizer)",
                                                       "qsynth:midi_00 (software synthesizer)"}));
     EXPECT_EQ(Frame().Devices().Index(), -1);
-    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), ask);
+    EXPECT_EQ(Page().DeviceLine()->GetLabel(), ask);
 
     AddPort("out", "USB MIDI Interface");
     Menu(ID_RESCAN_PORTS);
     EXPECT_EQ(Frame().Devices().Index(), 2);
-    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: USB MIDI Interface:out");
+    EXPECT_EQ(Page().DeviceLine()->GetLabel(), "Device: USB MIDI Interface:out");
 }
 
 // JACK takes any bytes for a name; the menu and the device line show each one that is not
@@ -187,12 +187,12 @@ TEST_F(PortChoiceTest, OtherProgramsNamesShowOnOneLineWithReplacements)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item);
         Choose(c.id);
-        EXPECT_EQ(Frame().DeviceMenu()->FindItem(c.id)->GetItemLabelText(), c.item);
-        EXPECT_EQ(Frame().DeviceLabel()->GetLabelText(), c.line);
-        ASSERT_NE(Frame().DeviceLabel()->GetToolTip(), nullptr);
-        EXPECT_EQ(Frame().DeviceLabel()->GetToolTip()->GetTip(), c.item);
-        EXPECT_EQ(Frame().DeviceLabel()->GetBestSize().y,
-                  Frame().SettingsLabel()->GetBestSize().y); // one line
+        EXPECT_EQ(Page().DeviceMenu()->FindItem(c.id)->GetItemLabelText(), c.item);
+        EXPECT_EQ(Page().DeviceLine()->GetLabelText(), c.line);
+        ASSERT_NE(Page().DeviceLine()->GetToolTip(), nullptr);
+        EXPECT_EQ(Page().DeviceLine()->GetToolTip()->GetTip(), c.item);
+        EXPECT_EQ(Page().DeviceLine()->GetBestSize().y,
+                  Page().SettingsLine()->GetBestSize().y); // one line
     }
 }
 

@@ -48,7 +48,7 @@ protected:
             Menu(ID_EXIT);
             break;
         case Quit::ExitButton:
-            Press(Frame().ExitButton());
+            Press(Page().ExitButton());
             break;
         case Quit::WindowManager:
             Frame().Close();
@@ -115,7 +115,7 @@ TEST_P(TransferQuitTest, KeepUpdatingRunsTheTransferToItsEnd)
     EXPECT_TRUE(HasFrame());
     EXPECT_EQ(Controller().State(), TransferState::STATE_DATA);
     // The menus stay as they were.
-    EXPECT_TRUE(Frame().FileMenu()->IsEnabled(ID_EXIT));
+    EXPECT_TRUE(Page().FileMenu()->IsEnabled(ID_EXIT));
 
     ASSERT_TRUE(RunUntil([&] { return Controller().State() == TransferState::STATE_IDLE; },
                          std::chrono::seconds(10)));

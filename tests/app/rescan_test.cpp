@@ -24,8 +24,7 @@ class RescanTest : public UpdaterTest
 {
 protected:
     // Makes each step's change, rescans, and holds the menu, the choice and the lines to it.
-    template <size_t N>
-    void RescanThrough(const RescanStep (&steps)[N])
+    template <size_t N> void RescanThrough(const RescanStep (&steps)[N])
     {
         for (const RescanStep& step : steps) {
             SCOPED_TRACE(step.what);
@@ -33,7 +32,7 @@ protected:
             Choose(ID_RESCAN_PORTS);
             EXPECT_EQ(PortLabels(), step.labels);
             EXPECT_EQ(CheckedPort(), step.checked);
-            EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), step.label);
+            EXPECT_EQ(Page().DeviceLine()->GetLabel(), step.label);
             EXPECT_EQ(Frame().Devices().Index(), step.checked ? step.checked - ID_DEVICE_FIRST : -1);
             EXPECT_EQ(Status(), step.status);
         }
@@ -42,7 +41,7 @@ protected:
     // The checked port item's id, or 0.
     int CheckedPort()
     {
-        for (wxMenuItem* item : Frame().DeviceMenu()->GetMenuItems())
+        for (wxMenuItem* item : Page().DeviceMenu()->GetMenuItems())
             if (item->IsCheckable() && item->IsChecked())
                 return item->GetId();
         return 0;
@@ -53,7 +52,7 @@ TEST_F(RescanTest, InstrumentStartedAfterTheUpdaterIsFoundAndUpdated)
 {
     StartApp();
     ASSERT_EQ(PortLabels(), std::vector<std::string>{"(No devices found)"});
-    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: (No devices found)");
+    EXPECT_EQ(Page().DeviceLine()->GetLabel(), "Device: (No devices found)");
 
     InstrumentProcess instrument;
     const std::string received = dir.File("received.bin");
@@ -61,9 +60,9 @@ TEST_F(RescanTest, InstrumentStartedAfterTheUpdaterIsFoundAndUpdated)
     Choose(ID_RESCAN_PORTS);
     ASSERT_EQ(PortLabels(), std::vector<std::string>{instrument.JackPortName()});
     EXPECT_EQ(CheckedPort(), ID_DEVICE_FIRST);
-    EXPECT_TRUE(Frame().DeviceMenu()->IsEnabled(ID_DEVICE_FIRST));
+    EXPECT_TRUE(Page().DeviceMenu()->IsEnabled(ID_DEVICE_FIRST));
     EXPECT_EQ(Frame().Devices().Index(), 0);
-    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: Tarvin Bootloader (emulated)");
+    EXPECT_EQ(Page().DeviceLine()->GetLabel(), "Device: Tarvin Bootloader (emulated)");
     EXPECT_EQ(Status(), "Found 1 MIDI port.");
 
     const std::vector<unsigned char> image(600, 0x42);
@@ -136,7 +135,7 @@ TEST_F(RescanTest, ChoiceFollowsThePortByNameOrFallsToTheFirst)
     };
     RescanThrough(steps);
     // The separator, the Rescan and the Check item stay below the ports.
-    const wxMenuItemList& items = Frame().DeviceMenu()->GetMenuItems();
+    const wxMenuItemList& items = Page().DeviceMenu()->GetMenuItems();
     ASSERT_EQ(items.size(), 5u);
     EXPECT_TRUE(items[2]->IsSeparator());
     EXPECT_EQ(items[3]->GetId(), ID_RESCAN_PORTS);

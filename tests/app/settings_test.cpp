@@ -31,7 +31,7 @@ TEST_F(SettingsTest, TimingChoicesSetSizeAndInterval)
         Menu(step.id);
         EXPECT_EQ(Controller().Settings().packet_size, step.size);
         EXPECT_EQ(Controller().Settings().interval_ms, step.interval);
-        EXPECT_EQ(Frame().SettingsLabel()->GetLabel(), step.text);
+        EXPECT_EQ(Page().SettingsLine()->GetLabel(), step.text);
     }
     EXPECT_EQ(Frame().Devices().Index(), -1); // no port
     EXPECT_EQ(Status(), "Ready");
@@ -45,21 +45,21 @@ TEST_F(SettingsTest, ClickedChoicesMoveTheMarkAndApply)
     StartApp();
     Choose(502);
     EXPECT_EQ(Frame().Devices().Index(), 1);
-    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: B");
-    EXPECT_TRUE(Frame().DeviceMenu()->IsChecked(502));
-    EXPECT_FALSE(Frame().DeviceMenu()->IsChecked(501));
+    EXPECT_EQ(Page().DeviceLine()->GetLabel(), "Device: B");
+    EXPECT_TRUE(Page().DeviceMenu()->IsChecked(502));
+    EXPECT_FALSE(Page().DeviceMenu()->IsChecked(501));
 
     Choose(702);
     Choose(803);
     EXPECT_EQ(Controller().Settings().packet_size, 128);
     EXPECT_EQ(Controller().Settings().interval_ms, 500);
-    EXPECT_EQ(Frame().SettingsLabel()->GetLabel(), "One packet of 128 firmware bytes per 500 ms");
-    EXPECT_TRUE(Frame().TimingMenu()->IsChecked(702));
-    EXPECT_TRUE(Frame().TimingMenu()->IsChecked(803));
+    EXPECT_EQ(Page().SettingsLine()->GetLabel(), "One packet of 128 firmware bytes per 500 ms");
+    EXPECT_TRUE(Page().TimingMenu()->IsChecked(702));
+    EXPECT_TRUE(Page().TimingMenu()->IsChecked(803));
 
     Choose(501);
     EXPECT_EQ(Frame().Devices().Index(), 0);
-    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: A");
+    EXPECT_EQ(Page().DeviceLine()->GetLabel(), "Device: A");
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -70,15 +70,15 @@ TEST_F(SettingsTest, DeviceChoiceSetsIndexAndLabel)
     StartApp();
     Menu(502);
     EXPECT_EQ(Frame().Devices().Index(), 1);
-    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: B");
+    EXPECT_EQ(Page().DeviceLine()->GetLabel(), "Device: B");
     Menu(502);
     EXPECT_EQ(Frame().Devices().Index(), 1);
-    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: B");
+    EXPECT_EQ(Page().DeviceLine()->GetLabel(), "Device: B");
     Menu(501);
     EXPECT_EQ(Frame().Devices().Index(), 0);
-    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: A");
+    EXPECT_EQ(Page().DeviceLine()->GetLabel(), "Device: A");
     // The device does not touch the transfer settings.
-    EXPECT_EQ(Frame().SettingsLabel()->GetLabel(), "One packet of 256 firmware bytes per 250 ms");
+    EXPECT_EQ(Page().SettingsLine()->GetLabel(), "One packet of 256 firmware bytes per 250 ms");
 }
 
 // Headings and instruction lines carry no handler.
@@ -90,8 +90,8 @@ TEST_F(SettingsTest, HeadingsAndHelpLinesChangeNothing)
     Choose(502);
     Choose(701);
     Choose(803);
-    const wxString device = Frame().DeviceLabel()->GetLabel();
-    const wxString settings = Frame().SettingsLabel()->GetLabel();
+    const wxString device = Page().DeviceLine()->GetLabel();
+    const wxString settings = Page().SettingsLine()->GetLabel();
     EXPECT_EQ(settings, "One packet of 64 firmware bytes per 500 ms");
 
     const int ids[] = {700, 800, 901, 903, 904, 905, 906, 907, 908, 909, 910};
@@ -102,13 +102,13 @@ TEST_F(SettingsTest, HeadingsAndHelpLinesChangeNothing)
         EXPECT_EQ(Frame().Devices().Index(), 1);
         EXPECT_EQ(Controller().Settings().packet_size, 64);
         EXPECT_EQ(Controller().Settings().interval_ms, 500);
-        EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), device);
-        EXPECT_EQ(Frame().SettingsLabel()->GetLabel(), settings);
+        EXPECT_EQ(Page().DeviceLine()->GetLabel(), device);
+        EXPECT_EQ(Page().SettingsLine()->GetLabel(), settings);
         EXPECT_EQ(Status(), "Ready");
     }
-    EXPECT_TRUE(Frame().DeviceMenu()->IsChecked(502));
-    EXPECT_TRUE(Frame().TimingMenu()->IsChecked(701));
-    EXPECT_TRUE(Frame().TimingMenu()->IsChecked(803));
+    EXPECT_TRUE(Page().DeviceMenu()->IsChecked(502));
+    EXPECT_TRUE(Page().TimingMenu()->IsChecked(701));
+    EXPECT_TRUE(Page().TimingMenu()->IsChecked(803));
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(file_dialogs, 0);
 }

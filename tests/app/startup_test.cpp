@@ -28,7 +28,7 @@ TEST_F(StartupTest, UpdatePressedBeforeThePortsAreListedStartsOnceTheyAre)
     // Nothing has run the event loop yet: the listing has not been taken in.
     ASSERT_FALSE(Controller().PortsListed());
     EXPECT_TRUE(Frame().IsShown());
-    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), looking);
+    EXPECT_EQ(Page().DeviceLine()->GetLabel(), looking);
     EXPECT_EQ(PortLabels(), std::vector<std::string>{});
     Load(HexFile("image.hex", 0x1000, std::vector<unsigned char>(300, 0x5A)));
     Menu(ID_INTERVAL_FIRST);
@@ -42,7 +42,7 @@ TEST_F(StartupTest, UpdatePressedBeforeThePortsAreListedStartsOnceTheyAre)
 
     ASSERT_TRUE(RunUntil([&] { return Controller().PortsListed(); }, std::chrono::seconds(20)));
     EXPECT_EQ(PortLabels(), std::vector<std::string>{"Instrument:Instrument"});
-    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: Instrument");
+    EXPECT_EQ(Page().DeviceLine()->GetLabel(), "Device: Instrument");
     EXPECT_TRUE(Controller().Busy());
     ASSERT_TRUE(RunUntil([&] { return !Controller().Busy(); }, std::chrono::seconds(20)));
     EXPECT_EQ(Status(), "Download complete, sent 300 bytes");
@@ -73,7 +73,7 @@ TEST_F(StartupTest, QuitWhileTheServiceHasNotAnsweredEndsAtOnce)
     AddPort("Instrument");
     jack.Pause();
     StartApp();
-    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), looking);
+    EXPECT_EQ(Page().DeviceLine()->GetLabel(), looking);
     const auto start = std::chrono::steady_clock::now();
     wxTheApp->CallAfter([&] { Menu(ID_EXIT); });
     EXPECT_TRUE(RunMainLoopToItsEnd(std::chrono::seconds(15)));
@@ -101,7 +101,8 @@ TEST_F(StartupTest, DeviceLineShowsTheNameReadablyAndItsTooltipInFull)
         std::string shown;
     } cases[] = {
         {ID_DEVICE_FIRST + 1,
-         "Tarvin Bootloader Interface USB MIDI Port Number 2:Tarvin Bootloader Interface USB MIDI Port Number 2",
+         "Tarvin Bootloader Interface USB MIDI Port Number 2:Tarvin Bootloader Interface USB MIDI Port "
+         "Number 2",
          "Tarvin Bootloader Inte\u2026SB MIDI Port Number 2"},
         {ID_DEVICE_FIRST, "Tarvin Bootloader (emulated):Tarvin Bootloader (emulated)",
          "Tarvin Bootloader (emulated)"},
@@ -109,12 +110,12 @@ TEST_F(StartupTest, DeviceLineShowsTheNameReadablyAndItsTooltipInFull)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.full);
         Choose(c.id);
-        EXPECT_EQ(Frame().DeviceMenu()->GetLabelText(c.id), wxString::FromUTF8(c.full));
-        EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), wxString::FromUTF8("Device: " + c.shown));
-        ASSERT_NE(Frame().DeviceLabel()->GetToolTip(), nullptr);
-        EXPECT_EQ(Frame().DeviceLabel()->GetToolTip()->GetTip(), wxString::FromUTF8(c.full));
+        EXPECT_EQ(Page().DeviceMenu()->GetLabelText(c.id), wxString::FromUTF8(c.full));
+        EXPECT_EQ(Page().DeviceLine()->GetLabel(), wxString::FromUTF8("Device: " + c.shown));
+        ASSERT_NE(Page().DeviceLine()->GetToolTip(), nullptr);
+        EXPECT_EQ(Page().DeviceLine()->GetToolTip()->GetTip(), wxString::FromUTF8(c.full));
         // It fits the fixed window's line.
-        EXPECT_LE(Frame().DeviceLabel()->GetBestSize().x, Frame().GetClientSize().x - 20);
+        EXPECT_LE(Page().DeviceLine()->GetBestSize().x, Frame().GetClientSize().x - 20);
     }
 }
 
@@ -122,8 +123,8 @@ TEST_F(StartupTest, NoPortLeavesNoTooltip)
 {
     wait_for_ports = true;
     StartApp();
-    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: (No devices found)");
-    EXPECT_EQ(Frame().DeviceLabel()->GetToolTip(), nullptr);
+    EXPECT_EQ(Page().DeviceLine()->GetLabel(), "Device: (No devices found)");
+    EXPECT_EQ(Page().DeviceLine()->GetToolTip(), nullptr);
 }
 
 // A stopped server answers nothing: after its time the device line says so, an update that
@@ -141,13 +142,13 @@ TEST_F(StartupTest, SilentServiceIsSaidAfterItsTimeAndNothingWaitsForIt)
     EXPECT_EQ(Status(), wxString::FromUTF8("Waiting for the MIDI ports\u2026"));
     ASSERT_TRUE(RunUntil([&] { return !boxes.empty(); }, kServiceAnswerBound + std::chrono::seconds(5)));
     EXPECT_EQ(boxes[0].message, silent);
-    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: " + silent);
+    EXPECT_EQ(Page().DeviceLine()->GetLabel(), "Device: " + silent);
     EXPECT_EQ(Status(), before);
     EXPECT_FALSE(Controller().PortsListed());
 
     ASSERT_TRUE(jack.Resume());
     ASSERT_TRUE(RunUntil([&] { return Controller().PortsListed(); }, std::chrono::seconds(20)));
-    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: Instrument");
+    EXPECT_EQ(Page().DeviceLine()->GetLabel(), "Device: Instrument");
     EXPECT_FALSE(Controller().Busy());
 
     // The output made at start-up reads the ports from the server's shared memory; one made
@@ -160,7 +161,7 @@ TEST_F(StartupTest, SilentServiceIsSaidAfterItsTimeAndNothingWaitsForIt)
     ASSERT_TRUE(jack.Resume());
     Menu(ID_RESCAN_PORTS);
     EXPECT_EQ(Status(), "Found 1 MIDI port.");
-    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: Instrument");
+    EXPECT_EQ(Page().DeviceLine()->GetLabel(), "Device: Instrument");
     EXPECT_TRUE(Received(port).empty());
 }
 

@@ -20,9 +20,9 @@ protected:
         EXPECT_FALSE(Controller().Updating());
         EXPECT_FALSE(Controller().PortOpen());
         EXPECT_FALSE(Controller().TickArmed());
-        EXPECT_EQ(Frame().UpdateButton()->GetLabel(), "&Update Firmware");
-        EXPECT_TRUE(Frame().ExitButton()->IsEnabled());
-        EXPECT_TRUE(Frame().FileMenu()->IsEnabled(wxID_OPEN));
+        EXPECT_EQ(Page().UpdateButton()->GetLabel(), "&Update Firmware");
+        EXPECT_TRUE(Page().ExitButton()->IsEnabled());
+        EXPECT_TRUE(Page().FileMenu()->IsEnabled(wxID_OPEN));
     }
     // Runs a whole transfer to the end; true when it reported completion.
     bool CompleteTransfer()
@@ -62,7 +62,7 @@ TEST_F(TransferFaultsTest, NoOutputPortAtAll)
     EXPECT_EQ(boxes[0].message, "No MIDI output port is available.");
     EXPECT_TRUE(boxes[0].style & wxICON_ERROR);
     EXPECT_EQ(Controller().State(), TransferState::STATE_IDLE);
-    EXPECT_EQ(Frame().UpdateButton()->GetLabel(), "&Update Firmware");
+    EXPECT_EQ(Page().UpdateButton()->GetLabel(), "&Update Firmware");
     EXPECT_EQ(Status(), "File loaded: (8)");
 }
 
@@ -168,7 +168,7 @@ TEST_F(TransferFaultsTest, JackServerStopsDuringTheData)
     EXPECT_EQ(boxes[0].message, "The JACK server has stopped.");
     EXPECT_EQ(Status(), "Download aborted.");
     EXPECT_EQ(Controller().State(), TransferState::STATE_IDLE);
-    EXPECT_EQ(Frame().UpdateButton()->GetLabel(), "&Update Firmware");
+    EXPECT_EQ(Page().UpdateButton()->GetLabel(), "&Update Firmware");
 
     // With no server, a new attempt is refused at once.
     boxes.clear();

@@ -42,7 +42,7 @@ TEST_P(TransferInstrumentTest, InstrumentVerifiesTheImage)
     Load(HexFile("image.hex", 0x1000, image));
     ASSERT_EQ(Status(), wxString::Format("File loaded: (%d)", c.length));
 
-    Press(Frame().UpdateButton());
+    Press(Page().UpdateButton());
     ASSERT_TRUE(
         RunUntil([&] { return Controller().State() == TransferState::STATE_IDLE; }, std::chrono::minutes(4)));
     EXPECT_EQ(Status(), wxString::Format("Download complete, sent %d bytes", c.length));

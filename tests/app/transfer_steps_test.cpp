@@ -19,13 +19,13 @@ protected:
     bool PortOpen() { return Controller().PortOpen(); }
     bool IdleForm()
     {
-        return Frame().UpdateButton()->GetLabel() == "&Update Firmware" && Frame().ExitButton()->IsEnabled() &&
-               Frame().FileMenu()->IsEnabled(wxID_OPEN) && !Controller().TickArmed();
+        return Page().UpdateButton()->GetLabel() == "&Update Firmware" && Page().ExitButton()->IsEnabled() &&
+               Page().FileMenu()->IsEnabled(wxID_OPEN) && !Controller().TickArmed();
     }
     bool BusyForm()
     {
-        return Frame().UpdateButton()->GetLabel() == "&Cancel updating" &&
-               !Frame().ExitButton()->IsEnabled() && !Frame().FileMenu()->IsEnabled(wxID_OPEN);
+        return Page().UpdateButton()->GetLabel() == "&Cancel updating" && !Page().ExitButton()->IsEnabled() &&
+               !Page().FileMenu()->IsEnabled(wxID_OPEN);
     }
     // An image of n bytes at 0x1000 whose byte k is k's low byte, but for bytes 2 and 3.
     std::vector<unsigned char> Image(int n)
@@ -73,11 +73,11 @@ TEST_F(TransferStepsTest, WorkedExampleGoesOutByteForByte)
     EXPECT_EQ(Status(), "Downloading...");
     EXPECT_TRUE(Controller().TickArmed());
     EXPECT_TRUE(ArmedFor(Controller().TickArmedMs(), 250));
-    EXPECT_EQ(Frame().ProgressGauge()->GetRange(), 8);
+    EXPECT_EQ(Page().ProgressGauge()->GetRange(), 8);
 
     Tick(); // data
     EXPECT_EQ(State(), TransferState::STATE_DATA);
-    EXPECT_EQ(Frame().ProgressGauge()->GetValue(), 8);
+    EXPECT_EQ(Page().ProgressGauge()->GetValue(), 8);
     Tick(); // nothing left: no message
     EXPECT_EQ(State(), TransferState::STATE_TRAILER);
     Tick(); // trailer
@@ -90,7 +90,7 @@ TEST_F(TransferStepsTest, WorkedExampleGoesOutByteForByte)
     EXPECT_TRUE(IdleForm());
     EXPECT_FALSE(Controller().Updating());
     EXPECT_EQ(Status(), "Download complete, sent 8 bytes");
-    EXPECT_EQ(Frame().ProgressGauge()->GetValue(), 8);
+    EXPECT_EQ(Page().ProgressGauge()->GetValue(), 8);
 
     ASSERT_TRUE(port.WaitFor(3, std::chrono::seconds(2)));
     const std::vector<Bytes> expected = {
@@ -210,14 +210,14 @@ TEST_F(TransferStepsTest, CancelAbortsUntilTheTrailerHasLeft)
         PressUpdate(); // cancel
         EXPECT_FALSE(PortOpen());
         EXPECT_FALSE(Controller().Updating());
-        EXPECT_EQ(Frame().ProgressGauge()->GetValue(), c.gauge_after_cancel);
+        EXPECT_EQ(Page().ProgressGauge()->GetValue(), c.gauge_after_cancel);
         EXPECT_EQ(State(), c.state_at_cancel);
         EXPECT_EQ(Status(), "Downloading...");
         Tick();
         EXPECT_EQ(State(), TransferState::STATE_IDLE);
         EXPECT_TRUE(IdleForm());
         EXPECT_EQ(Status(), c.status);
-        EXPECT_EQ(Frame().ProgressGauge()->GetValue(), c.gauge_after_cancel);
+        EXPECT_EQ(Page().ProgressGauge()->GetValue(), c.gauge_after_cancel);
         port.WaitFor(100, std::chrono::milliseconds(100));
         const std::vector<Bytes> got = Received(port);
         ASSERT_EQ(got.size(), c.messages_sent);
@@ -237,7 +237,7 @@ TEST_F(TransferStepsTest, SettingsChosenDuringATransfer)
     EXPECT_TRUE(ArmedFor(Controller().TickArmedMs(), 250));
     Tick();
     EXPECT_TRUE(ArmedFor(Controller().TickArmedMs(), 150));
-    EXPECT_EQ(Frame().ProgressGauge()->GetValue(), 256 + 64);
+    EXPECT_EQ(Page().ProgressGauge()->GetValue(), 256 + 64);
     while (State() == TransferState::STATE_DATA)
         Tick();
     Tick(); // trailer: the timer keeps the interval of the arming before
@@ -283,10 +283,10 @@ TEST_F(TransferStepsTest, LoadDuringATransferLeavesItsImageAlone)
         Load(first);
         PressUpdate();
         Tick(); // the first 256 bytes
-        Controller().Load(c.path);
+        Loaded().Load(c.path);
         TicksToIdle();
         EXPECT_EQ(Status(), "Download complete, sent 600 bytes");
-        EXPECT_EQ(Controller().Image().length, c.length_after);
+        EXPECT_EQ(Loaded().Image().length, c.length_after);
         ASSERT_TRUE(port.WaitFor(5, std::chrono::seconds(2)));
         EXPECT_EQ(Received(port), undisturbed);
     }
@@ -302,7 +302,8 @@ TEST_F(TransferStepsTest, EventsThatDoNothing)
     EXPECT_EQ(State(), TransferState::STATE_IDLE);
     EXPECT_EQ(Status(), "File loaded: (8)");
     PressUpdate();
-    for (TransferState state : {TransferState::STATE_DATA, TransferState::STATE_TRAILER, TransferState::STATE_DONE}) {
+    for (TransferState state :
+         {TransferState::STATE_DATA, TransferState::STATE_TRAILER, TransferState::STATE_DONE}) {
         while (State() != state)
             Tick();
         Controller().ProcessFirmwareEvent(FirmwareEvent::EVENT_START);
@@ -317,20 +318,20 @@ TEST_F(TransferStepsTest, GaugeFollowsTheBytesHandedOut)
     StartApp();
     Load(HexFile("image.hex", 0x1000, Image(600)));
     PressUpdate();
-    EXPECT_EQ(Frame().ProgressGauge()->GetRange(), 600);
+    EXPECT_EQ(Page().ProgressGauge()->GetRange(), 600);
     std::vector<int> values;
     while (State() == TransferState::STATE_DATA) {
         Tick();
-        values.push_back(Frame().ProgressGauge()->GetValue());
+        values.push_back(Page().ProgressGauge()->GetValue());
     }
     EXPECT_EQ(values, (std::vector<int>{256, 512, 600, 600}));
     TicksToIdle();
     // A new transfer does not reset the value until its first data message.
     Load(HexFile("small.hex", 0x1000, Image(100)));
     PressUpdate();
-    EXPECT_EQ(Frame().ProgressGauge()->GetRange(), 100);
+    EXPECT_EQ(Page().ProgressGauge()->GetRange(), 100);
     Tick();
-    EXPECT_EQ(Frame().ProgressGauge()->GetValue(), 100);
+    EXPECT_EQ(Page().ProgressGauge()->GetValue(), 100);
 }
 
 } // namespace

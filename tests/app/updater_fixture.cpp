@@ -295,7 +295,7 @@ wxString UpdaterTest::Status()
 std::vector<std::string> UpdaterTest::PortLabels()
 {
     std::vector<std::string> labels;
-    for (wxMenuItem* item : Frame().DeviceMenu()->GetMenuItems())
+    for (wxMenuItem* item : Page().DeviceMenu()->GetMenuItems())
         if (item->GetId() >= ID_DEVICE_FIRST && item->GetId() <= ID_DEVICE_LAST)
             labels.push_back(item->GetItemLabel().utf8_string());
     return labels;

@@ -15,6 +15,7 @@
 #include "tests/support/files.h"
 #include "tests/support/jack_server.h"
 #include "tests/support/midi_capture.h"
+#include "tests/support/updater_window_page.h"
 
 class BoxRecorder;
 
@@ -61,8 +62,12 @@ protected:
     TarvinLoader& App() { return *app_; }
     // The application's window, as start-up made it; the test fails without one.
     TarvinFrame& Frame();
-    // The window's image, output and transfer.
+    // The window's controls and menus, as the user finds them.
+    UpdaterWindowPage Page() { return UpdaterWindowPage(Frame()); }
+    // The window's output and transfer.
     TransferController& Controller() { return Frame().Controller(); }
+    // The window's image and what its load said.
+    LoadedImage& Loaded() { return Frame().Loaded(); }
     bool HasFrame() const { return frame_; }
     // The completion pause: the window's from now on, and that of a start-up to come.
     void SetPause(int seconds);
@@ -81,7 +86,7 @@ protected:
     // Sends a menu command or a button press as the toolkit would deliver it.
     void Menu(int id);
     void Press(wxButton* button);
-    void PressUpdate() { Press(Frame().UpdateButton()); }
+    void PressUpdate() { Press(Page().UpdateButton()); }
     // One timer tick, after a pause long enough for JACK to deliver the last message.
     void Tick();
     // Chooses a menu item as a click on it would: the toolkit itself moves a radio mark,
@@ -144,6 +149,6 @@ inline ::testing::AssertionResult ArmedFor(int armed_ms, int interval_ms)
 {
     if (armed_ms <= interval_ms && armed_ms > interval_ms - 50)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "armed for " << armed_ms << " ms, not for an interval of "
-                                         << interval_ms << " ms";
+    return ::testing::AssertionFailure()
+           << "armed for " << armed_ms << " ms, not for an interval of " << interval_ms << " ms";
 }

@@ -20,8 +20,8 @@ TEST_F(WindowTest, StartsWithOnePortSelected)
     // No event loop has run yet: "Select a device" and "Packet size and timing" were never painted.
     EXPECT_EQ(Frame().GetTitle(), "Tarvin Firmware Updater");
     EXPECT_EQ(Status(), "Ready");
-    EXPECT_EQ(Frame().DeviceLabel()->GetLabel(), "Device: Synth In");
-    EXPECT_EQ(Frame().SettingsLabel()->GetLabel(), "One packet of 256 firmware bytes per 250 ms");
+    EXPECT_EQ(Page().DeviceLine()->GetLabel(), "Device: Synth In");
+    EXPECT_EQ(Page().SettingsLine()->GetLabel(), "One packet of 256 firmware bytes per 250 ms");
     EXPECT_EQ(Frame().Devices().Index(), 0);
     EXPECT_EQ(Controller().Settings().packet_size, 256);
     EXPECT_EQ(Controller().Settings().interval_ms, 250);
@@ -60,6 +60,7 @@ TEST_F(WindowTest, ControlsInSizerOrder)
 {
     StartApp();
     TarvinFrame& frame = Frame();
+    const UpdaterWindowPage page(frame);
     wxSizer* sizer = frame.GetSizer();
     ASSERT_NE(sizer, nullptr);
     auto* box = dynamic_cast<wxBoxSizer*>(sizer);
@@ -72,14 +73,14 @@ TEST_F(WindowTest, ControlsInSizerOrder)
         int flags;
     };
     const Row rows[] = {
-        {frame.DeviceLabel(), wxEXPAND | wxLEFT | wxRIGHT | wxTOP},
-        {frame.FileLine(), wxEXPAND | wxLEFT | wxRIGHT},
-        {frame.FileNote(), wxEXPAND | wxLEFT | wxRIGHT}, // shown only with warnings or doubts
-        {frame.SettingsLabel(), wxEXPAND | wxALL},
-        {frame.WireNote(), wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM}, // shown only when a cable cannot keep up
-        {frame.UpdateButton(), wxALIGN_CENTER | wxALL},
-        {frame.ExitButton(), wxALIGN_CENTER | wxALL},
-        {frame.ProgressGauge(), wxEXPAND | wxALL}, // no bottom alignment: meaningless here
+        {page.DeviceLine(), wxEXPAND | wxLEFT | wxRIGHT | wxTOP},
+        {page.FileLine(), wxEXPAND | wxLEFT | wxRIGHT},
+        {page.FileNote(), wxEXPAND | wxLEFT | wxRIGHT}, // shown only with warnings or doubts
+        {page.SettingsLine(), wxEXPAND | wxALL},
+        {page.WireNote(), wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM}, // shown only when a cable cannot keep up
+        {page.UpdateButton(), wxALIGN_CENTER | wxALL},
+        {page.ExitButton(), wxALIGN_CENTER | wxALL},
+        {page.ProgressGauge(), wxEXPAND | wxALL}, // no bottom alignment: meaningless here
     };
     const wxSizerItemList& items = sizer->GetChildren();
     ASSERT_EQ(items.size(), WXSIZEOF(rows));
@@ -91,7 +92,7 @@ TEST_F(WindowTest, ControlsInSizerOrder)
         EXPECT_EQ(item->GetFlag(), rows[i].flags);
         EXPECT_EQ(item->GetBorder(), 10);
         EXPECT_EQ(rows[i].control->GetParent(), &frame);
-        EXPECT_EQ(item->IsShown(), rows[i].control != frame.WireNote() && rows[i].control != frame.FileNote());
+        EXPECT_EQ(item->IsShown(), rows[i].control != page.WireNote() && rows[i].control != page.FileNote());
         ++i;
     }
     // Made in the same order: the Tab key and a screen reader go through them top to bottom.
@@ -106,20 +107,23 @@ TEST_F(WindowTest, ControlsInSizerOrder)
         shown_order.push_back(row.control);
     EXPECT_EQ(made, shown_order);
 
-    EXPECT_EQ(frame.UpdateButton()->GetId(), 5003);
-    EXPECT_EQ(frame.UpdateButton()->GetLabel(), "&Update Firmware");
-    EXPECT_EQ(frame.UpdateButton()->GetSize(), wxSize(200, 20));
-    EXPECT_EQ(frame.ExitButton()->GetId(), 5101);
-    EXPECT_EQ(frame.ExitButton()->GetLabel(), "E&xit");
-    EXPECT_TRUE(frame.UpdateButton()->IsEnabled());
-    EXPECT_TRUE(frame.ExitButton()->IsEnabled());
-    // Controls made with id -1 get ids of the toolkit's own, negative.
-    EXPECT_LT(frame.DeviceLabel()->GetId(), 0);
-    EXPECT_LT(frame.SettingsLabel()->GetId(), 0);
-    EXPECT_LT(frame.ProgressGauge()->GetId(), 0);
-    EXPECT_EQ(frame.ProgressGauge()->GetRange(), 32768);
-    EXPECT_EQ(frame.ProgressGauge()->GetValue(), 0);
-    EXPECT_TRUE(frame.ProgressGauge()->HasFlag(wxGA_HORIZONTAL));
+    EXPECT_EQ(page.UpdateButton()->GetId(), 5003);
+    EXPECT_EQ(page.UpdateButton()->GetLabel(), "&Update Firmware");
+    EXPECT_EQ(page.UpdateButton()->GetSize(), wxSize(200, 20));
+    EXPECT_EQ(page.ExitButton()->GetId(), 5101);
+    EXPECT_EQ(page.ExitButton()->GetLabel(), "E&xit");
+    EXPECT_TRUE(page.UpdateButton()->IsEnabled());
+    EXPECT_TRUE(page.ExitButton()->IsEnabled());
+    // Each control is the only one of the window's with its id: a page that finds it by its
+    // id finds that control.
+    for (const Row& row : rows)
+        EXPECT_EQ(std::count_if(frame.GetChildren().begin(), frame.GetChildren().end(),
+                                [&](wxWindow* child) { return child->GetId() == row.control->GetId(); }),
+                  1)
+            << row.control->GetId();
+    EXPECT_EQ(page.ProgressGauge()->GetRange(), 32768);
+    EXPECT_EQ(page.ProgressGauge()->GetValue(), 0);
+    EXPECT_TRUE(page.ProgressGauge()->HasFlag(wxGA_HORIZONTAL));
 }
 
 } // namespace

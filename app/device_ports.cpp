@@ -1,18 +1,10 @@
+// The window's side of the MIDI ports: the first listing's answer (or its silence), Rescan,
+// and the user's pick in the Device menu.
 #include "app/TarvinFrame.h"
 
 #include "app/ids.h"
-#include "firmware/Firmware.h"
 #include "text/display_name.h"
 #include "midi/midi_output.h"
-#include "transfer/pacing.h"
-#include "ports/port_label.h"
-#include "transfer/settings_choices.h"
-#include "transfer/packet.h"
-#include "transfer/transfer.h"
-
-
-static_assert(ID_PACKET_LAST - ID_PACKET_FIRST + 1 == kChoiceCount, "a Timing menu id for each packet size");
-static_assert(ID_INTERVAL_LAST - ID_INTERVAL_FIRST + 1 == kChoiceCount, "a Timing menu id for each interval");
 
 void TarvinFrame::OnDevice(wxCommandEvent& event)
 {
@@ -70,59 +62,4 @@ void TarvinFrame::OnRescanPorts(wxCommandEvent&)
         return;
     }
     SetStatus(devices_->Rescanned(listed->names, listed->numbering));
-}
-
-namespace {
-
-wxString SettingsText(const TransferSettings& settings)
-{
-    return wxString::Format(_("One packet of %d firmware bytes per %d ms"), settings.packet_size,
-                            settings.interval_ms);
-}
-
-} // namespace
-
-void TarvinFrame::OnPacket(wxCommandEvent& event)
-{
-    controller_.SetPacketSize(kPacketSizeChoices[event.GetId() - ID_PACKET_FIRST].value);
-    settings_label->SetLabel(SettingsText(controller_.Settings()));
-    ShowWireNote();
-    ShowEstimate();
-}
-
-void TarvinFrame::OnTiming(wxCommandEvent& event)
-{
-    controller_.SetInterval(kIntervalChoices[event.GetId() - ID_INTERVAL_FIRST].value);
-    settings_label->SetLabel(SettingsText(controller_.Settings()));
-    ShowWireNote();
-    ShowEstimate();
-}
-
-void TarvinFrame::ShowEstimate()
-{
-    if (controller_.Busy())
-        return;
-    const Firmware& image = controller_.Image();
-    const TransferSettings& settings = controller_.Settings();
-    const wxString text =
-        !image.empty()
-            ? wxString::FromUTF8(EstimateText(SendingMs(image.length, settings.packet_size, settings.interval_ms),
-                                              controller_.CompletionPauseSeconds()))
-            : _("No firmware loaded");
-    SetTimeField(text);
-}
-
-void TarvinFrame::ShowWireNote()
-{
-    const wxString text =
-        wxString::FromUTF8(MidiCableWarning(controller_.Settings().packet_size, controller_.Settings().interval_ms));
-    wire_note->SetLabel(text);
-    wire_note->Wrap(GetClientSize().GetWidth() - 20);
-    GetSizer()->Show(wire_note, !text.empty());
-    Layout();
-}
-
-wxString LongestEstimate()
-{
-    return wxString::FromUTF8(DurationText((99 * 60 + 59) * 1000));
 }

@@ -1,8 +1,7 @@
-// The window's account of what is loaded: the loaded-file line, its note of the file's
-// doubts and warnings, and the question before a doubtful file goes out.
-#include "app/TarvinFrame.h"
+#include "app/loaded_file_line.h"
 
 #include "app/ids.h"
+#include "app/loaded_image.h"
 #include "firmware/hex_loader.h"
 #include "firmware/load_doubts.h"
 #include "firmware/load_status.h"
@@ -11,6 +10,7 @@
 #include <algorithm>
 
 #include <wx/dcclient.h>
+#include <wx/wx.h>
 
 namespace {
 
@@ -35,13 +35,25 @@ wxString Translated(const std::string& text)
 
 } // namespace
 
-void TarvinFrame::ShowLoaded(const std::string& path, const LoadResult& load)
-{
-    if (gone_)
-        return;
-    const Firmware& image = controller_.Image();
-    const std::vector<std::string>& notes = controller_.LoadNotes();
+LoadedFileLine::LoadedFileLine(wxWindow& window, wxStaticText& line, wxStaticText& note, wxMenu& file_menu,
+                               const LoadedImage& loaded)
+    : window_(window), line_(line), note_(note), file_menu_(file_menu), loaded_(loaded)
+{}
 
+void LoadedFileLine::Show(const std::string& path, const LoadResult& load)
+{
+    // Both lines are measured in the file line's font.
+    wxClientDC dc(&line_);
+    dc.SetFont(line_.GetFont());
+    ShowFile(path, load, dc);
+    ShowNote(dc);
+    file_menu_.Enable(ID_LOAD_NOTES, !loaded_.LoadNotes().empty());
+    window_.Layout();
+}
+
+void LoadedFileLine::ShowFile(const std::string& path, const LoadResult& load, wxDC& dc)
+{
+    const Firmware& image = loaded_.Image();
     const wxString full = ShownPath(path);
     const wxString name = full.AfterLast(wxFILE_SEP_PATH);
     // The head gives way when the line is too long for the window: the length and the
@@ -60,58 +72,57 @@ void TarvinFrame::ShowLoaded(const std::string& path, const LoadResult& load)
         head = wxString::Format(_("No firmware loaded: %s (%s)"), name, why);
     }
     const wxString line = head + tail;
-    wxClientDC dc(file_line);
-    dc.SetFont(file_line->GetFont());
-    const int room = GetClientSize().x - 20 - dc.GetTextExtent(tail).x;
+    const int room = window_.GetClientSize().x - 20 - dc.GetTextExtent(tail).x;
     const wxString shown = wxControl::Ellipsize(head, dc, wxELLIPSIZE_END, std::max(room, 0)) + tail;
-    file_line->SetLabel(shown);
-    file_line->SetToolTip(shown == line ? full : full + "\n" + line);
-    file_line->SetName(line + "\n" + full);
+    line_.SetLabel(shown);
+    line_.SetToolTip(shown == line ? full : full + "\n" + line);
+    line_.SetName(line + "\n" + full);
+}
 
+void LoadedFileLine::ShowNote(wxDC& dc)
+{
+    const std::vector<std::string>& notes = loaded_.LoadNotes();
     wxString list;
     for (const std::string& note : notes)
         list += (list.empty() ? "" : "\n") + Translated(note);
     if (notes.empty()) {
-        file_note->SetLabel("");
-        file_note->UnsetToolTip();
-        file_note->SetName("");
-        GetSizer()->Hide(file_note);
+        note_.SetLabel("");
+        note_.UnsetToolTip();
+        note_.SetName("");
+        window_.GetSizer()->Hide(&note_);
     } else {
         const wxString first = Translated(notes[0]);
         const wxString more =
             notes.size() > 1 ? wxString::Format(_(" (%d more)"), int(notes.size() - 1)) : wxString();
-        const wxString note =
-            (controller_.LoadDoubts().empty() ? _("Warning: ") : _("Doubtful file: ")) + first;
+        const wxString note = (loaded_.LoadDoubts().empty() ? _("Warning: ") : _("Doubtful file: ")) + first;
         // Where the rest is said stays in view.
-        const int note_room = GetClientSize().x - 20 - dc.GetTextExtent(more).x;
-        file_note->SetLabel(wxControl::Ellipsize(note, dc, wxELLIPSIZE_END, std::max(note_room, 0)) + more);
-        file_note->SetToolTip(list);
-        file_note->SetName(note + more + "\n" + list);
-        GetSizer()->Show(file_note);
+        const int note_room = window_.GetClientSize().x - 20 - dc.GetTextExtent(more).x;
+        note_.SetLabel(wxControl::Ellipsize(note, dc, wxELLIPSIZE_END, std::max(note_room, 0)) + more);
+        note_.SetToolTip(list);
+        note_.SetName(note + more + "\n" + list);
+        window_.GetSizer()->Show(&note_);
     }
-    file_menu->Enable(ID_LOAD_NOTES, !notes.empty());
-    Layout();
 }
 
-void TarvinFrame::OnLoadNotes(wxCommandEvent&)
+void LoadedFileLine::ShowNotes()
 {
-    const std::vector<std::string>& notes = controller_.LoadNotes();
+    const std::vector<std::string>& notes = loaded_.LoadNotes();
     if (notes.empty())
         return;
     wxString text;
     for (const std::string& note : notes)
         text += (text.empty() ? "" : "\n\n") + Translated(note);
     wxMessageBox(text, _("Load warnings"),
-                 wxOK | (controller_.LoadDoubts().empty() ? wxICON_INFORMATION : wxICON_WARNING), this);
+                 wxOK | (loaded_.LoadDoubts().empty() ? wxICON_INFORMATION : wxICON_WARNING), &window_);
 }
 
-bool TarvinFrame::SendDoubtfulImage()
+bool LoadedFileLine::MaySend()
 {
-    if (controller_.LoadDoubts().empty() || controller_.Image().empty())
+    if (loaded_.LoadDoubts().empty() || loaded_.Image().empty())
         return true;
     wxString text = wxGetTranslation(kDoubtfulFileText);
-    for (const std::string& doubt : controller_.LoadDoubts())
+    for (const std::string& doubt : loaded_.LoadDoubts())
         text += "\n\n" + Translated(doubt);
     text += "\n\n" + _("Send it anyway?");
-    return wxMessageBox(text, _("Send anyway?"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) == wxYES;
+    return wxMessageBox(text, _("Send anyway?"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, &window_) == wxYES;
 }
