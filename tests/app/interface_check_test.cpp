@@ -50,8 +50,6 @@ protected:
     ChildProcess interface_;
 };
 
-} // namespace
-
 TEST_F(InterfaceCheckTest, CutLongMessagesAndTheFastestIntactApplied)
 {
     StartInterface({"--cut", "200"});
@@ -101,3 +99,5 @@ TEST_F(InterfaceCheckTest, NothingIntactOffersNothingToApply)
     EXPECT_EQ(Controller().Settings().packet_size, 256);
     EXPECT_EQ(Controller().Settings().interval_ms, 250);
 }
+
+} // namespace
