@@ -2,12 +2,13 @@
 """Runs clang-tidy (the checks of .clang-tidy) over our own translation units and fails on
 a finding that .clang-tidy-baseline does not hold.
 
-The units are ours in the default build's compile_commands.json (configured first if
-there is none): the tests in the unity batches they are compiled in, as each on its own
+The units are ours in the default build's compile_commands.json (configured first, which
+takes a second): the tests in the unity batches they are compiled in, as each on its own
 took three times as long. The tests and benches go without the static analyzer, which
-found nothing in them and cost a tenth of the run. A finding is keyed by its check, its file and its text, without line or column, and
-counted: code moving within a file, or a finding's line changing, keeps it known; a second
-finding of the same text in the same file is new.
+found there only a strcpy already bounded, at a tenth of the run's time. A finding is
+keyed by its check, its file and its text, without line or column, and counted: code
+moving within a file keeps its findings known; a second finding of the same text in the
+same file is new.
 
   scripts/check-tidy.py [-j N] [--build DIR]   fails on new findings
   scripts/check-tidy.py --update-baseline      writes today's findings as the baseline
@@ -55,8 +56,9 @@ def units(build, tracked):
     """Our translation units: {absolute main file: (compile command entry, folder)}, the
     folder being that of the unit's (first) source."""
     database = os.path.join(build, "compile_commands.json")
-    if not os.path.exists(database):
-        # Configuring alone makes the database, the unity batches and the generated headers.
+    if build == os.path.join(ROOT, "build"):
+        # Configuring alone (a second) makes the database, the unity batches and the
+        # generated headers, and keeps them those of the tree as it is now.
         subprocess.run(["cmake", "--preset", "default"], cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
     with open(database) as f:
         entries = json.load(f)
