@@ -29,12 +29,14 @@ import subprocess
 import sys
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ROOT = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
 BASELINE = os.path.join(ROOT, ".clang-tidy-baseline")
 UNITY = re.compile(r"/Unity/unity_\d+_cxx\.cxx$")
 INCLUDE = re.compile(r'^#include "([^"]+)"$', re.M)
 HEADER = re.compile(r"^(.+?):(\d+):(\d+): (warning|error): (.*)$")
 CHECK = re.compile(r"^(.*) \[([\w.,-]+)\]$")
+# The top folders whose units go without clang-analyzer-* (see above).
+WITHOUT_ANALYZER = {"tests", "bench"}
 
 
 def ensure_clang_tidy():
@@ -68,8 +70,8 @@ def units(build, tracked):
         sources = [path]
         if UNITY.search(path):
             with open(path) as f:
-                sources = [os.path.normpath(s) for s in INCLUDE.findall(f.read())]
-        ours = [os.path.relpath(s, ROOT) for s in sources if os.path.relpath(s, ROOT) in tracked]
+                sources = INCLUDE.findall(f.read())
+        ours = [r for r in (os.path.relpath(os.path.realpath(s), ROOT) for s in sources) if r in tracked]
         if ours and path not in result:
             result[path] = (entry, ours[0].split("/")[0])
     return result
@@ -99,18 +101,25 @@ def parse(output, tracked):
         if not check:
             continue
         text, name = check.groups()
-        relative = os.path.relpath(os.path.normpath(path), ROOT)
+        relative = os.path.relpath(os.path.realpath(path), ROOT)
         if relative in tracked:
             found.add((relative, int(row), int(column), name, normalise(text)))
     return found
 
 
-WITHOUT_ANALYZER = {"tests", "bench"}
+def source_folders(build):
+    """This clone's folder, as it is and as the build names it (through a link, say)."""
+    folders = {ROOT}
+    with open(os.path.join(build, "CMakeCache.txt")) as f:
+        for line in f:
+            if line.startswith("CMAKE_HOME_DIRECTORY:"):
+                folders.add(line.split("=", 1)[1].strip())
+    return folders
 
 
-def run_one(build, source, folder):
+def run_one(build, headers, source, folder):
     command = ["clang-tidy", "-p", build, "--quiet", "--config-file=" + os.path.join(ROOT, ".clang-tidy"),
-               "--header-filter=^" + re.escape(ROOT + "/"),
+               "--header-filter=" + headers,
                # The build's -Werror would make clang's own warnings errors here.
                "--extra-arg=-Wno-error", source]
     if folder in WITHOUT_ANALYZER:
@@ -142,7 +151,7 @@ def write_baseline(counts):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--update-baseline", action="store_true", help="write today's findings as the baseline")
-    parser.add_argument("--build", default=os.path.join(ROOT, "build"), type=os.path.abspath,
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"), type=os.path.realpath,
                         help="the default build's folder")
     parser.add_argument("-j", type=int, default=len(os.sched_getaffinity(0)), help="clang-tidy processes at once")
     args = parser.parse_args()
@@ -151,12 +160,18 @@ def main():
     started = time.monotonic()
     tracked = tracked_files()
     todo = units(args.build, tracked)
+    if not todo:
+        # Paths that never matched the tracked files would pass for a clean run.
+        print(f"check-tidy: no unit of ours in {args.build}/compile_commands.json", file=sys.stderr)
+        return 2
+    # Findings in the headers of our folder too; the system's are never shown.
+    headers = "^(" + "|".join(re.escape(f + "/") for f in sorted(source_folders(args.build))) + ")"
     findings = set()
     failed = []
     with concurrent.futures.ThreadPoolExecutor(args.j) as pool:
         # The slowest first, so that none is left running alone at the end.
         order = sorted(todo, key=lambda s: (todo[s][1] not in ("app", "tests"), s))
-        for source, status, output in pool.map(lambda s: run_one(args.build, s, todo[s][1]), order):
+        for source, status, output in pool.map(lambda s: run_one(args.build, headers, s, todo[s][1]), order):
             findings |= parse(output, tracked)
             # Findings alone leave the status 0: anything else is clang's error or a crash.
             if status != 0:
