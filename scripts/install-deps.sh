@@ -12,8 +12,8 @@ if [ "${1:-}" = "--test" ]; then
              dbus-daemon at-spi2-core python3-pyatspi
              # MIDI through PipeWire's JACK library, on private PipeWire daemons
              pipewire pipewire-bin pipewire-jack
-             # the scripts' own check (scripts/checks/shellcheck.sh)
-             shellcheck)
+             # the scripts' and the C++ files' own checks (scripts/checks/)
+             shellcheck clang-format clang-tidy)
 fi
 
 # shellcheck source=lib/packages.sh

@@ -69,8 +69,6 @@ protected:
     ChildProcess interface_;
 };
 
-} // namespace
-
 TEST_F(InterfaceCheckTest, CutLongMessagesAndTheFastestIntactApplied)
 {
     StartInterface({"--cut", "200"});
@@ -177,3 +175,5 @@ TEST_F(InterfaceCheckTest, AStoppedJackServerLeavesTheWindowAnswering)
     dialog->Close();
     EXPECT_TRUE(RunUntil([&] { return Frame().CheckDialog() == nullptr; }, std::chrono::seconds(5)));
 }
+
+} // namespace

@@ -20,8 +20,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(CliLanguageTest, HumanTextIsGermanUnderAGermanLocale)
 {
     const std::string image = Image();
@@ -146,3 +144,5 @@ TEST_F(CliLanguageTest, LanguageListComesBeforeTheLocale)
                                                                                      << result.out;
     }
 }
+
+} // namespace

@@ -120,7 +120,9 @@ TEST(LineSource, LinesWithContentAfterAPoint)
 
 TEST(ImageBuilder, StoresInsideTheWindowAndStopsAtItsEdges)
 {
-    const unsigned char bytes[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    // As large as a record's data can be: the compiler cannot see that no row below stores
+    // more than 16 bytes, and Store copies the usual 32 word by word.
+    const unsigned char bytes[255] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     const struct
     {
         const char* what;

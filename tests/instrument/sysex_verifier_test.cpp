@@ -44,8 +44,6 @@ protected:
     SysexVerifier verifier_;
 };
 
-} // namespace
-
 TEST_F(VerifierTest, WorkedExamplePasses)
 {
     std::vector<TransferVerdict> v = Run({kExampleHeader, kExampleData, kExampleTrailer}, {0, 150, 450});
@@ -66,8 +64,6 @@ TEST_F(VerifierTest, HeaderNotesItsValues)
     EXPECT_TRUE(verifier_.InTransfer());
 }
 
-namespace {
-
 // Each row damages the worked example in one way; offsets count from the F0.
 struct Corruption
 {
@@ -75,8 +71,6 @@ struct Corruption
     std::function<void(Messages&)> damage;
     const char* line;
 };
-
-} // namespace
 
 void PrintTo(const Corruption& c, std::ostream* os)
 {
@@ -95,13 +89,9 @@ static std::function<void(Messages&)> Set(int message, size_t offset, unsigned c
     return [=](Messages& m) { m[message][offset] = value; };
 }
 
-namespace {
-
 class CorruptionTest : public VerifierTest, public testing::WithParamInterface<Corruption>
 {
 };
-
-} // namespace
 
 TEST_P(CorruptionTest, FailsWithItsReason)
 {
@@ -322,3 +312,5 @@ TEST_F(VerifierTest, MessagesSoonerThanTheMinimumGapFail)
         EXPECT_EQ(v[0].line.rfind(c.line, 0), 0u) << v[0].line;
     }
 }
+
+} // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -18,9 +19,15 @@ inline std::vector<unsigned char> Bytes(const std::string& hex_text)
 // A message whose body is given as the ASCII characters that go on the wire.
 inline std::vector<unsigned char> Message(unsigned char command, const std::string& body)
 {
-    std::vector<unsigned char> m{0xF0, 0x04, 0x05, command};
-    m.insert(m.end(), body.begin(), body.end());
-    m.push_back(0xF7);
+    // Made at its full size: GCC 12 under ThreadSanitizer takes an insert after the first
+    // four bytes for a copy past them (-Warray-bounds).
+    std::vector<unsigned char> m(body.size() + 5);
+    m[0] = 0xF0;
+    m[1] = 0x04;
+    m[2] = 0x05;
+    m[3] = command;
+    std::copy(body.begin(), body.end(), m.begin() + 4);
+    m.back() = 0xF7;
     return m;
 }
 
