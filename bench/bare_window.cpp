@@ -9,10 +9,12 @@ class BareWindow : public wxApp
 public:
     bool OnInit() override
     {
-        wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "Tarvin Firmware Updater", wxDefaultPosition,
-                                     wxSize(400, 300), wxCAPTION | wxCLIP_CHILDREN | wxSYSTEM_MENU | wxMINIMIZE_BOX);
+        wxFrame* frame =
+            new wxFrame(nullptr, wxID_ANY, "Tarvin Firmware Updater", wxDefaultPosition, wxSize(400, 300),
+                        wxCAPTION | wxCLIP_CHILDREN | wxSYSTEM_MENU | wxMINIMIZE_BOX);
         wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(new wxStaticText(frame, wxID_ANY, "Device: Tarvin Bootloader (emulated)"), 0, wxEXPAND | wxALL, 10);
+        sizer->Add(new wxStaticText(frame, wxID_ANY, "Device: Tarvin Bootloader (emulated)"), 0,
+                   wxEXPAND | wxALL, 10);
         sizer->Add(new wxStaticText(frame, wxID_ANY, "One packet of 256 firmware bytes per 250 ms"), 0,
                    wxEXPAND | wxALL, 10);
         sizer->Add(new wxButton(frame, wxID_SAVE, "&Update Firmware", wxDefaultPosition, wxSize(200, 20)), 0,

@@ -135,9 +135,9 @@ static void OpenInterfacePorts(InterfacePorts& ports)
         std::unique_ptr<MidiInput> input;
     };
     auto owned = std::make_shared<Opened>(Opened{std::move(ports.output), std::move(ports.input)});
-    Opened opened = Answered(WhenServiceAnswers<Opened>(
-        [owned, output_index = ports.output_index, output_name = ports.output_name,
-         input_name = ports.input_name] {
+    Opened opened =
+        Answered(WhenServiceAnswers<Opened>([owned, output_index = ports.output_index,
+                                             output_name = ports.output_name, input_name = ports.input_name] {
             try {
                 owned->output->Open(output_index, output_name, kMidiPortName);
             } catch (TransferError& error) {

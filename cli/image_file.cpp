@@ -14,9 +14,9 @@ LoadResult LoadImage(const std::string& path)
     if (load.loaded())
         return load;
     const char* status = LoadErrorText(load.refusal.code);
-    std::string text =
-        TerminalText(path) + ": " +
-        TerminalText(WithSystemReason(Tr(status ? status : N_("Error: the file cannot be loaded.")), load.refusal));
+    std::string text = TerminalText(path) + ": " +
+                       TerminalText(WithSystemReason(
+                           Tr(status ? status : N_("Error: the file cannot be loaded.")), load.refusal));
     // The loader's reason, translated where the catalogue has it whole.
     if (!load.refusal.reason.empty())
         text += "\n" + std::string(Tr(load.refusal.reason.c_str()));

@@ -23,11 +23,9 @@ std::vector<std::string> ListOutputPorts(MidiOutput* output = nullptr);
 // it has no port.
 std::string NoPortText(MidiOutput& output);
 
-
 // What the MIDI service answered (WhenServiceAnswers). Throws CommandError
 // (EXIT_NOT_RESPONDING) when it did not answer in time.
-template <typename Result>
-Result Answered(std::optional<Result> answer)
+template <typename Result> Result Answered(std::optional<Result> answer)
 {
     if (!answer)
         throw CommandError(EXIT_NOT_RESPONDING, Tr(kServiceNotRespondingText));

@@ -32,8 +32,9 @@ std::string ProgressView::Line(const PortTransfer& port) const
         std::chrono::duration_cast<std::chrono::milliseconds>(SendClock::now() - start_).count();
     if (port.phase == PortTransfer::OVER && step.outcome == TransferOutcome::STEP_FINISHED) {
         // What the output saw in the pause may still overturn it, as in the window.
-        return name + (port.verdict.Delivered() ? TookText(elapsed_ms) : StoppedText(step.messages, step.messages)) + " (" +
-               bytes + ")";
+        return name +
+               (port.verdict.Delivered() ? TookText(elapsed_ms) : StoppedText(step.messages, step.messages)) +
+               " (" + bytes + ")";
     }
     return name + ProgressText(step, interval_ms_, static_cast<int>(completion_pause_.count())) + " (" +
            bytes + ", " + FormatText(Tr(N_("%s elapsed")), {SpanText(elapsed_ms)}) + ")";

@@ -22,7 +22,8 @@ bool ReadRawImage(const unsigned char* head, size_t head_size, ImageBuilder& bui
                                    "an Intel HEX record in a file that does not begin like Intel HEX");
     // A web page saved under the firmware's name, say.
     if (IsPlainText(head, head_size))
-        return report.RefuseNotHex(N_("Text, not Intel HEX: line 1 does not begin with ':' and two hex digits"));
+        return report.RefuseNotHex(
+            N_("Text, not Intel HEX: line 1 does not begin with ':' and two hex digits"));
     const int32_t last = size - 1;
     if (last > FIRMWARE_LAST)
         return report.RefuseRawTooHigh(last);

@@ -181,7 +181,8 @@ const char* ContainerFormat(const unsigned char* data, size_t size)
          N_("RAR archive, not a firmware image: unpack it and open the Intel HEX file in it")},
         {0, "\x28\xB5\x2F\xFD", 4,
          N_("zstd archive, not a firmware image: unpack it and open the Intel HEX file in it")},
-        {257, "ustar", 5, N_("tar archive, not a firmware image: unpack it and open the Intel HEX file in it")},
+        {257, "ustar", 5,
+         N_("tar archive, not a firmware image: unpack it and open the Intel HEX file in it")},
         {0, "\x89PNG\r\n\x1A\n", 8, N_("PNG image, not a firmware image")},
         {0, "\xFF\xD8\xFF", 3, N_("JPEG image, not a firmware image")},
         {0, "GIF87a", 6, N_("GIF image, not a firmware image")},
@@ -198,7 +199,8 @@ const char* ContainerFormat(const unsigned char* data, size_t size)
         // An export of the update's own messages, which sent as an image would reach the
         // instrument wrapped in their framing.
         {0, "\xF0\x04\x05\x01", 4,
-         N_("firmware update messages (.syx), not a firmware image: open the Intel HEX file they were made from")},
+         N_("firmware update messages (.syx), not a firmware image: open the Intel HEX file they were made "
+            "from")},
     };
     for (const auto& f : formats)
         if (StartsWith(data, size, f.at, f.magic, f.length))

@@ -72,7 +72,8 @@ private:
             return names;
         snd_seq_query_subscribe_t* query;
         snd_seq_query_subscribe_alloca(&query);
-        snd_seq_addr_t root{static_cast<unsigned char>(address_->client), static_cast<unsigned char>(address_->port)};
+        snd_seq_addr_t root{static_cast<unsigned char>(address_->client),
+                            static_cast<unsigned char>(address_->port)};
         snd_seq_query_subscribe_set_root(query, &root);
         snd_seq_query_subscribe_set_type(query, SND_SEQ_QUERY_SUBS_WRITE);
         snd_seq_query_subscribe_set_index(query, 0);

@@ -24,8 +24,7 @@ namespace bounded_work_detail {
 std::atomic<int>& Abandoned();
 } // namespace bounded_work_detail
 
-template <typename Result>
-class BoundedWork
+template <typename Result> class BoundedWork
 {
 public:
     // Starts `work` at once. `done`, when given, is called on the work's thread as it

@@ -30,7 +30,8 @@ std::vector<std::string> SourcesSinceOurs(const std::vector<SourceEvent>& events
     return others;
 }
 
-std::vector<std::string> NewSources(const std::vector<std::string>& before, const std::vector<std::string>& now)
+std::vector<std::string> NewSources(const std::vector<std::string>& before,
+                                    const std::vector<std::string>& now)
 {
     std::vector<std::string> came;
     for (const std::string& source : now)
@@ -47,7 +48,8 @@ std::vector<std::string> OtherSources(const std::vector<std::string>& sources, c
 }
 
 std::optional<std::string> ClaimOwnSource(const std::vector<std::string>& before,
-                                          const std::vector<std::string>& after, const std::string& destination)
+                                          const std::vector<std::string>& after,
+                                          const std::string& destination)
 {
     const std::vector<std::string> came = NewSources(before, after);
     if (came.empty())

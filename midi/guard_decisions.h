@@ -27,7 +27,8 @@ std::vector<std::string> SourcesSinceOurs(const std::vector<SourceEvent>& events
                                           bool to_the_end, bool* ours_broken);
 
 // The sources in `now` that were not in `before`, in `now`'s order.
-std::vector<std::string> NewSources(const std::vector<std::string>& before, const std::vector<std::string>& now);
+std::vector<std::string> NewSources(const std::vector<std::string>& before,
+                                    const std::vector<std::string>& now);
 
 // `sources` without `own`.
 std::vector<std::string> OtherSources(const std::vector<std::string>& sources, const std::string& own);
@@ -36,7 +37,8 @@ std::vector<std::string> OtherSources(const std::vector<std::string>& sources, c
 // our open: the one that came. None when none came; throws the other-senders error when
 // several came at once (which one is ours cannot be told).
 std::optional<std::string> ClaimOwnSource(const std::vector<std::string>& before,
-                                          const std::vector<std::string>& after, const std::string& destination);
+                                          const std::vector<std::string>& after,
+                                          const std::string& destination);
 
 // Another program sends to `destination`: `sources` (at least one) are its ports.
 TransferError OtherSendersError(const std::vector<std::string>& sources, const std::string& destination);

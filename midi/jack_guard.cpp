@@ -146,7 +146,8 @@ public:
         if (!watch_.IsOpen())
             return 0;
         watch_.WaitPastLastHandOver();
-        if (const std::vector<std::string> seen = SourcesSinceOurs(watch_.ConnectionEvents(), own_source_, true, nullptr);
+        if (const std::vector<std::string> seen =
+                SourcesSinceOurs(watch_.ConnectionEvents(), own_source_, true, nullptr);
             !seen.empty())
             throw OtherSendersError(seen, destination_);
         watch_.StopSampling();
@@ -202,7 +203,8 @@ private:
         if (output_.LibraryPortOpen())
             // Our own port, open already, is no other program.
             return OtherSources(before, own_source_);
-        for (int i = 0; i < kGraphSettleCycles && !own_source_.empty() && Contains(before, own_source_); ++i) {
+        for (int i = 0; i < kGraphSettleCycles && !own_source_.empty() && Contains(before, own_source_);
+             ++i) {
             watch_.WaitForCycles(1);
             before = watch_.Connections(name);
         }

@@ -11,7 +11,8 @@ static std::string Utf8(const std::wstring& text)
 {
     if (text.empty())
         return "";
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
     std::string bytes(size_t(size > 0 ? size : 0), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), bytes.data(), size, nullptr, nullptr);
     return bytes;
@@ -28,7 +29,8 @@ void UseEnglishSystemWords(bool english)
 
 static std::string SystemWordsIfAny(DWORD error)
 {
-    const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+    const DWORD flags =
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
     wchar_t* text = nullptr;
     DWORD n = 0;
     // English where the system has it; a system without English resources gives its own.
@@ -77,8 +79,9 @@ bool ReadOnlyFile::Open(const std::filesystem::path& path)
             failure_ = SystemWordsIfAny(336);
         return false;
     }
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         failure_ = SystemWords(GetLastError());
         return false;
@@ -177,7 +180,8 @@ ReplaceFailure ReplaceWholeFile(const std::filesystem::path& path, const std::ve
     HANDLE file = INVALID_HANDLE_VALUE;
     DWORD last = ERROR_FILE_EXISTS;
     for (int n = 0; n < 100 && file == INVALID_HANDLE_VALUE; ++n) {
-        temp = folder / (L".tarvin-send-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(n));
+        temp =
+            folder / (L".tarvin-send-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(n));
         file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED, nullptr);
         last = GetLastError();
@@ -192,7 +196,8 @@ ReplaceFailure ReplaceWholeFile(const std::filesystem::path& path, const std::ve
     if (ok) {
         // The replaced file's attributes are not carried over: the new one is made plain.
         SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
-        ok = MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        ok = MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
+             0;
         if (!ok)
             failed = GetLastError();
     }

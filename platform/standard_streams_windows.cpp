@@ -16,12 +16,13 @@ void OpenClosedStandardStreams()
     std::FILE* const streams[3] = {stdin, stdout, stderr};
     for (int fd = 0; fd <= 2; ++fd) {
         const HANDLE handle = GetStdHandle(which[fd]);
-        const bool missing = handle == nullptr || handle == INVALID_HANDLE_VALUE || _fileno(streams[fd]) < 0 ||
-                             _get_osfhandle(_fileno(streams[fd])) < 0;
+        const bool missing = handle == nullptr || handle == INVALID_HANDLE_VALUE ||
+                             _fileno(streams[fd]) < 0 || _get_osfhandle(_fileno(streams[fd])) < 0;
         if (!missing)
             continue;
-        const HANDLE null = CreateFileW(L"NUL", fd == 0 ? GENERIC_READ : GENERIC_WRITE,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        const HANDLE null =
+            CreateFileW(L"NUL", fd == 0 ? GENERIC_READ : GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, OPEN_EXISTING, 0, nullptr);
         if (null == INVALID_HANDLE_VALUE)
             ExitProcess(127);
         SetStdHandle(which[fd], null);

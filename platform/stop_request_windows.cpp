@@ -52,7 +52,8 @@ bool StopRequest::WaitForStop(std::chrono::milliseconds at_most)
         std::this_thread::sleep_for(at_most);
         return false;
     }
-    return WaitForSingleObject(reinterpret_cast<HANDLE>(handles_[0]), DWORD(at_most.count())) == WAIT_OBJECT_0;
+    return WaitForSingleObject(reinterpret_cast<HANDLE>(handles_[0]), DWORD(at_most.count())) ==
+           WAIT_OBJECT_0;
 }
 
 void StopRequest::SleepUntil(std::chrono::steady_clock::time_point when)

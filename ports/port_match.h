@@ -36,4 +36,5 @@ struct PortMatch
 };
 
 // Nothing here throws (apart from std::bad_alloc).
-PortMatch MatchPort(const std::vector<std::string>& names, const std::string& wanted, PortNumbering numbering);
+PortMatch MatchPort(const std::vector<std::string>& names, const std::string& wanted,
+                    PortNumbering numbering);

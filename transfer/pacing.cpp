@@ -8,7 +8,8 @@
 
 std::chrono::microseconds WireTime(long bytes)
 {
-    const long long us = (std::max(0L, bytes) * 1000000LL + kMidiWireBytesPerSecond - 1) / kMidiWireBytesPerSecond;
+    const long long us =
+        (std::max(0L, bytes) * 1000000LL + kMidiWireBytesPerSecond - 1) / kMidiWireBytesPerSecond;
     return std::chrono::microseconds(us);
 }
 

@@ -24,7 +24,8 @@ std::string ProgressText(const TransferStep& step, int interval_ms, int pause_ms
 {
     if (step.outcome == TransferOutcome::STEP_CANCELLED || step.outcome == TransferOutcome::STEP_FAILED)
         return StoppedText(step.message, step.messages);
-    if (step.outcome == TransferOutcome::STEP_FINISHED || (step.outcome == TransferOutcome::STEP_SENT && step.command == Command::CMD_TRAILER))
+    if (step.outcome == TransferOutcome::STEP_FINISHED ||
+        (step.outcome == TransferOutcome::STEP_SENT && step.command == Command::CMD_TRAILER))
         return FormatText(Tr(N_("All %s messages sent, finishing")), {std::to_string(step.messages)});
     return MessageProgressText(step.message, step.messages, TimeLeftMs(step, interval_ms, pause_ms));
 }

@@ -43,7 +43,8 @@ constexpr std::chrono::milliseconds kWireDrainMargin(20);
 // (the trailer's step repeats the delay before it).
 struct TransferSettings
 {
-    int packet_size = kDefaultPacketSize; // image bytes per data message; outside 1 to 256 it is brought inside
+    int packet_size =
+        kDefaultPacketSize; // image bytes per data message; outside 1 to 256 it is brought inside
     int interval_ms = kDefaultIntervalMs; // from one hand-over's end to the next step
 };
 
@@ -64,12 +65,12 @@ struct TransferStep
 {
     TransferOutcome outcome = TransferOutcome::STEP_NONE;
     Command command = Command::CMD_NONE; // the message that left, if one did
-    int32_t bytes_sent = 0; // image bytes handed out so far
-    int32_t length = 0;     // image bytes in all
-    int message = 0;        // messages handed out so far, the header included; once a transfer
-                            // failed or was cancelled, only those the output says went out
-    int messages = 0;       // messages of the whole transfer, at the packet size now chosen
-    int next_delay_ms = -1; // the interval before the next Tick; -1: none, the transfer is over
+    int32_t bytes_sent = 0;              // image bytes handed out so far
+    int32_t length = 0;                  // image bytes in all
+    int message = 0;                     // messages handed out so far, the header included; once a transfer
+                                         // failed or was cancelled, only those the output says went out
+    int messages = 0;                    // messages of the whole transfer, at the packet size now chosen
+    int next_delay_ms = -1;              // the interval before the next Tick; -1: none, the transfer is over
     // When the next Tick is due, by the engine's clock: next_delay_ms after the moment this
     // step's message was handed over (the output's Send returned), or after this step when it
     // sent nothing (a send that blocks until played must not eat the bootloader's gap); after

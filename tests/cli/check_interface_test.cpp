@@ -216,8 +216,8 @@ TEST(CliCheckInterfaceService, ServerStoppedWhileThePortsOpenIsABoundedWait)
 {
     JackServer jack;
     // The program ends with its clients left to the stopped server.
-    ASSERT_TRUE(jack.Start({"-r", "48000", "-p", "1024"}, std::chrono::seconds(10),
-                           JackServer::LateClients::Drop));
+    ASSERT_TRUE(
+        jack.Start({"-r", "48000", "-p", "1024"}, std::chrono::seconds(10), JackServer::LateClients::Drop));
     Interface interface;
     ASSERT_TRUE(interface.Start({}));
     PauseAtPortRegistration pause(jack, kMidiPortName);

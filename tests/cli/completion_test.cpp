@@ -152,8 +152,7 @@ TEST(CliCompletion, ZshListsCommandsAndValuesWithTheirWords)
     } cases[] = {
         {"tarvin-send ",
          {"check +-- whether a file can be sent, and what would go out",
-          "list +-- MIDI ports, index and name",
-          "export +-- write the messages of a transfer to a file",
+          "list +-- MIDI ports, index and name", "export +-- write the messages of a transfer to a file",
           "send +-- send a firmware file to instruments"}},
         {"tarvin-send send a.hex --packet ",
          {"64 +-- 64 bytes \\(Quarter\\)", "128 +-- 128 bytes \\(Half\\)", "256 +-- 256 bytes \\(Normal\\)"}},

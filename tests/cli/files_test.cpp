@@ -119,7 +119,8 @@ TEST_F(CliFiles, CheckListsTheDoubtsOfAFileThatSendRefuses)
         const CliResult r = RunCli({"check", path});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_TRUE(Contains(r.out, "Format:        Intel HEX\n")) << r.out;
-        EXPECT_EQ(r.err, c.doubts + "tarvin-send: send refuses this file (status 7) unless given --send-anyway\n");
+        EXPECT_EQ(r.err,
+                  c.doubts + "tarvin-send: send refuses this file (status 7) unless given --send-anyway\n");
         // Before any MIDI port is looked for.
         const CliResult sent = RunCli({"send", path, "--port", "no such port"});
         EXPECT_EQ(sent.status, 7) << sent.err;

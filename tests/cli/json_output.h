@@ -73,8 +73,8 @@ inline void ExpectDocumented(const Json& object)
         }
         for (const auto& [key, value] : object.items()) {
             // The manual writes "_" as it is, and "-" as "\-".
-            EXPECT_NE(text.find(key), std::string::npos) << key << " of " << object.value("type", "") << " in "
-                                                         << document;
+            EXPECT_NE(text.find(key), std::string::npos)
+                << key << " of " << object.value("type", "") << " in " << document;
             if (value.is_array())
                 for (const Json& element : value)
                     if (element.is_object())

@@ -49,7 +49,8 @@ TEST_F(CliLanguageTest, HumanTextIsGermanUnderAGermanLocale)
         {{"check", zip},
          2,
          {},
-         {"Fehler: Datei ist keine Intel-HEX-Datei.\nzip-Archiv, kein Firmware-Image: Entpacken Sie es und öffnen "
+         {"Fehler: Datei ist keine Intel-HEX-Datei.\nzip-Archiv, kein Firmware-Image: Entpacken Sie es und "
+          "öffnen "
           "Sie die Intel-HEX-Datei darin"}},
         // A doubtful file: the core's doubt, composed from a template with the figures.
         {{"send", cut, "--port", "x"},

@@ -867,13 +867,16 @@ TEST_F(CliSend, DoubtfulFileIsRefusedUnlessSentAnyway)
     text.erase(text.rfind(":00000001FF"));
     const std::string file = dir_.File("cut.hex");
     ASSERT_TRUE(WriteFileBytes(file, std::vector<unsigned char>(text.begin(), text.end())));
-    const std::string doubt = "the file has no end-of-file record, so it may have been cut short: 7 lines were read";
+    const std::string doubt =
+        "the file has no end-of-file record, so it may have been cut short: 7 lines were read";
 
-    const CliResult refused = RunCli({"send", file, "--port", "Tarvin", "--interval", "150", "--completion-pause", "0"});
+    const CliResult refused =
+        RunCli({"send", file, "--port", "Tarvin", "--interval", "150", "--completion-pause", "0"});
     EXPECT_EQ(refused.status, 7) << refused.err;
     EXPECT_EQ(refused.out, "");
-    EXPECT_TRUE(Contains(refused.err, "tarvin-send: " + file + ": This file may be incomplete or malformed:\n  " +
-                                          doubt + "\nNothing was sent. To send it all the same, give --send-anyway.\n"))
+    EXPECT_TRUE(Contains(refused.err,
+                         "tarvin-send: " + file + ": This file may be incomplete or malformed:\n  " + doubt +
+                             "\nNothing was sent. To send it all the same, give --send-anyway.\n"))
         << refused.err;
 
     const CliResult sent = RunCli(

@@ -233,8 +233,8 @@ TEST_F(UpdaterE2eTest, ASecondPressDuringTheDataCancelsAndTheNextUpdateSucceeds)
 {
     // The demonstration image: 4096 bytes of text, 16 data messages, about 4 s at 250 ms.
     InstallFirmware("");
-    ASSERT_TRUE(RunTool(
-        "bash", {TARVIN_SOURCE_DIR "/scripts/lib/make-demo-image.sh", tree.File("Firmware/Tarvin.hex"), "4096"}));
+    ASSERT_TRUE(RunTool("bash", {TARVIN_SOURCE_DIR "/scripts/lib/make-demo-image.sh",
+                                 tree.File("Firmware/Tarvin.hex"), "4096"}));
     ASSERT_TRUE(jack.Start());
     ASSERT_TRUE(instrument.Start({"--transfers", "3", "--timeout", "60", "--output", received}));
     ASSERT_TRUE(StartUpdater());

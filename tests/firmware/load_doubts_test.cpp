@@ -49,15 +49,15 @@ TEST(LoadDoubts, EachDoubtWithItsLine)
          kData + kEnd + ":0110080009DD\n" + Record(0, 0x1008, {}) + "\n" + Record(0x06, 0, {1}) + "\n" +
              Record(1, 0, {}) + "\n" + std::string(3, '\0') + "\x1A",
          ""},
-        {"undefined types that carry data", kData + Record(0x06, 0x1000, {1, 2}) + "\n" +
-                                                Record(0xFF, 0x2000, {3}) + "\n" + kEnd,
+        {"undefined types that carry data",
+         kData + Record(0x06, 0x1000, {1, 2}) + "\n" + Record(0xFF, 0x2000, {3}) + "\n" + kEnd,
          "2@2 line 2 holds a record of type 0x06, which Intel HEX does not define; its 2 data bytes are "
          "left out\n"
          "2@3 line 3 holds a record of type 0xFF, which Intel HEX does not define; its 1 data byte is left "
          "out\n"},
-        {"undefined type without data, and defined types", kData + Record(0x06, 0, {}) + "\n" +
-                                                                Record(0x03, 0, {0, 0, 0x10, 0}) + "\n" +
-                                                                Record(0x05, 0, {0, 0, 0x10, 0}) + "\n" + kEnd,
+        {"undefined type without data, and defined types",
+         kData + Record(0x06, 0, {}) + "\n" + Record(0x03, 0, {0, 0, 0x10, 0}) + "\n" +
+             Record(0x05, 0, {0, 0, 0x10, 0}) + "\n" + kEnd,
          ""},
         {"past the first ten undefined records, a sum", kData + twelve_undefined + kEnd,
          [] {

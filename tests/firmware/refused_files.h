@@ -140,7 +140,8 @@ inline std::vector<RefusedCase> RefusedFileCases()
         // Read, and refused for what was read: not as a file that cannot be opened.
         {"first line longer than any record", ":" + Repeat('0', 521) + "\n", 4,
          "Bad record on line 1: the line is longer than any record"},
-        {"CR-only line ends", [] {
+        {"CR-only line ends",
+         [] {
              std::string text;
              for (int i = 0; i < 40; ++i)
                  text += ":081000000102030405060708C4\r";
@@ -193,7 +194,8 @@ inline std::vector<RefusedCase> RefusedFileCases()
          6, "ELF program, not a firmware image"},
         {"Windows program", WindowsProgram(), 6, "Windows program (PE), not a firmware image"},
         {"exported update messages", Container("\xF0\x04\x05\x01"), 6,
-         "firmware update messages (.syx), not a firmware image: open the Intel HEX file they were made from"},
+         "firmware update messages (.syx), not a firmware image: open the Intel HEX file they were made "
+         "from"},
         // Raw binary past the window.
         {"binary reaching 0xFCFE", BinaryOf(0xFCFF), 3, "Address out of range > 0xFCFD"},
         {"binary longer than the image", BinaryOf(131073), 3, "Binary file reaches address 131071"},

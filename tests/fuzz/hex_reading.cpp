@@ -142,16 +142,28 @@ static bool KnownFormat(const uint8_t* data, size_t size)
 {
     const std::string_view head(reinterpret_cast<const char*>(data), std::min(size, size_t(512)));
     using namespace std::string_view_literals;
-    for (std::string_view magic :
-         {"\x1F\x8B\x08"sv, "PK\x03\x04"sv, "PK\x05\x06"sv, "PK\x07\x08"sv, "BZh"sv,
-          "\xFD"
-          "7zXZ\0"sv,
-          "7z\xBC\xAF\x27\x1C"sv, "Rar!\x1A\x07"sv, "\x28\xB5\x2F\xFD"sv, "\x89PNG\r\n\x1A\n"sv,
-          "\xFF\xD8\xFF"sv, "GIF87a"sv, "GIF89a"sv, "%PDF-"sv,
-          "\x7F"
-          "ELF"sv,
-          "\xFE\xED\xFA\xCE"sv, "\xFE\xED\xFA\xCF"sv, "\xCE\xFA\xED\xFE"sv, "\xCF\xFA\xED\xFE"sv,
-          "\xF0\x04\x05\x01"sv})
+    for (std::string_view magic : {"\x1F\x8B\x08"sv,
+                                   "PK\x03\x04"sv,
+                                   "PK\x05\x06"sv,
+                                   "PK\x07\x08"sv,
+                                   "BZh"sv,
+                                   "\xFD"
+                                   "7zXZ\0"sv,
+                                   "7z\xBC\xAF\x27\x1C"sv,
+                                   "Rar!\x1A\x07"sv,
+                                   "\x28\xB5\x2F\xFD"sv,
+                                   "\x89PNG\r\n\x1A\n"sv,
+                                   "\xFF\xD8\xFF"sv,
+                                   "GIF87a"sv,
+                                   "GIF89a"sv,
+                                   "%PDF-"sv,
+                                   "\x7F"
+                                   "ELF"sv,
+                                   "\xFE\xED\xFA\xCE"sv,
+                                   "\xFE\xED\xFA\xCF"sv,
+                                   "\xCE\xFA\xED\xFE"sv,
+                                   "\xCF\xFA\xED\xFE"sv,
+                                   "\xF0\x04\x05\x01"sv})
         if (head.substr(0, magic.size()) == magic)
             return true;
     if (head.size() >= 262 && head.substr(257, 5) == "ustar")

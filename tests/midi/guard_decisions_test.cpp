@@ -20,10 +20,21 @@ TEST(GuardDecisions, SourcesSinceOursCountOnlyWhatCameAfterOurConnection)
     const Case cases[] = {
         {"nothing yet", {}, false, {}, false},
         {"ours alone", {{ours, true}}, true, {}, false},
-        {"before ours, gone before it", {{"old:out", true}, {"old:out", false}, {ours, true}}, false, {}, false},
-        {"came and went after ours", {{ours, true}, {"kbd:out", true}, {"kbd:out", false}}, false, {"kbd:out"}, false},
-        {"each named once", {{ours, true}, {"a:out", true}, {"a:out", false}, {"a:out", true}, {"b:out", true}},
-         false, {"a:out", "b:out"}, false},
+        {"before ours, gone before it",
+         {{"old:out", true}, {"old:out", false}, {ours, true}},
+         false,
+         {},
+         false},
+        {"came and went after ours",
+         {{ours, true}, {"kbd:out", true}, {"kbd:out", false}},
+         false,
+         {"kbd:out"},
+         false},
+        {"each named once",
+         {{ours, true}, {"a:out", true}, {"a:out", false}, {"a:out", true}, {"b:out", true}},
+         false,
+         {"a:out", "b:out"},
+         false},
         {"ours cut off and back", {{ours, true}, {ours, false}, {ours, true}}, false, {}, true},
         {"ours not reported yet", {{"kbd:out", true}}, false, {}, false},
         {"ours never reported, at the end", {{"kbd:out", true}}, true, {"kbd:out"}, false},
@@ -46,8 +57,9 @@ TEST(GuardDecisions, OwnSourceIsTheOneThatCameWithTheOpen)
         FAIL() << "two sources came at once";
     } catch (const TransferError& error) {
         EXPECT_EQ(error.kind(), TransferErrorKind::OtherSender);
-        EXPECT_STREQ(error.what(), "Other programs (\"us:out\", \"kbd:out\") are sending to \"Tarvin:in\"; its "
-                                   "messages would corrupt the update. Close it and try again.");
+        EXPECT_STREQ(error.what(),
+                     "Other programs (\"us:out\", \"kbd:out\") are sending to \"Tarvin:in\"; its "
+                     "messages would corrupt the update. Close it and try again.");
     }
     EXPECT_EQ(OtherSources({"a", "us", "b"}, "us"), (Names{"a", "b"}));
     EXPECT_EQ(NewSources({"a"}, {"a", "b", "b"}), (Names{"b"}));
@@ -57,8 +69,9 @@ TEST(GuardDecisions, OneOtherSenderIsNamedAlone)
 {
     const TransferError error = OtherSendersError({"kbd:out"}, "Tarvin:in");
     EXPECT_EQ(error.kind(), TransferErrorKind::OtherSender);
-    EXPECT_STREQ(error.what(), "Another program (\"kbd:out\") is sending to \"Tarvin:in\"; its messages would "
-                               "corrupt the update. Close it and try again.");
+    EXPECT_STREQ(error.what(),
+                 "Another program (\"kbd:out\") is sending to \"Tarvin:in\"; its messages would "
+                 "corrupt the update. Close it and try again.");
 }
 
 TEST(GuardDecisions, ShortMessageBridgeIsKnownByItsClientName)

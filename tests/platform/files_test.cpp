@@ -108,11 +108,9 @@ TEST(Files, SameFileKnowsOneFileByAnyOfItsNames)
         fs::path first, second;
         bool same;
     } cases[] = {
-        {dir / "a.hex", dir / "a.hex", true},
-        {dir / "a.hex", dir / "sub" / ".." / "a.hex", true},
+        {dir / "a.hex", dir / "a.hex", true},        {dir / "a.hex", dir / "sub" / ".." / "a.hex", true},
         {dir / "a.hex", dir / "b.hex", false}, // equal contents are not one file
-        {dir / "a.hex", dir / "missing.hex", false},
-        {dir / "missing.hex", dir / "missing.hex", false},
+        {dir / "a.hex", dir / "missing.hex", false}, {dir / "missing.hex", dir / "missing.hex", false},
         {dir / "a.hex", dir / "sub", false},
     };
     for (const auto& c : cases) {

@@ -15,10 +15,10 @@ TEST(StopRequest, WaitEndsAtTheDeadlineOrAtAStopWhicheverComesFirst)
     const struct
     {
         const char* name;
-        milliseconds deadline;  // from the start of the wait
-        int stop_after_ms;      // -1: none; 0: before the wait
+        milliseconds deadline; // from the start of the wait
+        int stop_after_ms;     // -1: none; 0: before the wait
         bool deadline_came;
-        milliseconds at_least;  // the wait's length
+        milliseconds at_least; // the wait's length
         milliseconds at_most;
     } cases[] = {
         {"no stop", milliseconds(60), -1, true, milliseconds(60), milliseconds(500)},

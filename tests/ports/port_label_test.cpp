@@ -30,11 +30,16 @@ TEST(ReadablePortName, FoldsOnlyEqualJackPartsAndShortensInTheMiddle)
         {"one over: start and end stay", "abcdefghijk", 10, "abcde\xE2\x80\xA6hijk"},
         {"long ALSA name keeps its address",
          "Tarvin Bootloader Interface:Tarvin Bootloader Interface MIDI 1 24:0", 30,
-         "Tarvin Bootload\xE2\x80\xA6" "ce MIDI 1 24:0"},
-        {"folds before it measures", emulated, 20, "Tarvin Boo\xE2\x80\xA6" "emulated)"},
+         "Tarvin Bootload\xE2\x80\xA6"
+         "ce MIDI 1 24:0"},
+        {"folds before it measures", emulated, 20,
+         "Tarvin Boo\xE2\x80\xA6"
+         "emulated)"},
         {"characters, not bytes: nothing cut in two", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 4,
          "\xC3\xA9\xC3\xA9\xE2\x80\xA6\xC3\xA9"},
-        {"a width below 3 counts as 3", "abcdef", 0, "a\xE2\x80\xA6" "f"},
+        {"a width below 3 counts as 3", "abcdef", 0,
+         "a\xE2\x80\xA6"
+         "f"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -55,7 +60,8 @@ TEST(DistinctPortNames, ReadableUnlessTwoWouldReadTheSame)
         {"one port", {"Synth:Synth"}, {"Synth"}},
         {"different short names", {"Synth:Synth", "Tarvin:in"}, {"Synth", "Tarvin:in"}},
         {"long names differing in the middle are given whole", {a, b, "Synth:Synth"}, {a, b, "Synth"}},
-        {"long names differing at the end stay short", {a, a + "x"},
+        {"long names differing at the end stay short",
+         {a, a + "x"},
          {ReadablePortName(a), ReadablePortName(a + "x")}},
         {"none", {}, {}},
     };

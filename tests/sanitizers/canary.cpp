@@ -1,5 +1,5 @@
-// Proves that the sanitizer settings of scripts/sanitizers/sanitize.sh and scripts/sanitizers/tsan.sh turn each
-// kind of report into a failed process and a report file: one deliberate fault per argument.
+// Proves that the sanitizer settings of scripts/sanitizers/sanitize.sh and scripts/sanitizers/tsan.sh turn
+// each kind of report into a failed process and a report file: one deliberate fault per argument.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

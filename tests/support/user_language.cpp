@@ -18,7 +18,8 @@ static bool Generate(const std::string& locale)
         return true;
     fs::create_directories(TARVIN_TEST_LOCALES, error);
     const fs::path made = target.string() + ".making-" + std::to_string(getpid());
-    const std::string command = "localedef -c -i " + locale + " -f UTF-8 '" + made.string() + "' >/dev/null 2>&1";
+    const std::string command =
+        "localedef -c -i " + locale + " -f UTF-8 '" + made.string() + "' >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     (void)status; // -c: warnings leave a usable locale and a non-zero status
     if (fs::exists(made / "LC_MESSAGES", error))

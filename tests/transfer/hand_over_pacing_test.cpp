@@ -39,8 +39,8 @@ TEST(HandOverPacing, EveryGapCountsFromTheEndOfTheHandOver)
         milliseconds send_time;
         milliseconds driver_late; // how late the driver's ticks come after `due`
     } cases[] = {
-        {150, milliseconds(170), milliseconds(0)}, {250, milliseconds(170), milliseconds(0)},
-        {500, milliseconds(170), milliseconds(0)}, {150, milliseconds(0), milliseconds(0)},
+        {150, milliseconds(170), milliseconds(0)},  {250, milliseconds(170), milliseconds(0)},
+        {500, milliseconds(170), milliseconds(0)},  {150, milliseconds(0), milliseconds(0)},
         {150, milliseconds(170), milliseconds(40)},
     };
     for (const auto& c : cases) {
@@ -60,7 +60,8 @@ TEST(HandOverPacing, EveryGapCountsFromTheEndOfTheHandOver)
         ASSERT_EQ(steps.back().outcome, TransferOutcome::STEP_FINISHED);
         ASSERT_EQ(output.began.size(), 5u); // header, 3 data, trailer
         for (size_t k = 1; k < output.began.size(); ++k) {
-            const milliseconds gap = std::chrono::duration_cast<milliseconds>(output.began[k] - output.ended[k - 1]);
+            const milliseconds gap =
+                std::chrono::duration_cast<milliseconds>(output.began[k] - output.ended[k - 1]);
             // The exhausted tick before the trailer adds one interval of its own.
             const int intervals = k + 1 == output.began.size() ? 2 : 1;
             EXPECT_EQ(gap, intervals * milliseconds(c.interval_ms) + intervals * c.driver_late) << k;

@@ -106,7 +106,12 @@ TEST(OutputTiming, NoStepBlocksLongerThanTheBoundWhenSendsPlayOut)
 // messages, so that they queue up behind each other.
 TEST(OutputTiming, PortClosesAfterTheWireTimeWhereSendsReturnEarly)
 {
-    enum class Drive { by_due, at_once, cancel_after_trailer };
+    enum class Drive
+    {
+        by_due,
+        at_once,
+        cancel_after_trailer
+    };
     const struct
     {
         const char* name;

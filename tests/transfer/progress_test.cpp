@@ -25,21 +25,32 @@ TEST(Progress, TimeLeftCountsIntervalsToTheCloseAndThePause)
         int steps;
         const char* text;
     } cases[] = {
-        {Step(TransferOutcome::STEP_SENT, Command::CMD_HEADER, 1, 239), 250, 0, 240, "Message 1 of 239, about 1 min 0 s left"},
-        {Step(TransferOutcome::STEP_SENT, Command::CMD_HEADER, 1, 239), 250, 5000, 240, "Message 1 of 239, about 1 min 5 s left"},
-        {Step(TransferOutcome::STEP_SENT, Command::CMD_DATA, 12, 239), 250, 5000, 229, "Message 12 of 239, about 1 min 2 s left"},
-        {Step(TransferOutcome::STEP_SENT, Command::CMD_DATA, 238, 239), 250, 0, 3, "Message 238 of 239, about 1 s left"},
-        {Step(TransferOutcome::STEP_WAITED, Command::CMD_NONE, 238, 239), 250, 5000, 2, "Message 238 of 239, about 6 s left"},
+        {Step(TransferOutcome::STEP_SENT, Command::CMD_HEADER, 1, 239), 250, 0, 240,
+         "Message 1 of 239, about 1 min 0 s left"},
+        {Step(TransferOutcome::STEP_SENT, Command::CMD_HEADER, 1, 239), 250, 5000, 240,
+         "Message 1 of 239, about 1 min 5 s left"},
+        {Step(TransferOutcome::STEP_SENT, Command::CMD_DATA, 12, 239), 250, 5000, 229,
+         "Message 12 of 239, about 1 min 2 s left"},
+        {Step(TransferOutcome::STEP_SENT, Command::CMD_DATA, 238, 239), 250, 0, 3,
+         "Message 238 of 239, about 1 s left"},
+        {Step(TransferOutcome::STEP_WAITED, Command::CMD_NONE, 238, 239), 250, 5000, 2,
+         "Message 238 of 239, about 6 s left"},
         // Once everything is sent, no time is told.
-        {Step(TransferOutcome::STEP_SENT, Command::CMD_TRAILER, 239, 239), 250, 5000, 1, "All 239 messages sent, finishing"},
-        {Step(TransferOutcome::STEP_SENT, Command::CMD_HEADER, 1, 950), 500, 0, 951, "Message 1 of 950, about 7 min 56 s left"},
+        {Step(TransferOutcome::STEP_SENT, Command::CMD_TRAILER, 239, 239), 250, 5000, 1,
+         "All 239 messages sent, finishing"},
+        {Step(TransferOutcome::STEP_SENT, Command::CMD_HEADER, 1, 950), 500, 0, 951,
+         "Message 1 of 950, about 7 min 56 s left"},
         // A smallest image: header, one data message, trailer.
-        {Step(TransferOutcome::STEP_SENT, Command::CMD_HEADER, 1, 3), 150, 0, 4, "Message 1 of 3, about 1 s left"},
+        {Step(TransferOutcome::STEP_SENT, Command::CMD_HEADER, 1, 3), 150, 0, 4,
+         "Message 1 of 3, about 1 s left"},
         // The close and the ends that stop short: the words the window's field and tarvin-send's
         // line both show.
-        {Step(TransferOutcome::STEP_FINISHED, Command::CMD_NONE, 239, 239), 250, 5000, 0, "All 239 messages sent, finishing"},
-        {Step(TransferOutcome::STEP_CANCELLED, Command::CMD_NONE, 12, 239), 250, 5000, 0, "Stopped after 12 of 239 messages"},
-        {Step(TransferOutcome::STEP_FAILED, Command::CMD_NONE, 0, 239), 250, 5000, 0, "Stopped after 0 of 239 messages"},
+        {Step(TransferOutcome::STEP_FINISHED, Command::CMD_NONE, 239, 239), 250, 5000, 0,
+         "All 239 messages sent, finishing"},
+        {Step(TransferOutcome::STEP_CANCELLED, Command::CMD_NONE, 12, 239), 250, 5000, 0,
+         "Stopped after 12 of 239 messages"},
+        {Step(TransferOutcome::STEP_FAILED, Command::CMD_NONE, 0, 239), 250, 5000, 0,
+         "Stopped after 0 of 239 messages"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

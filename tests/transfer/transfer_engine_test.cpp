@@ -73,7 +73,8 @@ TEST(TransferEngine, StatesAlongATransfer)
     engine.Start(*image, output);
     EXPECT_EQ(engine.state(), TransferState::STATE_DATA);
     EXPECT_TRUE(engine.updating());
-    const TransferState states[] = {TransferState::STATE_DATA, TransferState::STATE_TRAILER, TransferState::STATE_DONE, TransferState::STATE_IDLE};
+    const TransferState states[] = {TransferState::STATE_DATA, TransferState::STATE_TRAILER,
+                                    TransferState::STATE_DONE, TransferState::STATE_IDLE};
     for (TransferState state : states) {
         engine.Tick();
         EXPECT_EQ(engine.state(), state);
@@ -241,9 +242,12 @@ TEST(TransferEngine, CancelAtEachState)
     };
     // 8 bytes: header, one data message, trailer.
     const Case cases[] = {
-        {-1, TransferState::STATE_IDLE, false, TransferOutcome::STEP_NONE, 0},    {0, TransferState::STATE_DATA, true, TransferOutcome::STEP_CANCELLED, 1},
-        {1, TransferState::STATE_DATA, true, TransferOutcome::STEP_CANCELLED, 2}, {2, TransferState::STATE_TRAILER, true, TransferOutcome::STEP_CANCELLED, 2}, // no trailer
-        {3, TransferState::STATE_DONE, false, TransferOutcome::STEP_FINISHED, 3}, // the trailer has left: it completes
+        {-1, TransferState::STATE_IDLE, false, TransferOutcome::STEP_NONE, 0},
+        {0, TransferState::STATE_DATA, true, TransferOutcome::STEP_CANCELLED, 1},
+        {1, TransferState::STATE_DATA, true, TransferOutcome::STEP_CANCELLED, 2},
+        {2, TransferState::STATE_TRAILER, true, TransferOutcome::STEP_CANCELLED, 2}, // no trailer
+        {3, TransferState::STATE_DONE, false, TransferOutcome::STEP_FINISHED,
+         3}, // the trailer has left: it completes
     };
     const auto image = LoadedImage(Counting(8));
     for (const Case& c : cases) {
@@ -463,7 +467,8 @@ TEST(TransferEngine, EnginesShareOneImage)
     engines[1].settings.packet_size = 64;
     engines[0].Start(*image, outputs[0]);
     engines[1].Start(*image, outputs[1]);
-    while (engines[0].state() != TransferState::STATE_IDLE || engines[1].state() != TransferState::STATE_IDLE) {
+    while (engines[0].state() != TransferState::STATE_IDLE ||
+           engines[1].state() != TransferState::STATE_IDLE) {
         engines[0].Tick();
         engines[1].Tick();
     }

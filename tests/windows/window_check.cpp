@@ -23,7 +23,8 @@ std::string Utf8(const std::wstring& text)
 {
     if (text.empty())
         return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(size_t(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size, nullptr, nullptr);
     return out;
@@ -70,8 +71,8 @@ BOOL CALLBACK MatchTopLevel(HWND window, LPARAM data)
             return TRUE;
     } else {
         const std::wstring title = TextOf(window);
-        const bool match = search.prefix ? title.compare(0, search.text.size(), search.text) == 0
-                                         : title == search.text;
+        const bool match =
+            search.prefix ? title.compare(0, search.text.size(), search.text) == 0 : title == search.text;
         if (!match)
             return TRUE;
     }
@@ -87,8 +88,7 @@ HWND FindTopLevel(Search search)
 
 // Polls until `want` says yes or the time is up: the program under test starts and draws at
 // its own pace.
-template <typename Condition>
-bool WaitFor(double seconds, Condition want)
+template <typename Condition> bool WaitFor(double seconds, Condition want)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
@@ -106,7 +106,8 @@ std::vector<std::wstring> StatusFields(HWND bar)
     std::vector<std::wstring> fields;
     DWORD process_id = 0;
     GetWindowThreadProcessId(bar, &process_id);
-    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, process_id);
+    HANDLE process =
+        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, process_id);
     if (!process)
         return fields;
     const SIZE_T bytes = 2048 * sizeof(wchar_t);
@@ -118,7 +119,8 @@ std::vector<std::wstring> StatusFields(HWND bar)
             DWORD_PTR result = 0;
             std::wstring text(2048, L'\0');
             SIZE_T read = 0;
-            if (SendMessageTimeoutW(bar, SB_GETTEXTW, part, LPARAM(remote), SMTO_ABORTIFHUNG, 5000, &result) &&
+            if (SendMessageTimeoutW(bar, SB_GETTEXTW, part, LPARAM(remote), SMTO_ABORTIFHUNG, 5000,
+                                    &result) &&
                 ReadProcessMemory(process, remote, text.data(), bytes, &read))
                 text.resize(std::wcslen(text.c_str()));
             else

@@ -3,16 +3,18 @@
 
 #include <iostream>
 
-int main() {
-  try {
-    RtMidiOut out(RtMidi::WINDOWS_MM);
-    const unsigned count = out.getPortCount();
-    std::cout << "API: " << RtMidi::getApiDisplayName(out.getCurrentApi()) << "\n";
-    std::cout << "output ports: " << count << "\n";
-    for (unsigned i = 0; i < count; ++i) std::cout << "  " << i << ": " << out.getPortName(i) << "\n";
-    return 0;
-  } catch (const RtMidiError& e) {
-    std::cout << "RtMidi error: " << e.getMessage() << "\n";
-    return 1;
-  }
+int main()
+{
+    try {
+        RtMidiOut out(RtMidi::WINDOWS_MM);
+        const unsigned count = out.getPortCount();
+        std::cout << "API: " << RtMidi::getApiDisplayName(out.getCurrentApi()) << "\n";
+        std::cout << "output ports: " << count << "\n";
+        for (unsigned i = 0; i < count; ++i)
+            std::cout << "  " << i << ": " << out.getPortName(i) << "\n";
+        return 0;
+    } catch (const RtMidiError& e) {
+        std::cout << "RtMidi error: " << e.getMessage() << "\n";
+        return 1;
+    }
 }
