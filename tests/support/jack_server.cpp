@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 static void Silent(const char*)
@@ -294,13 +295,11 @@ testing::AssertionResult WaitForJackCycles(int cycles, std::chrono::milliseconds
     return testing::AssertionSuccess();
 }
 
-std::vector<std::string> JackPortsNamed(const std::string& port_name)
+// The ports of `probe`'s server whose own name is `port_name`.
+static std::vector<std::string> PortsNamed(jack_client_t* probe, const std::string& port_name)
 {
     std::vector<std::string> found;
-    ProbeClient probe(nullptr);
-    if (!probe.get())
-        return found;
-    const char** ports = jack_get_ports(probe.get(), nullptr, nullptr, 0);
+    const char** ports = jack_get_ports(probe, nullptr, nullptr, 0);
     for (const char** p = ports; p && *p; ++p) {
         const std::string full = *p;
         const size_t colon = full.find(':');
@@ -312,13 +311,31 @@ std::vector<std::string> JackPortsNamed(const std::string& port_name)
     return found;
 }
 
+std::vector<std::string> JackPortsNamed(const std::string& port_name)
+{
+    ProbeClient probe(nullptr);
+    if (!probe.get())
+        return {};
+    return PortsNamed(probe.get(), port_name);
+}
+
 std::string WaitForJackPort(const std::string& port_name, std::chrono::milliseconds timeout)
 {
+    // One client for the whole wait. libjack's client close cancels the client's notification
+    // thread, which holds a lock of the whole process while it takes in another client's
+    // arrival or leaving; cancelled there, the lock stays held and this process's next close
+    // waits for good. A client opened and closed at each poll while the awaited program's
+    // client arrives met that (seen as a test stuck in jack_client_close).
     const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::optional<ProbeClient> probe;
     for (;;) {
-        std::vector<std::string> found = JackPortsNamed(port_name);
-        if (!found.empty())
-            return found.front();
+        if (!probe || !probe->get())
+            probe.emplace(nullptr);
+        if (probe->get()) {
+            std::vector<std::string> found = PortsNamed(probe->get(), port_name);
+            if (!found.empty())
+                return found.front();
+        }
         if (std::chrono::steady_clock::now() >= deadline)
             return "";
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -96,7 +96,8 @@ bool JackClientExists(const std::string& name);
 testing::AssertionResult WaitForJackCycles(int cycles,
                                            std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
-// Polls JackPortsNamed until a port shows; its full name, or empty after `timeout`.
+// Polls the current server until a port whose own name is `port_name` shows; its full name,
+// or empty after `timeout`.
 std::string WaitForJackPort(const std::string& port_name, std::chrono::milliseconds timeout);
 
 // Stops `server` (JackServer::Pause) the moment a port whose own name is `port_name` is
