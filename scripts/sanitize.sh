@@ -18,6 +18,7 @@ build="$root/build-asan"
 supp="$root/tests/sanitizers"
 (cd "$root" && cmake --preset sanitize >/dev/null)
 cmake --build "$build" -j"$(nproc)"
+[ -z "${TARVIN_BUILD_ONLY:-}" ] || exit 0  # .ci/run builds ahead of the step
 
 # Settings for every instrumented process: stop at the first report, write it to a file
 # named after the program, keep leak and undefined-behaviour noise of system libraries out.
