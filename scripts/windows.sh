@@ -181,7 +181,7 @@ build_wx() {
   tree=$(fetch_source wxwidgets3.2 "$version")
   build=$cache/build/$(basename "$prefix")
   logfile=$cache/logs/$(basename "$prefix").log
-  log "building wxWidgets $version into $prefix (20 to 45 minutes on two shared cores; log: $logfile)"
+  log "building wxWidgets $version into $prefix (about 3 minutes on two idle cores; log: $logfile)"
   rm -rf "$prefix" "$build" && mkdir -p "$build" "$cache/logs" && : >"$logfile"
   (cd "$build" && logged "$logfile" "${slow[@]}" "$tree/configure" \
      --host="$host" --build="$("$tree/config.guess")" --prefix="$prefix" \
