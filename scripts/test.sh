@@ -8,5 +8,6 @@ build="$root/build"
 (cd "$root" && cmake --preset default >/dev/null)
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
-# A core each: every JACK test has a /dev/shm of its own (tests/support/jack_namespace.h).
-ctest --output-on-failure -j"$(nproc)" "$@"
+# Two tests a core: they mostly wait on MIDI timing, and every JACK test has a /dev/shm of
+# its own (tests/support/jack_namespace.h). A later -j in the arguments overrides this.
+ctest --output-on-failure -j"$(($(nproc) * 2))" "$@"

@@ -36,6 +36,7 @@ if [ -f "$build/CMakeCache.txt" ] && ! grep -qF -- "$CXXFLAGS" "$build/CMakeCach
 fi
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DTARVIN_COMPILER_CACHE=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" >"$build/build.log" 2>&1 || { tail -n 40 "$build/build.log" >&2; exit 1; }
+[ -z "${TARVIN_BUILD_ONLY:-}" ] || exit 0  # .ci/run builds ahead of the step
 rm -f "$build"/tarvin-updater_*.deb
 (cd "$build" && fakeroot cpack -G DEB >"$build/cpack.log" 2>&1) || { tail -n 40 "$build/cpack.log" >&2; exit 1; }
 deb=$(ls "$build"/tarvin-updater_*.deb)

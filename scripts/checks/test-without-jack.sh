@@ -9,6 +9,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$root/build-nojack"
 (cd "$root" && cmake --preset nojack >/dev/null)
 cmake --build "$build" -j"$(nproc)"
+[ -z "${TARVIN_BUILD_ONLY:-}" ] || exit 0  # .ci/run builds ahead of the step
 cd "$build"
 # The tests that run a JACK server are not built here; the label keeps any that were out.
 ctest --output-on-failure -j"$(nproc)" --label-exclude jack "$@"

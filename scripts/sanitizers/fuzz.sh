@@ -23,6 +23,7 @@ mkdir -p "$build"
 (cd "$root" && cmake --preset fuzz -DCMAKE_CXX_COMPILER="$cxx") >"$build/configure.log" 2>&1 \
   || { cat "$build/configure.log" >&2; exit 2; }
 cmake --build "$build" --target hex_loader_fuzz -j"$(nproc)"
+[ -z "${TARVIN_BUILD_ONLY:-}" ] || exit 0  # .ci/run builds ahead of the step
 
 corpus="$build/corpus"
 findings="$build/findings"

@@ -18,6 +18,7 @@ build="$root/build-asan"
 supp="$root/tests/sanitizers"
 (cd "$root" && cmake --preset sanitize >/dev/null)
 cmake --build "$build" -j"$(nproc)"
+[ -z "${TARVIN_BUILD_ONLY:-}" ] || exit 0  # .ci/run builds ahead of the step
 
 # Settings for every instrumented process: stop at the first report, write it to a file
 # named after the program, keep leak and undefined-behaviour noise of system libraries out.
@@ -48,10 +49,10 @@ status=0
 (
   sanitizer_env "$reports"
   cd "$build"
-  # A test a core: each JACK test has a server and /dev/shm of its own, and its server
-  # waits for a late client rather than drop what it wrote. A later -j in the arguments
-  # overrides this.
-  ctest --output-on-failure -j"$(nproc)" "$@"
+  # Two tests a core, as they mostly wait: each JACK test has a server and /dev/shm of its
+  # own, and its server waits for a late client rather than drop what it wrote. A later -j
+  # in the arguments overrides this.
+  ctest --output-on-failure -j"$(($(nproc) * 2))" "$@"
 ) || status=$?
 
 show_reports "$reports" "sanitizer reports" || status=1

@@ -21,6 +21,7 @@ supp="$root/tests/sanitizers"
 (cd "$root" && cmake --preset thread >/dev/null)
 cmake --build "$build" -j"$(nproc)" --target tarvin-send tarvin-instrument tarvin-updater translations \
   platform_tests text_tests transfer_tests ports_tests midi_tests cli_jack_tests instrument_jack_tests app_transfer_tests
+[ -z "${TARVIN_BUILD_ONLY:-}" ] || exit 0  # .ci/run builds ahead of the step
 
 # Every report goes on (a run shows all its races, not the first), each to a file named
 # after the program; the process then exits with 66. The history kept for the earlier
@@ -42,13 +43,13 @@ mkdir -p "$reports"
 status=0
 (
   sanitizer_env "$reports"
-  # One test at a time: the transfers over JACK are paced in real time, and instrumented
-  # tests side by side on a small machine starve JACK's threads until it drops messages.
+  # A test a core: the transfers over JACK are paced in real time and mostly wait, and
+  # each JACK test has a server and /dev/shm of its own.
   failed=0
   for tests in platform text transfer ports midi "cli -L jack" "instrument -L jack" app; do
     read -r folder selection <<<"$tests"
     # shellcheck disable=SC2086  # the selection is two words
-    ctest --test-dir "$build/tests/$folder" --output-on-failure -j1 $selection "$@" || failed=1
+    ctest --test-dir "$build/tests/$folder" --output-on-failure -j"$(nproc)" $selection "$@" || failed=1
   done
   exit "$failed"
 ) || status=$?

@@ -12,6 +12,7 @@
 #                              tarvin-send.exe checked against the Linux build in build/
 #   scripts/windows/windows.sh app     deps, then builds tarvin-updater.exe, tests its window under
 #                              Wine on Xvfb, packs the installer and the zip and installs it
+# With TARVIN_BUILD_ONLY set, core and app build and stop before Wine runs anything.
 # Everything built lives outside the clone, in $TARVIN_WINDOWS_CACHE (default
 # /var/cache/tarvin-windows for root, ~/.cache/tarvin-windows otherwise), in folders keyed
 # by the package version and a hash of the build options: a second run only checks them.
@@ -170,7 +171,7 @@ build_wx() {
   tree=$(fetch_source wxwidgets3.2 "$version")
   build=$cache/build/$(basename "$prefix")
   logfile=$cache/logs/$(basename "$prefix").log
-  log "building wxWidgets $version into $prefix (20 to 45 minutes on two shared cores; log: $logfile)"
+  log "building wxWidgets $version into $prefix (about 3 minutes on two idle cores; log: $logfile)"
   rm -rf "$prefix" "$build" && mkdir -p "$build" "$cache/logs" && : >"$logfile"
   (cd "$build" && logged "$logfile" "${slow[@]}" "$tree/configure" \
      --host="$host" --build="$("$tree/config.guess")" --prefix="$prefix" \
@@ -331,10 +332,11 @@ core() {
   install_packages "${core_packages[@]}"
   ensure_deb_src
   export_env "$(fetch_source rtmidi "$(source_version rtmidi)")" ""
-  ensure_wineprefix
+  # Built ahead by .ci/run beside other steps: the Wine prefix and the Linux build are theirs.
+  [ -n "${TARVIN_BUILD_ONLY:-}" ] || ensure_wineprefix
 
   export TARVIN_LINUX_SEND=${TARVIN_LINUX_SEND:-$repo/build/bin/tarvin-send}
-  if [ ! -x "$TARVIN_LINUX_SEND" ]; then
+  if [ ! -x "$TARVIN_LINUX_SEND" ] && [ -z "${TARVIN_BUILD_ONLY:-}" ]; then
     log "building the Linux tarvin-send to compare with"
     "$repo/scripts/install-deps.sh"
     (cd "$repo" && cmake --preset default >/dev/null)
@@ -348,6 +350,7 @@ core() {
   "${slow[@]}" cmake --build "$build" -j "$jobs" >>"$build/build.log" 2>&1 \
     || { tail -n 40 "$build/build.log" >&2; return 1; }
   check_system_dlls "$build"/bin/*.exe "$build"/tests/*.exe
+  [ -z "${TARVIN_BUILD_ONLY:-}" ] || return 0
 
   log "the core's tests under Wine"
   env -u DISPLAY ctest --test-dir "$build" --output-on-failure
@@ -363,7 +366,7 @@ window_app() {
   ensure_deb_src
   wx_prefix=$(build_wx)
   export_env "$(fetch_source rtmidi "$(source_version rtmidi)")" "$wx_prefix"
-  ensure_wineprefix
+  [ -n "${TARVIN_BUILD_ONLY:-}" ] || ensure_wineprefix
 
   log "building tarvin-updater.exe and tarvin-send.exe in $build (log: $build/build.log)"
   mkdir -p "$build"
@@ -372,6 +375,7 @@ window_app() {
   "${slow[@]}" cmake --build "$build" -j "$jobs" --target tarvin-updater tarvin-send window_check translations \
     >>"$build/build.log" 2>&1 || { tail -n 40 "$build/build.log" >&2; return 1; }
   check_system_dlls "$build"/bin/*.exe
+  [ -z "${TARVIN_BUILD_ONLY:-}" ] || return 0
 
   ctest --test-dir "$build" --output-on-failure -L window
   log "the window for Windows passed in $((SECONDS - started)) s"
