@@ -30,3 +30,12 @@ function(tarvin_room_libraries room out)
   endforeach()
   set(${out} ${libraries} PARENT_SCOPE)
 endfunction()
+
+# The library of the core room `room` from its SOURCES, standing on the rooms listed above.
+#   tarvin_add_room(ROOM SOURCE...)
+function(tarvin_add_room room)
+  add_library(tarvin_${room} STATIC ${ARGN})
+  target_include_directories(tarvin_${room} PUBLIC ${PROJECT_SOURCE_DIR})
+  tarvin_room_libraries(${room} rooms)
+  target_link_libraries(tarvin_${room} PUBLIC ${rooms} PRIVATE tarvin_warnings)
+endfunction()
