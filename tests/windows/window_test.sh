@@ -217,10 +217,12 @@ install_and_uninstall() {
     [ "$(reg_value "$uninstall_key" "${value%%=*}")" = "${value#*=}" ] \
       || { log "${value%%=*} is '$(reg_value "$uninstall_key" "${value%%=*}")', not '${value#*=}'"; return 1; }
   done
-  [ "$(reg_value "$uninstall_key" UninstallString)" = "\"$location\\Uninstall.exe\" /$mode" ] \
-    || { log "UninstallString: $(reg_value "$uninstall_key" UninstallString)"; return 1; }
-  [[ $(reg_value "$uninstall_key" EstimatedSize) =~ ^0x[0-9a-f]*[1-9a-f] ]] \
-    || { log "EstimatedSize: $(reg_value "$uninstall_key" EstimatedSize)"; return 1; }
+  # Each value read once: what is said on a failure is what was compared.
+  value=$(reg_value "$uninstall_key" UninstallString)
+  [ "$value" = "\"$location\\Uninstall.exe\" /$mode" ] \
+    || { log "UninstallString: '$value', expected '\"$location\\Uninstall.exe\" /$mode'"; return 1; }
+  value=$(reg_value "$uninstall_key" EstimatedSize)
+  [[ $value =~ ^0x[0-9a-f]*[1-9a-f] ]] || { log "EstimatedSize: '$value'"; return 1; }
 
   # One shortcut, straight in the Start menu's Programs, no folder of its own.
   local shortcuts
