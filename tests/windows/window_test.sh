@@ -267,6 +267,30 @@ install_and_uninstall() {
     || { log "PATH after uninstall: '$(reg_value "$env_key" Path)', before: '$path_before'"; return 1; }
 }
 
+# A run that ends half-way (a failed check, a kill) leaves its install in the prefix, which
+# the cache keeps and the next run would take for its own: anything of ours goes first, by
+# its own uninstaller where it has one, then what no uninstaller removes.
+remove_leftovers() {
+  local root key quiet uninstaller location folder
+  for root in HKCU HKLM; do
+    key="$root\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tarvin Firmware Updater"
+    quiet=$(reg_value "$key" QuietUninstallString)
+    location=$(reg_value "$key" InstallLocation)
+    if [ -n "$quiet" ] && [ -n "$location" ]; then
+      log "removing an earlier run's install: $quiet"
+      uninstaller=${quiet#\"}; uninstaller=${uninstaller%%\"*}
+      folder=$(env "${wine_env[@]}" winepath -u "$location" 2>/dev/null)
+      env "${wine_env[@]}" wine "$uninstaller" /S "${quiet##* }" || true
+      for _ in $(seq 150); do
+        [ -e "$folder" ] || break
+        sleep 0.2
+      done
+    fi
+    wine_reg delete "$key" /f || true
+  done
+  (cd "$prefix/drive_c" && find . -ipath '*tarvin*' -prune -exec rm -rf {} +)
+}
+
 make_signing_certificate "$build/signing"
 
 # The folder as installed, under a name that is not ASCII, with a firmware file to load.
@@ -305,6 +329,7 @@ verify_signatures "$installer" "$zip"
 grep -aq 'level="highestAvailable"' "$installer" \
   || { log "the installer does not run without administrator rights"; exit 1; }
 
+remove_leftovers
 before_files='' before_registry=''
 before_files=$(ours_on_disk)
 before_registry=$(ours_in_registry)
