@@ -274,8 +274,8 @@ remove_leftovers() {
   local root key quiet uninstaller location folder
   for root in HKCU HKLM; do
     key="$root\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tarvin Firmware Updater"
-    quiet=$(reg_value "$key" QuietUninstallString)
-    location=$(reg_value "$key" InstallLocation)
+    quiet=$(reg_value "$key" QuietUninstallString || true) # none: reg fails
+    location=$(reg_value "$key" InstallLocation || true)
     if [ -n "$quiet" ] && [ -n "$location" ]; then
       log "removing an earlier run's install: $quiet"
       uninstaller=${quiet#\"}; uninstaller=${uninstaller%%\"*}
