@@ -13,7 +13,9 @@ if [ "${1:-}" = "--test" ]; then
              # MIDI through PipeWire's JACK library, on private PipeWire daemons
              pipewire pipewire-bin pipewire-jack
              # the scripts' and the C++ files' own checks (scripts/checks/)
-             shellcheck clang-format clang-tidy)
+             shellcheck clang-format clang-tidy
+             # the menu entry's and the metainfo's validators
+             desktop-file-utils appstream appstream-util)
 fi
 
 # shellcheck source=lib/packages.sh

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The Windows icon holds every size Windows asks for at 100 to 250% scaling, the macOS icon
 made by packaging/make-icns.cmake every size Finder and the Dock draw, and the icon theme's PNGs
-built for Linux (given as the first argument: the build's icons/hicolor folder) are the sizes
-their folders name."""
+for Linux (given as the first argument: the build's icons/hicolor folder, or an installed one)
+are the sizes their folders name."""
 
 import os
 import shutil
@@ -94,7 +94,8 @@ class LinuxIconTheme(unittest.TestCase):
     def test_each_folder_holds_its_size(self):
         if not HICOLOR:
             self.skipTest("no icons/hicolor folder given")
-        folders = sorted(os.listdir(HICOLOR), key=lambda name: int(name.split("x")[0]))
+        folders = sorted((name for name in os.listdir(HICOLOR) if name != "scalable"),
+                         key=lambda name: int(name.split("x")[0]))
         self.assertEqual(folders, ["%dx%d" % (s, s) for s in (16, 24, 32, 48, 64, 128, 256, 512)])
         for folder in folders:
             with self.subTest(folder=folder):
