@@ -24,8 +24,8 @@ for key in Name GenericName Comment Keywords; do
   [ -n "$english" ] || fail "the menu entry has no $key"
   for language in "${languages[@]}"; do
     translated=$(sed -n "s/^$key\[$language\]=//p" "$desktop")
-    [ -n "$translated" ] || fail "the menu entry has no $key[$language]"
-    [ "$key" = Name ] || [ "$translated" != "$english" ] || fail "the menu entry's $key[$language] is the English one"
+    [ -n "$translated" ] || fail "the menu entry has no ${key}[$language]"
+    [ "$key" = Name ] || [ "$translated" != "$english" ] || fail "the menu entry's ${key}[$language] is the English one"
   done
 done
 echo "menu entry: desktop-file-validate, Name, GenericName, Comment and Keywords in ${languages[*]}"
@@ -56,4 +56,5 @@ said=$(python3 "$root/tests/packaging/icon_sizes_test.py" "$share/icons/hicolor"
   printf '%s\n' "$said" >&2
   fail "the icon theme's PNGs are not the sizes of their folders"
 }
-echo "icons: the SVG, and PNGs at $(cd "$share/icons/hicolor" && ls -d ./*x* | sed 's|^\./||; s|x[0-9]*$||' | sort -n | xargs)"
+sizes=$(find "$share/icons/hicolor" -mindepth 1 -maxdepth 1 -name '*x*' -printf '%f\n' | sed 's|x[0-9]*$||' | sort -n | xargs)
+echo "icons: the SVG, and PNGs at $sizes"
