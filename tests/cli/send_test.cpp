@@ -996,6 +996,20 @@ TEST_F(CliSend, WaitTakesAnInstrumentThatAppearsLater)
     }
 }
 
+// A bench that always gives --wait: a port that is there already is taken at the first look.
+TEST_F(CliSend, WaitForAPortThatIsThereSendsAtOnce)
+{
+    InstrumentProcess instrument;
+    ASSERT_TRUE(instrument.Start());
+    const CliResult r =
+        RunCli({"send", Image(100), "--wait", "60", "--interval", "150", "--completion-pause", "0"});
+    EXPECT_TRUE(Delivered(r.status, jack_.Log())) << r.status << r.out << r.err;
+    EXPECT_EQ(r.out.rfind("No --port given: sending to \"" + instrument.JackPortName() + "\"", 0), 0u)
+        << r.out;
+    EXPECT_FALSE(Contains(r.out + r.err, "Waiting")) << r.out << r.err;
+    EXPECT_EQ(instrument.WaitExit(seconds(10)), 0) << instrument.Output();
+}
+
 // A port that never comes ends the wait with a status and a line of its own; Ctrl+C ends it
 // at once. Nothing is sent either way.
 TEST_F(CliSend, WaitThatEndsOrIsStoppedSendsNothing)
