@@ -100,9 +100,10 @@ protected:
     void PlaceDefaultFirmware(const std::string& text);
     // The same with a FIFO in the file's place, which nothing writes to.
     void PlaceDefaultFirmwareFifo();
-    // The user's own data folder (XDG_DATA_HOME), one of this test's own, empty at first;
-    // and where start-up looks for the user's own firmware file in it.
-    std::string UserDataFolder() const { return dir.File("data"); }
+    // The user's own data folder (XDG_DATA_HOME), one of this test's own beside `dir` (the
+    // toolkit keeps its list of recent files there); and where start-up looks for the user's
+    // own firmware file in it.
+    std::string UserDataFolder() const { return data_dir_.Path(); }
     std::string UsersFirmwareFile() const { return UserDataFolder() + "/tarvin-updater/Firmware/Tarvin.hex"; }
 
     // A HEX file in this test's folder holding bytes from address on.
@@ -129,8 +130,13 @@ protected:
 
     JackServer jack;
     TempDir dir;
+
+private:
+    TempDir data_dir_;
     // Never the user's own: a file there would change every start-up.
-    ScopedEnv data_home{"XDG_DATA_HOME", UserDataFolder()};
+    ScopedEnv data_home_{"XDG_DATA_HOME", UserDataFolder()};
+
+protected:
     std::vector<std::unique_ptr<MidiCapture>> ports;
 
 private:
