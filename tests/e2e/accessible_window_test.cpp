@@ -267,7 +267,6 @@ TEST_F(AccessibleWindowTest, AScreenReaderReadsTheWindowBeforeDuringAndAfterAnUp
 TEST_F(AccessibleWindowTest, WithNoFirmwareTheFileLineSaysHowToLoadOne)
 {
     ASSERT_TRUE(jack.Start());
-    const ScopedEnv data_home("XDG_DATA_HOME", tree.File("data"));
     ASSERT_TRUE(StartUpdater());
     const std::string invitation =
         "No firmware file yet. To load one, choose File > Open... or drop a .hex file on this window.";
@@ -287,7 +286,7 @@ TEST_F(AccessibleWindowTest, WithNoFirmwareTheFileLineSaysHowToLoadOne)
     // Where start-up looked is the line's tooltip, which a screen reader reads as its description.
     EXPECT_EQ(line->description, "At start the updater loads the first of:\n" +
                                      tree.File("bin/../Firmware/Tarvin.hex") + "\n" +
-                                     tree.File("data/tarvin-updater/Firmware/Tarvin.hex"));
+                                     data_folder.File("tarvin-updater/Firmware/Tarvin.hex"));
     EXPECT_EQ(QuitUpdater(), 0);
 }
 
