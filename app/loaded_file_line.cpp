@@ -110,7 +110,7 @@ void LoadedFileLine::ShowNoneYet(const std::vector<std::filesystem::path>& place
     wxClientDC dc(&line_);
     dc.SetFont(line_.GetFont());
     ShowNote(dc);
-    file_menu_.Enable(ID_LOAD_NOTES, false);
+    file_menu_.Enable(ID_LOAD_NOTES, !loaded_.LoadNotes().empty());
     window_.Layout();
 }
 

@@ -36,7 +36,7 @@ std::vector<std::filesystem::path> StartUpFirmwareFiles(const std::filesystem::p
 {
     std::vector<std::filesystem::path> files{shipped};
     if (!user_data.empty())
-        files.push_back(user_data / FilePath(kUserFirmwareFile));
+        files.push_back((user_data / FilePath(kUserFirmwareFile)).make_preferred()); // \ on Windows
     return files;
 }
 

@@ -270,6 +270,8 @@ TEST(Files, StartUpLooksBesideTheProgramThenInTheUsersFolder)
     const fs::path user_data = dir / "user data";
     const fs::path own = user_data / "tarvin-updater" / "Firmware" / "Tarvin.hex";
     EXPECT_EQ(StartUpFirmwareFiles(shipped, user_data), (std::vector<fs::path>{shipped, own}));
+    // In the system's own separators, as the window shows the file's name after the last one.
+    EXPECT_EQ(FilePathText(StartUpFirmwareFiles(shipped, user_data).back()), FilePathText(own));
     EXPECT_EQ(StartUpFirmwareFiles(shipped, {}), std::vector<fs::path>{shipped});
 
     enum Put
