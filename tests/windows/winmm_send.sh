@@ -48,7 +48,7 @@ run_send() {
   local name=$1; shift
   status=0
   TARVIN_WINMM_LOG="Z:$work/$name.log" "${emulator[@]}" "$work/program/tarvin-send.exe" "$@" \
-    >"$work/$name.out" 2>"$work/$name.said" || status=$?
+    </dev/null >"$work/$name.out" 2>"$work/$name.said" || status=$?
   tr -d '\r' <"$work/$name.said" >"$work/$name.txt" && mv "$work/$name.txt" "$work/$name.said"
 }
 
@@ -102,6 +102,26 @@ judge shipped --output "$work/shipped.bin"
 played_bytes shipped | cmp -s - "$work/expected.syx" || fail "the instrument got other bytes than the export writes"
 figures shipped "$packets" 250
 
+# ---- two interfaces of one make: Windows numbers the second ("2- NAME"), RtMidi adds each
+# device's place; each way of naming one reaches that one and no other ----
+twins="Microsoft GS Wavetable Synth;$instrument_name;2- $instrument_name"
+"$repo/scripts/lib/make-demo-image.sh" "$work/small.hex" 300
+case_number=0
+while IFS='|' read -r port device; do
+  case_number=$((case_number + 1))
+  TARVIN_WINMM_DEVICES=$twins run_send "twin$case_number" send "Z:$work/small.hex" --port "$port"
+  reached=$(awk '$3 == "long" { print $2 }' "$work/twin$case_number.log" | sort -u | tr '\n' ' ')
+  log "twins, --port \"$port\": status $status, played by device(s) $reached"
+  if ! { [ "$status" = 0 ] && [ "$reached" = "$device " ]; }; then
+    fail "twins, --port \"$port\": status $status, played by device(s) $reached, not $device alone"
+  fi
+done <<CASES
+$instrument_name|1
+2- $instrument_name|2
+$instrument_name 1|1
+2|2
+CASES
+
 # ---- a device another program holds: refused, nothing sent to it by the second ----
 # The holder's transfer is long enough (about 18 s) to outlast the second program's start.
 "$repo/scripts/lib/make-demo-image.sh" "$work/long.hex" 30000
@@ -123,7 +143,9 @@ if grep -qs " long " "$work/busy.log"; then fail "a held device: the second prog
 # The refusal came while the holder had the device: after its open, before its close.
 refused=$(awk '$3 == "refused" { print $1; exit }' "$work/busy.log" 2>/dev/null || true)
 opened=$(awk -v d="$instrument_device" '$2 == d && $3 == "open" { print $1; exit }' "$work/holder.log")
-[ -n "$refused" ] && [ "$refused" -gt "$opened" ] || fail "a held device: the interface refused no open while it was held"
+if ! { [ -n "$refused" ] && [ "$refused" -gt "$opened" ]; }; then
+  fail "a held device: the interface refused no open while it was held"
+fi
 wait "$holder" || true
 closed=$(awk -v d="$instrument_device" '$2 == d && $3 == "close" { print $1; exit }' "$work/holder.log")
 [ -z "$refused" ] || [ -z "$closed" ] || [ "$refused" -lt "$closed" ] || fail "a held device: the refusal came after the holder closed"
@@ -143,12 +165,10 @@ judge vanish
 # ---- a slow driver: each message done 400 ms after its wire time ----
 TARVIN_WINMM_SLOW_MS=400 run_send slow send "$winimage" --port "$instrument_name"
 log "slow driver: status $status; said: $(tail -n 2 "$work/slow.said" | tr '\n' ' ')"
+# Later, but whole: a delivery, and the instrument agrees.
+[ "$status" = 0 ] || fail "a slow driver: status $status for a transfer that arrives whole"
 judge slow
-if [ "$status" = 0 ]; then
-  [ "$judged" = 0 ] || fail "a slow driver: success reported, but the instrument did not pass the transfer"
-else
-  grep -qiE "delivered" "$work/slow.said" && [ "$status" != 5 ] && fail "a slow driver: status $status beside a delivery"
-fi
+[ "$judged" = 0 ] || fail "a slow driver: the instrument did not pass the transfer"
 figures slow "$packets" 250
 
 exit $failed
