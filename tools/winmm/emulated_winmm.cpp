@@ -139,8 +139,8 @@ Handle* Find(HMIDIOUT h)
     return nullptr;
 }
 
-// Tells the program, as the open asked; under `lock` is fine, as a driver's callback is
-// called where the program cannot take the lock itself.
+// Tells the program, as the open asked. Called under `lock`, which a callback calling back into
+// WinMM on the same thread takes again.
 void Notify(Handle* h, UINT message, DWORD_PTR param)
 {
     switch (h->flags & CALLBACK_TYPEMASK) {
