@@ -123,10 +123,11 @@ $instrument_name 1|1
 CASES
 
 # ---- a device another program holds: refused, nothing sent to it by the second ----
-# The holder's transfer is long enough (about 18 s) to outlast the second program's start.
-"$repo/scripts/lib/make-demo-image.sh" "$work/long.hex" 30000
-(TARVIN_WINMM_LOG="Z:$work/holder.log" "${emulator[@]}" "$work/program/tarvin-send.exe" send "Z:$work/long.hex" \
-   --port "$instrument_name" --interval 150 >"$work/holder.out" 2>"$work/holder.said"; echo $? >"$work/holder.status") &
+# The holder's driver stalls while $work/hold exists: it keeps the device until then.
+touch "$work/hold"
+(TARVIN_WINMM_HOLD_WHILE="Z:$work/hold" TARVIN_WINMM_LOG="Z:$work/holder.log" "${emulator[@]}" \
+   "$work/program/tarvin-send.exe" send "Z:$work/small.hex" --port "$instrument_name" \
+   </dev/null >"$work/holder.out" 2>"$work/holder.said"; echo $? >"$work/holder.status") &
 holder=$!
 # The holder has the device once its interface logged the open.
 for _ in $(seq 600); do
@@ -146,6 +147,7 @@ opened=$(awk -v d="$instrument_device" '$2 == d && $3 == "open" { print $1; exit
 if ! { [ -n "$refused" ] && [ "$refused" -gt "$opened" ]; }; then
   fail "a held device: the interface refused no open while it was held"
 fi
+rm "$work/hold"
 wait "$holder" || true
 closed=$(awk -v d="$instrument_device" '$2 == d && $3 == "close" { print $1; exit }' "$work/holder.log")
 [ -z "$refused" ] || [ -z "$closed" ] || [ "$refused" -lt "$closed" ] || fail "a held device: the refusal came after the holder closed"

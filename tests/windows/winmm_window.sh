@@ -118,7 +118,7 @@ cp "$emulated" "$folder/bin/winmm.dll"
 cp "$prefix/drive_c/windows/system32/winmm.dll" "$folder/bin/winmm_system.dll"
 length=6000
 "$repo/scripts/lib/make-demo-image.sh" "$folder/Firmware/Tarvin.hex" "$length"
-"$repo/scripts/lib/make-demo-image.sh" "$work/long.hex" 30000
+"$repo/scripts/lib/make-demo-image.sh" "$work/small.hex" 300
 "$(dirname "$instrument")/tarvin-send" export "$folder/Firmware/Tarvin.hex" -o "$work/expected.syx" >/dev/null
 
 env "${wine_env[@]}" wineserver -k 2>/dev/null || true
@@ -135,8 +135,11 @@ awk -v d="$instrument_device" '$2 == d && $3 == "long" { print $4 }' "$work/ship
   | cmp -s - "$work/expected.syx" || { log "the instrument got other bytes than the export writes"; exit 1; }
 
 log "the device held by tarvin-send.exe: the window's update is refused and says why"
-(env TARVIN_WINMM_LOG="Z:$work/holder.log" "${wine_env[@]}" wine "Z:$folder/bin/tarvin-send.exe" send \
-   "Z:$work/long.hex" --port "$instrument_name" --interval 150 </dev/null >/dev/null 2>&1) &
+# The holder's driver stalls while $work/hold exists: it keeps the device until then.
+touch "$work/hold"
+(env TARVIN_WINMM_HOLD_WHILE="Z:$work/hold" TARVIN_WINMM_LOG="Z:$work/holder.log" "${wine_env[@]}" \
+   wine "Z:$folder/bin/tarvin-send.exe" send "Z:$work/small.hex" --port "$instrument_name" \
+   </dev/null >/dev/null 2>&1) &
 holder=$!
 wait_logged "$work/holder.log" 60 open || { log "tarvin-send.exe never opened the device"; exit 1; }
 press "^$window_title\$" ctrl+u
@@ -144,6 +147,7 @@ expect_texts 30 "Could not open MIDI output device" '^control Static: Another pr
 press "^Could not open MIDI output device" Return
 wine_check gone "Could not open MIDI output device" 20 || { log "the message box did not close"; exit 1; }
 expect_texts 10 "$window_title" '^control Button: &Update Firmware$'
+rm "$work/hold"
 wait "$holder" || { log "tarvin-send.exe, holding the device, did not deliver"; exit 1; }
 # The refusal came while the holder had the device, and the window opened it only for its
 # own update before.

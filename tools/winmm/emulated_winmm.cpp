@@ -11,6 +11,8 @@
 //   TARVIN_WINMM_DEVICES      the output devices' names, ';' between them
 //   TARVIN_WINMM_VANISH_AFTER a device is unplugged once it has played this many long messages
 //   TARVIN_WINMM_SLOW_MS      a long message is done this much later than its wire time
+//   TARVIN_WINMM_HOLD_WHILE   no long message is done while this file exists (a driver
+//                             that stalls), so that a test can keep the device busy
 //
 // As a driver: a long message is done (MHDR_DONE, then the open's callback) only once its bytes
 // have left at the 5-pin wire rate, one after another; a device is one program's at a time,
@@ -61,6 +63,7 @@ Device devices[kMaxDevices];
 int device_count = 0;
 long vanish_after = -1;
 long slow_ms = 0;
+wchar_t hold_file[MAX_PATH] = {};
 HANDLE log_file = INVALID_HANDLE_VALUE;
 LARGE_INTEGER frequency;
 Handle* handles[64] = {};
@@ -115,6 +118,9 @@ void Load()
     }
     vanish_after = EnvNumber("TARVIN_WINMM_VANISH_AFTER", -1);
     slow_ms = EnvNumber("TARVIN_WINMM_SLOW_MS", 0);
+    n = GetEnvironmentVariableW(L"TARVIN_WINMM_HOLD_WHILE", hold_file, MAX_PATH);
+    if (n >= MAX_PATH)
+        hold_file[0] = 0;
     wchar_t path[MAX_PATH];
     n = GetEnvironmentVariableW(L"TARVIN_WINMM_LOG", path, MAX_PATH);
     if (n > 0 && n < MAX_PATH)
@@ -201,6 +207,12 @@ DWORD WINAPI Play(void* parameter)
         MIDIHDR* header = h->queue[0];
         const LONGLONG due = h->wire_free_us + slow_ms * 1000;
         const LONGLONG now = NowUs();
+        if (hold_file[0] && GetFileAttributesW(hold_file) != INVALID_FILE_ATTRIBUTES) {
+            LeaveCriticalSection(&lock);
+            WaitForSingleObject(h->wake, 20);
+            EnterCriticalSection(&lock);
+            continue;
+        }
         if (now < due) {
             LeaveCriticalSection(&lock);
             WaitForSingleObject(h->wake, DWORD((due - now + 999) / 1000));
