@@ -182,10 +182,12 @@ installer_pages() {
 # environment key $2, checks what Windows and its user would look for, then uninstalls by the
 # entry's own command and checks that PATH is as it was. $4: "added" (the default) when PATH
 # must gain the bin folder, "too-long" when it must stay as it is, or "/NoPath" to ask that.
+# $5: a folder to install into, given with /D= (which must come last), instead of the default.
 install_and_uninstall() {
-  local mode=$1 env_key=$2 installer=$3 path=${4:-added} root=HKCU uninstall_key path_before path_after
+  local mode=$1 env_key=$2 installer=$3 path=${4:-added} given=${5:-} root=HKCU uninstall_key path_before path_after
   local options=("/$mode")
   [ "$path" != /NoPath ] || options+=(/NoPath)
+  [ -z "$given" ] || options+=("/D=$given")
   local location folder expected value quiet uninstaller hklm_before
   [ "$mode" = AllUsers ] && root=HKLM
   uninstall_key="$root\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tarvin Firmware Updater"
@@ -197,12 +199,14 @@ install_and_uninstall() {
   location=$(reg_value "$uninstall_key" InstallLocation)
   [ -n "$location" ] || { log "no uninstall entry under $root"; return 1; }
   folder=$(env "${wine_env[@]}" winepath -u "$location" 2>/dev/null)
-  if [ "$mode" = CurrentUser ]; then
+  if [ -n "$given" ]; then
+    [ "$location" = "$given" ] || { log "installed for $mode into $location, not into $given"; return 1; }
+  elif [ "$mode" = CurrentUser ]; then
     expected='\\AppData\\Local\\Programs\\Tarvin Firmware Updater$'
   else
     expected='^C:\\Program Files\\Tarvin Firmware Updater$'
   fi
-  [[ $location =~ $expected ]] || { log "installed for $mode into $location"; return 1; }
+  [ -n "$given" ] || [[ $location =~ $expected ]] || { log "installed for $mode into $location"; return 1; }
   for file in bin/tarvin-updater.exe bin/tarvin-send.exe Firmware/README.txt LICENSE.txt Uninstall.exe; do
     [ -f "$folder/$file" ] || { log "the installer did not install $file"; return 1; }
   done
@@ -346,6 +350,10 @@ install_and_uninstall CurrentUser 'HKCU\Environment' "$installer" too-long
 wine_reg delete 'HKCU\Environment' /v Path /f
 # For all users, onto the system's PATH.
 install_and_uninstall AllUsers 'HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment' "$installer"
+# A folder given with /D=, as deployment tools give it, for either choice of users.
+install_and_uninstall CurrentUser 'HKCU\Environment' "$installer" /NoPath 'C:\Tarvin Test'
+install_and_uninstall AllUsers 'HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment' \
+  "$installer" added 'C:\Tarvin Test'
 
 # Nothing of ours is left behind (nor by the cancelled installer): no file, folder or
 # shortcut, no registry key or value.
