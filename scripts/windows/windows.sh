@@ -40,11 +40,11 @@ log() { printf '[windows] %s\n' "$*" >&2; }
 # `wine` gives the wine/wineserver commands over wine64.
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
           libz-mingw-w64-dev wine wine64 nsis dpkg-dev googletest cmake make ccache
-          xvfb xauth xdotool imagemagick unzip osslsigncode openssl gettext)
+          xvfb xauth xdotool imagemagick unzip osslsigncode openssl gettext icoutils)
 
 # What the core's build and its tests under Wine need: no NSIS, no display.
 core_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-               libz-mingw-w64-dev wine wine64 dpkg-dev googletest cmake make ccache gettext)
+               libz-mingw-w64-dev wine wine64 dpkg-dev googletest cmake make ccache gettext icoutils)
 
 # shellcheck source=../lib/packages.sh
 source "$repo/scripts/lib/packages.sh"
