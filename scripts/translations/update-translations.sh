@@ -11,9 +11,11 @@ template=po/tarvin-updater.pot
 # The languages, separated by any white space.
 read -r -d '' -a languages <po/LINGUAS || true
 extract() {
-  # The window's texts (_), the core's and the command line's (N_, Tr), in UTF-8; each
-  # reference names its file only, so that moving a line leaves the template as it is.
-  find app cli firmware midi ports text transfer -name '*.cpp' -o -name '*.h' | LC_ALL=C sort |
+  # The window's texts (_), the core's and the command line's (N_, Tr), and the Windows
+  # installer's (N_), in UTF-8; each reference names its file only, so that moving a line
+  # leaves the template as it is.
+  { find app cli firmware midi ports text transfer -name '*.cpp' -o -name '*.h'
+    echo packaging/windows/installer_texts.def; } | LC_ALL=C sort |
     xgettext --files-from=- --output="$1" --language=C++ --from-code=UTF-8 \
       --keyword=_ --keyword=N_ --keyword=Tr --keyword=wxTRANSLATE --add-comments=TRANSLATORS: \
       --add-location=file --package-name="Tarvin Firmware Updater" \

@@ -20,15 +20,14 @@ for program in "$@"; do
   read -r -a words < <(od -An -tu2 -v -j $((at + 8)) -N 16 "$resource")
   file_version="${words[1]}.${words[0]}.${words[3]}.${words[2]}"
   product_version="${words[5]}.${words[4]}.${words[7]}.${words[6]}"
-  [ "$file_version" = "$numbers" ] && [ "$product_version" = "$numbers" ] \
+  [ "$file_version:$product_version" = "$numbers:$numbers" ] \
     || { log "$name: file version $file_version, product version $product_version, not $numbers"; failed=1; }
   # The texts, UTF-16 pairs of a name and its value.
   strings=$(strings -el "$resource")
   for pair in "FileVersion=$text" "ProductVersion=$text" "OriginalFilename=$name" \
               "ProductName=Tarvin Firmware Updater" "CompanyName=Orvane Instruments"; do
-    grep -qxF -A1 -- "${pair%%=*}" <<<"$strings" \
-      && [ "$(grep -xF -A1 -- "${pair%%=*}" <<<"$strings" | sed -n 2p)" = "${pair#*=}" ] \
-      || { log "$name: ${pair%%=*} is not '${pair#*=}'"; failed=1; }
+    value=$(grep -xF -A1 -- "${pair%%=*}" <<<"$strings" | sed -n 2p || true)
+    [ "$value" = "${pair#*=}" ] || { log "$name: ${pair%%=*} is '$value', not '${pair#*=}'"; failed=1; }
   done
   rm -f "$resource"
 
