@@ -104,6 +104,8 @@ private:
     void LoadDefaultFirmware();
     // The same as LoadFirmwareFile with the path in the file system's own bytes.
     void LoadFirmwareBytes(const std::string& path);
+    // The folder of path, where the next File > Open starts, if it is there.
+    void RememberFolder(const std::string& path);
     void SetStatus(const wxString& text);
     void DisableControls();
     void EnableControls();
@@ -136,9 +138,12 @@ private:
     bool update_waiting_ = false;
     // The status line as it was before the wait; the update speaks for itself after it.
     wxString status_before_wait_;
+    // Where File > Open starts: the folder of the file loaded or tried last in this run;
+    // empty, the toolkit's default, before any.
+    wxString open_folder_;
 
     wxDECLARE_EVENT_TABLE();
 };
 
-// The firmware file loaded at start-up (StartUpFirmwareFile), for the toolkit.
+// The shipped firmware file start-up looks for first (ShippedFirmwareFile), for the toolkit.
 wxString DefaultFirmwarePath();

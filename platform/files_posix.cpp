@@ -345,3 +345,20 @@ std::filesystem::path ExecutablePath()
     return {};
 #endif
 }
+
+std::filesystem::path UserDataFolder()
+{
+    const auto absolute = [](const char* value) { return value && value[0] == '/'; };
+    const char* const home = std::getenv("HOME");
+#if defined(__APPLE__)
+    if (absolute(home))
+        return std::filesystem::path(home) / "Library" / "Application Support";
+#else
+    // A relative XDG_DATA_HOME is invalid and to be ignored.
+    if (const char* data = std::getenv("XDG_DATA_HOME"); absolute(data))
+        return data;
+    if (absolute(home))
+        return std::filesystem::path(home) / ".local" / "share";
+#endif
+    return {};
+}

@@ -321,7 +321,25 @@ install_and_uninstall() {
     log "starting the installed updater"
     env "${wine_env[@]}" wine "$location\\bin\\tarvin-updater.exe" >/dev/null 2>&1 &
     local app=$!
-    expect_window 90 "^title: $window_title\$" '^status 1: No firmware loaded$' || { kill "$app"; return 1; }
+    # A fresh install has no firmware file: the window says how to load one.
+    expect_window 90 "^title: $window_title\$" '^status 1: No firmware loaded$' \
+      '^control .*: No firmware file yet\. To load one, choose ' || { kill "$app"; return 1; }
+    [ -z "$first_start_shot" ] \
+      || import -window "$(xdotool search --onlyvisible --name "^$window_title\$" | head -n 1)" "$first_start_shot"
+    press "^$window_title\$" ctrl+q
+    wait_exit "$app" 30 || { log "the installed updater did not close on Ctrl+Q"; kill "$app"; return 1; }
+
+    log "the user's own firmware file, in %LOCALAPPDATA%, loaded at start"
+    local local_data own
+    local_data=$(env "${wine_env[@]}" wine cmd /c echo %LOCALAPPDATA% | tr -d '\r')
+    own="$(env "${wine_env[@]}" winepath -u "$local_data" | tr -d '\r')/tarvin-updater/Firmware"
+    mkdir -p "$own"
+    printf ':0410000001020304E2\r\n:00000001FF\r\n' >"$own/Tarvin.hex"
+    env "${wine_env[@]}" wine "$location\\bin\\tarvin-updater.exe" >/dev/null 2>&1 &
+    app=$!
+    expect_window 90 "^title: $window_title\$" '^control .*: File: Tarvin\.hex, 4 bytes, checksum 0xFFF5$' \
+      || { rm -rf "${own%/Firmware}"; kill "$app"; return 1; }
+    rm -rf "${own%/Firmware}"
     press "^$window_title\$" ctrl+q
     wait_exit "$app" 30 || { log "the installed updater did not close on Ctrl+Q"; kill "$app"; return 1; }
   fi
@@ -404,6 +422,8 @@ grep -aq 'level="highestAvailable"' "$installer" \
   || { log "the installer does not run without administrator rights"; exit 1; }
 
 remove_leftovers
+# The first start of the installed updater, without a firmware file.
+first_start_shot=$build/updater-windows-first-start.png
 before_files='' before_registry=''
 before_files=$(ours_on_disk)
 before_registry=$(ours_in_registry)
