@@ -536,7 +536,7 @@ static void AnnounceTransfer(const Options& options, const JudgedImage& judged, 
                                              "every %s ms, to %s port: %s."))
                                      : Tr(N_("Sending %s (%s bytes) in %s messages of up to %s bytes, one "
                                              "every %s ms, to %s ports at once: %s.")),
-                     {TerminalText(options.file), std::to_string(image.length),
+                     {TerminalPath(options.file), std::to_string(image.length),
                       std::to_string(TransferMessageCount(image.length, options.packet_size)),
                       std::to_string(options.packet_size), std::to_string(options.interval_ms),
                       std::to_string(port_count), EstimateText(sending_ms, static_cast<int>(pause.count()))})

@@ -13,6 +13,10 @@ std::filesystem::path FilePath(const std::string& text);
 // The other way: the bytes on POSIX, UTF-8 on Windows.
 std::string FilePathText(const std::filesystem::path& path);
 
+// Whether the system separates folders with a backslash as well as a slash (Windows), so
+// that no file name holds one.
+bool BackslashSeparatesFolders();
+
 // Whether both paths name one file, links followed; false when either cannot be looked at.
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 

@@ -312,6 +312,11 @@ bool StandardOutputWritten(std::string& why)
     return !std::ferror(stdout);
 }
 
+bool BackslashSeparatesFolders()
+{
+    return false;
+}
+
 std::filesystem::path ExecutablePath()
 {
 #if defined(__linux__)

@@ -235,6 +235,11 @@ bool StandardOutputWritten(std::string& why)
     return !std::ferror(stdout);
 }
 
+bool BackslashSeparatesFolders()
+{
+    return true;
+}
+
 std::filesystem::path ExecutablePath()
 {
     std::wstring buffer(MAX_PATH, L'\0');

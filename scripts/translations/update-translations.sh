@@ -15,8 +15,10 @@ extract() {
   local common=(--output="$1" --from-code=UTF-8 --add-comments=TRANSLATORS: --add-location=file
                 --package-name="Tarvin Firmware Updater" --msgid-bugs-address="tarvin-updater@orvane.example"
                 --copyright-holder="Orvane Instruments")
-  # The window's texts (_), the core's and the command line's (N_, Tr).
-  find app cli firmware midi ports text transfer -name '*.cpp' -o -name '*.h' | LC_ALL=C sort |
+  # The window's texts (_), the core's and the command line's (N_, Tr), and the Windows
+  # installer's (N_; NSIS language strings made from the catalogues at build time).
+  { find app cli firmware midi ports text transfer -name '*.cpp' -o -name '*.h'
+    echo packaging/windows/installer_texts.def; } | LC_ALL=C sort |
     xgettext --files-from=- "${common[@]}" --language=C++ \
       --keyword=_ --keyword=N_ --keyword=Tr --keyword=wxTRANSLATE
   # The menu entry's and the software centres' texts, into the same catalogues: msgfmt

@@ -42,11 +42,12 @@ log() { printf '[windows] %s\n' "$*" >&2; }
 # `wine` gives the wine/wineserver commands over wine64.
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
           libz-mingw-w64-dev wine wine64 nsis dpkg-dev googletest cmake make ccache
-          xvfb xauth xdotool imagemagick unzip osslsigncode openssl gettext)
+          xvfb xauth xdotool imagemagick unzip osslsigncode openssl gettext icoutils
+          locales)
 
 # What the core's build and its tests under Wine need: no NSIS, no display.
 core_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-               libz-mingw-w64-dev wine wine64 dpkg-dev googletest cmake make ccache gettext)
+               libz-mingw-w64-dev wine wine64 dpkg-dev googletest cmake make ccache gettext icoutils)
 
 # shellcheck source=../lib/packages.sh
 source "$repo/scripts/lib/packages.sh"
@@ -383,7 +384,8 @@ window_app() {
   mkdir -p "$build"
   (cd "$repo" && cmake --preset windows-app -B "$build") >"$build/build.log" 2>&1 \
     || { tail -n 30 "$build/build.log" >&2; return 1; }
-  "${slow[@]}" cmake --build "$build" -j "$jobs" --target tarvin-updater tarvin-send window_check emulated_winmm translations \
+  "${slow[@]}" cmake --build "$build" -j "$jobs" \
+    --target tarvin-updater tarvin-send window_check emulated_winmm translations installer_texts \
     >>"$build/build.log" 2>&1 || { tail -n 40 "$build/build.log" >&2; return 1; }
   check_system_dlls "$build"/bin/*.exe
   [ -z "${TARVIN_BUILD_ONLY:-}" ] || return 0

@@ -218,11 +218,11 @@ TEST_F(CliFiles, CheckOfAFileThatCannotBeOpenedSaysTheSystemsReason)
 }
 
 // A file's name is another program's data too: printed escaped on one line, given whole to
-// a script.
+// a script. Here a backslash is part of a name, escaped so that it reads as no other.
 TEST_F(CliFiles, FileNamesArePrintedEscapedAndGivenWholeInJson)
 {
-    const std::string raw = "evil\x1b]0;pwned\x07\n0\tTarvin\xff.hex";
-    const std::string shown = "evil\\x1b]0;pwned\\x07\\n0\\tTarvin\\xff.hex";
+    const std::string raw = "evil\x1b]0;pwned\x07\n0\tTar\\vin\xff.hex";
+    const std::string shown = "evil\\x1b]0;pwned\\x07\\n0\\tTar\\\\vin\\xff.hex";
     const std::string file = Write(raw, kExampleFile);
     const std::string out = dir_.File(raw + ".syx");
     const std::string folder = file.substr(0, file.size() - raw.size());
@@ -248,7 +248,7 @@ TEST_F(CliFiles, FileNamesArePrintedEscapedAndGivenWholeInJson)
     const std::vector<Json> objects = JsonLinesOf(json.out);
     ASSERT_EQ(objects.size(), 1u) << json.out;
     // JSON strings are UTF-8: the one byte that is not becomes U+FFFD, the rest is as it was.
-    EXPECT_EQ(objects[0]["file"], folder + "evil\x1b]0;pwned\x07\n0\tTarvin\xEF\xBF\xBD.hex");
+    EXPECT_EQ(objects[0]["file"], folder + "evil\x1b]0;pwned\x07\n0\tTar\\vin\xEF\xBF\xBD.hex");
 }
 
 TEST_F(CliFiles, ExportWritesExactlyTheMessagesOfATransfer)

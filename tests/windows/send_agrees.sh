@@ -45,6 +45,21 @@ if ! wine_send export "Z:$folder/démo.hex" -o "Z:$folder/sortie.syx" >/dev/null
   log "export in a non-ASCII folder failed: $(tr -d '\r' <"$work/said")"; failed=1
 fi
 
+# Paths print as the user typed them: Windows' backslashes stay single, while what a
+# terminal would obey is still escaped.
+windows_work="Z:${work//\//\\}"
+said_of() { tr -d '\r' <"$work/said"; }
+typed="$windows_work\\no such folder\\démo.hex"
+wine_send check "$typed" >/dev/null 2>"$work/said" || true
+[[ $(said_of) == "tarvin-send: $typed: "* ]] || { log "check $typed said: $(said_of)"; failed=1; }
+typed="$windows_work\\a"$'\x1b'"[2J.hex"
+wine_send check "$typed" >/dev/null 2>"$work/said" || true
+[[ $(said_of) == "tarvin-send: $windows_work\\a\\x1b[2J.hex: "* ]] || { log "check of a name with ESC said: $(said_of)"; failed=1; }
+typed="$windows_work\\sortie.syx"
+wine_send export "$windows_work\\demo.hex" -o "$typed" >"$work/said" 2>&1 || true
+grep -qF -- "packets to $typed." <(said_of) || { log "export -o $typed said: $(said_of)"; failed=1; }
+[ "$failed" = 1 ] || log "paths print as typed: $typed"
+
 # Wine offers no MIDI output here: list must say so on standard error, list nothing,
 # and end as it does on a machine without ports (status 0).
 status=0
