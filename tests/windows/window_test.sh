@@ -71,6 +71,19 @@ wait_exit() {
   return 1
 }
 
+# Waits for the installer's question on Cancel: a box of the installer's title $1 (without
+# its last space) beside the installer's own window.
+await_question() {
+  local title=$1 windows=0
+  for _ in $(seq 100); do
+    windows=$(xdotool search --onlyvisible --name "^${title% } ?\$" | wc -l)
+    [ "$windows" -lt 2 ] || return 0
+    sleep 0.2
+  done
+  log "Cancel asked nothing"
+  return 1
+}
+
 # The window of the program started as $1 (a Windows path), through its menus and dialogs.
 work_the_window() {
   local program=$1 shot=$2 app
@@ -172,8 +185,7 @@ installer_pages() {
   window_title=$setup expect_window 20 '^control Static: Choose Components$' || { kill "$app"; return 1; }
   # Cancel asks whether to quit; Return says yes.
   press "^$setup\$" Escape
-  wine_check wait "Tarvin Firmware Updater" 20 >/dev/null
-  sleep 0.5
+  await_question "$setup" || { kill "$app"; return 1; }
   xdotool key --clearmodifiers Return
   wait_exit "$app" 30 || { log "the installer did not end on Cancel"; kill "$app"; return 1; }
 }
@@ -206,13 +218,7 @@ installer_pages_in_german() {
   window_title=$title expect_window 20 '^control Static: Komponenten auswählen$' || { kill "$app"; return 1; }
   # Cancel asks whether to quit, in a box of the installer's title (without its last space).
   press "^$title\$" Escape
-  local windows=0
-  for _ in $(seq 100); do
-    windows=$(xdotool search --onlyvisible --name "^${title% } ?\$" | wc -l)
-    [ "$windows" -lt 2 ] || break
-    sleep 0.2
-  done
-  [ "$windows" -ge 2 ] || { log "Cancel asked nothing"; kill "$app"; return 1; }
+  await_question "$title" || { kill "$app"; return 1; }
   xdotool key --clearmodifiers Return
   wait_exit "$app" 30 || { log "the German installer did not end on Cancel"; kill "$app"; return 1; }
 }
