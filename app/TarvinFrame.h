@@ -96,10 +96,24 @@ private:
         wxStaticText* device = nullptr;
         wxStaticText* file = nullptr;
         wxStaticText* file_note = nullptr;
+        wxStaticText* settings = nullptr;
+        wxStaticText* wire_note = nullptr;
     };
+    // What the status line's two fields show at once.
+    struct StatusTexts
+    {
+        wxString status;
+        wxString time; // empty: the time field at its narrowest
+    };
+    // The status line's texts around a transfer, each at its longest, in the user's language.
+    std::vector<StatusTexts> TransferStatusTexts() const;
+    // Grows the window from its size at 100 % to the longest texts of its lines, its button
+    // and its status line, in the display's scale and the user's language and text size, and
+    // fixes it there.
+    void FitToLongestTexts(const Lines& lines);
     // Makes the controls, the status bar, and the parts that draw on them alone.
     Lines BuildMainWindow();
-    // Makes the menus and shows the window; returns the Device menu.
+    // Makes the menus; returns the Device menu.
     wxMenu* BuildMenus();
     void LoadDefaultFirmware();
     // The same as LoadFirmwareFile with the path in the file system's own bytes.

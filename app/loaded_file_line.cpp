@@ -89,7 +89,7 @@ void LoadedFileLine::ShowFile(const std::string& path, const LoadResult& load, w
         return;
     }
     const wxString line = head + tail;
-    const int room = window_.GetClientSize().x - 20 - dc.GetTextExtent(tail).x;
+    const int room = window_.GetClientSize().x - window_.FromDIP(20) - dc.GetTextExtent(tail).x;
     const wxString shown = wxControl::Ellipsize(head, dc, wxELLIPSIZE_END, std::max(room, 0)) + tail;
     line_.SetLabel(shown);
     line_.SetToolTip(shown == line ? full : full + "\n" + line);
@@ -150,7 +150,7 @@ void LoadedFileLine::ShowNote(wxDC& dc)
             notes.size() > 1 ? wxString::Format(_(" (%d more)"), int(notes.size() - 1)) : wxString();
         const wxString note = (loaded_.LoadDoubts().empty() ? _("Warning: ") : _("Doubtful file: ")) + first;
         // Where the rest is said stays in view.
-        const int note_room = window_.GetClientSize().x - 20 - dc.GetTextExtent(more).x;
+        const int note_room = window_.GetClientSize().x - window_.FromDIP(20) - dc.GetTextExtent(more).x;
         note_.SetLabel(wxControl::Ellipsize(note, dc, wxELLIPSIZE_END, std::max(note_room, 0)) + more);
         note_.SetToolTip(list);
         note_.SetName(note + more + "\n" + list);
