@@ -26,6 +26,8 @@ wxBEGIN_EVENT_TABLE(TarvinFrame, wxFrame)
     EVT_MENU_RANGE(ID_INTERVAL_FIRST, ID_INTERVAL_LAST, TarvinFrame::OnTiming)
     // The frame has no close box, yet a window manager can still ask it to close.
     EVT_CLOSE(TarvinFrame::OnClose)
+    // Moved to a display of another scale (Windows).
+    EVT_DPI_CHANGED(TarvinFrame::OnDpiChanged)
 wxEND_EVENT_TABLE()
     // clang-format on
 
@@ -37,7 +39,8 @@ wxEND_EVENT_TABLE()
       controller_(*this, loaded_, start.completion_pause_seconds), quit_(*this, controller_)
 {
     SetIcons(WindowIcons());
-    const Lines lines = BuildMainWindow();
+    lines_ = BuildMainWindow();
+    const Lines& lines = lines_;
     wxMenu* device_menu = BuildMenus();
     FitToLongestTexts(lines);
     Show(true);

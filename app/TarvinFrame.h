@@ -83,6 +83,7 @@ private:
     void OnExport(wxCommandEvent& event);
     // The window manager's close.
     void OnClose(wxCloseEvent& event);
+    void OnDpiChanged(wxDPIChangedEvent& event);
 
     // What the controller reports.
     void ShowStep(const TransferStep& step, bool starting) override;
@@ -105,6 +106,8 @@ private:
         wxString status;
         wxString time; // empty: the time field at its narrowest
     };
+    // The Update button's labels: idle and during a transfer.
+    static std::vector<wxString> UpdateButtonLabels();
     // The status line's texts around a transfer, each at its longest, in the user's language.
     std::vector<StatusTexts> TransferStatusTexts() const;
     // Grows the window from its size at 100 % to the longest texts of its lines, its button
@@ -136,6 +139,8 @@ private:
     wxMenu* file_menu = nullptr;
     wxMenu* timing_menu = nullptr;
 
+    // Made with the window; its texts are measured again when the display's scale changes.
+    Lines lines_;
     LoadedImage loaded_;
     TransferController controller_;
     QuitGuard quit_;

@@ -34,9 +34,9 @@ wxString LookingText()
     return wxGetTranslation(wxString::FromUTF8(N_("Device: looking for MIDI ports\u2026")));
 }
 
-wxString NoneChosenText()
+wxString LineText(const wxString& shown)
 {
-    return _("choose the instrument's port in the Device menu");
+    return wxString::Format(_("Device: %s"), shown);
 }
 
 wxString NoDevicesText()
@@ -44,9 +44,9 @@ wxString NoDevicesText()
     return _("(No devices found)");
 }
 
-wxString LineText(const wxString& shown)
+wxString NoneChosenText()
 {
-    return wxString::Format(_("Device: %s"), shown);
+    return _("choose the instrument's port in the Device menu");
 }
 
 } // namespace

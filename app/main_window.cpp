@@ -39,7 +39,9 @@ const char* const help_lines[] = {
     "",
 };
 
-// The Update button's size at 100 %: room for its longer label, "Cancel updating".
+// The window's and the Update button's sizes at 100 %; the button has room for its
+// longer label, "Cancel updating".
+const wxSize frame_size(400, 300);
 const wxSize update_button_size(200, 20);
 
 } // namespace
@@ -191,6 +193,8 @@ int Widest(const wxWindow& window, const std::vector<wxString>& texts)
 
 void TarvinFrame::FitToLongestTexts(const Lines& lines)
 {
+    SetSizeHints(wxDefaultSize, wxDefaultSize);
+    SetSize(FromDIP(frame_size));
     const int border = FromDIP(10);
     std::vector<wxString> settings_texts, wire_notes;
     SettingsLine::EveryText(settings_texts, wire_notes);
@@ -200,7 +204,7 @@ void TarvinFrame::FitToLongestTexts(const Lines& lines)
 
     // The button keeps its size at 100 % unless a label outgrows it.
     wxSize button = FromDIP(update_button_size);
-    for (const wxString& label : {_("&Update Firmware"), _("&Cancel updating")})
+    for (const wxString& label : UpdateButtonLabels())
         button.IncTo(update_button->GetTextExtent(wxControl::RemoveMnemonics(label)) +
                      FromDIP(wxSize(16, 2)));
     update_button->SetInitialSize(button);
@@ -223,6 +227,7 @@ void TarvinFrame::FitToLongestTexts(const Lines& lines)
     // wrapped as the window wraps it.
     int height = GetSizer()->CalcMin().y + lines.device->GetBestSize().y;
     wxStaticText* probe = new wxStaticText(this, wxID_ANY, "");
+    probe->Hide();
     int note_height = 0;
     for (const wxString& note : wire_notes) {
         probe->SetLabel(note);
@@ -236,4 +241,15 @@ void TarvinFrame::FitToLongestTexts(const Lines& lines)
     SetClientSize(wxSize(std::max(client.x, width), std::max(client.y, height)));
     // The window is fixed at this size: no border to resize it by, and no size to drag it to.
     SetSizeHints(GetSize(), GetSize());
+}
+
+void TarvinFrame::OnDpiChanged(wxDPIChangedEvent& event)
+{
+    // The toolkit has scaled the fonts and the sizes given in pixels: the texts are measured
+    // again, and the lines drawn to the window's width are drawn anew.
+    FitToLongestTexts(lines_);
+    settings_line_->Show(controller_.Settings());
+    time_->ShowEstimate(loaded_.Image());
+    Layout();
+    event.Skip();
 }

@@ -24,32 +24,21 @@ wxString WaitingText()
     return wxGetTranslation(wxString::FromUTF8(N_("Waiting for the MIDI ports\u2026")));
 }
 
-wxString NothingSentText()
-{
-    return _("Nothing was sent.");
-}
-
-wxString DownloadingText()
-{
-    return _("Downloading...");
-}
-
-wxString AbortedText()
-{
-    return _("Download aborted.");
-}
-
-wxString UnconfirmedStatusText()
-{
-    return _("Download not confirmed: the MIDI service stopped responding.");
-}
-
-wxString CompleteText(long length)
-{
-    return wxString::Format(_("Download complete, sent %d bytes"), int(length));
-}
+// The status line's and the button's texts, made where they are said last.
+wxString NothingSentText();
+wxString DownloadingText();
+wxString CompleteText(long length);
+wxString UnconfirmedStatusText();
+wxString AbortedText();
+wxString CancelLabel();
+wxString UpdateLabel();
 
 } // namespace
+
+std::vector<wxString> TarvinFrame::UpdateButtonLabels()
+{
+    return {UpdateLabel(), CancelLabel()};
+}
 
 std::vector<TarvinFrame::StatusTexts> TarvinFrame::TransferStatusTexts() const
 {
@@ -182,7 +171,7 @@ void TarvinFrame::ShowVerdict(const DeliveryVerdict& verdict, const TransferStep
 void TarvinFrame::DisableControls()
 {
     exit_button->Enable(false);
-    update_button->SetLabel(_("&Cancel updating"));
+    update_button->SetLabel(CancelLabel());
     // The image must stay as it is from header to trailer.
     file_menu->Enable(wxID_OPEN, false);
 }
@@ -190,6 +179,45 @@ void TarvinFrame::DisableControls()
 void TarvinFrame::EnableControls()
 {
     exit_button->Enable(true);
-    update_button->SetLabel(_("&Update Firmware"));
+    update_button->SetLabel(UpdateLabel());
     file_menu->Enable(wxID_OPEN, true);
 }
+
+namespace {
+
+wxString NothingSentText()
+{
+    return _("Nothing was sent.");
+}
+
+wxString DownloadingText()
+{
+    return _("Downloading...");
+}
+
+wxString CompleteText(long length)
+{
+    return wxString::Format(_("Download complete, sent %d bytes"), int(length));
+}
+
+wxString UnconfirmedStatusText()
+{
+    return _("Download not confirmed: the MIDI service stopped responding.");
+}
+
+wxString AbortedText()
+{
+    return _("Download aborted.");
+}
+
+wxString CancelLabel()
+{
+    return _("&Cancel updating");
+}
+
+wxString UpdateLabel()
+{
+    return _("&Update Firmware");
+}
+
+} // namespace
