@@ -45,9 +45,6 @@ protected:
     void OnOutputLine(const wxString& line) override { lines.push_back(line); }
 };
 
-// A reason or the way to load a file takes up to this many lines; the rest is a tooltip away.
-constexpr size_t kMostLines = 3;
-
 } // namespace
 
 LoadedFileLine::LoadedFileLine(wxWindow& window, wxStaticText& line, wxStaticText& note, wxMenu& file_menu,
@@ -117,7 +114,7 @@ void LoadedFileLine::ShowNoneYet(const std::vector<std::filesystem::path>& place
 void LoadedFileLine::ShowWrapped(const wxString& text, const wxString& tip)
 {
     Lines wrapped;
-    wrapped.Wrap(&line_, text, std::max(window_.GetClientSize().x - 20, 1));
+    wrapped.Wrap(&line_, text, std::max(window_.GetClientSize().x - window_.FromDIP(20), 1));
     wxString shown;
     for (size_t i = 0; i < wrapped.lines.size() && i < kMostLines; ++i)
         shown += (i ? "\n" : "") + wrapped.lines[i];
@@ -125,10 +122,11 @@ void LoadedFileLine::ShowWrapped(const wxString& text, const wxString& tip)
         shown += wxString::FromUTF8("\u2026");
     line_.SetLabel(shown);
     // A word longer than the line (a file's name) is still cut by the label itself.
-    const bool whole = wrapped.lines.size() <= kMostLines &&
-                       std::all_of(wrapped.lines.begin(), wrapped.lines.end(), [&](const wxString& line) {
-                           return line_.GetTextExtent(line).x <= window_.GetClientSize().x - 20;
-                       });
+    const bool whole =
+        wrapped.lines.size() <= kMostLines &&
+        std::all_of(wrapped.lines.begin(), wrapped.lines.end(), [&](const wxString& line) {
+            return line_.GetTextExtent(line).x <= window_.GetClientSize().x - window_.FromDIP(20);
+        });
     line_.SetToolTip(whole ? tip : tip + "\n" + text);
     line_.SetName(text + "\n" + tip);
 }

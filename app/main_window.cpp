@@ -6,6 +6,7 @@
 
 #include "app/accessible.h"
 #include "app/file_drop.h"
+#include "app/loaded_file_line.h"
 #include "app/settings_line.h"
 #include "app/status_line.h"
 #include "app/time_field.h"
@@ -223,9 +224,11 @@ void TarvinFrame::FitToLongestTexts(const Lines& lines)
         width = std::max(width, bar->GetTextExtent(texts.status).x + FromDIP(12) + time_->Width(texts.time) +
                                     bar_own);
 
-    // Room for the lines shown now and then: the file's note on one line, the cable's note
-    // wrapped as the window wraps it.
-    int height = GetSizer()->CalcMin().y + lines.device->GetBestSize().y;
+    // Room for the lines at their tallest: the file line's reason or invitation on its most
+    // lines, the file's note on one, the cable's note wrapped as the window wraps it.
+    const int line_height = lines.device->GetBestSize().y;
+    int height = GetSizer()->CalcMin().y - lines.file->GetBestSize().y +
+                 int(LoadedFileLine::kMostLines) * line_height + line_height;
     wxStaticText* probe = new wxStaticText(this, wxID_ANY, "");
     probe->Hide();
     int note_height = 0;

@@ -49,7 +49,10 @@ protected:
             dc.SetFont(child->GetFont());
             const wxSize need = dc.GetMultiLineTextExtent(text);
             const wxSize room = child->GetClientSize();
-            EXPECT_TRUE(need.x <= room.x && need.y <= room.y)
+            // Each line's extent is rounded up to whole pixels; the label sets its lines at
+            // the font's own spacing, up to a pixel a line closer.
+            const int rounding = int(text.Freq('\n'));
+            EXPECT_TRUE(need.x <= room.x && need.y - rounding <= room.y)
                 << "\"" << text << "\" needs " << Describe(need) << " of " << Describe(room);
         }
         wxStatusBar* bar = frame.GetStatusBar();
@@ -129,8 +132,16 @@ TEST_P(WindowFitTest, LongestTextsFitTheWindow)
     EXPECT_GE(size.y, frame.FromDIP(300));
     EXPECT_EQ(frame.GetMinSize(), size);
     EXPECT_EQ(frame.GetMaxSize(), size);
+    // With no firmware file yet, the way to load one is whole, broken between words.
+    const wxString invitation = page.FileLine()->GetLabel();
+    EXPECT_TRUE(invitation.Contains(wxStripMenuCodes(_("&Open...")))) << invitation;
+    EXPECT_FALSE(invitation.EndsWith(wxString::FromUTF8("\u2026"))) << invitation;
     ExpectAllFits("at start");
     Report("at start");
+
+    // A file that cannot be opened: its reason broken over the file line's most lines.
+    Load(dir.File("a firmware file whose long name is still shown whole, missing.hex"));
+    ExpectAllFits("a file that cannot be opened");
 
     // The largest image, then settings that a cable cannot carry: the note under them.
     Load(HexFile("largest.hex", FIRMWARE_START, Bytes(FIRMWARE_MAX_LENGTH, 0x5A)));
