@@ -113,13 +113,20 @@ void LoadedFileLine::ShowNoneYet(const std::vector<std::filesystem::path>& place
 
 void LoadedFileLine::ShowWrapped(const wxString& text, const wxString& tip)
 {
+    const int room = std::max(window_.GetClientSize().x - window_.FromDIP(20), 1);
+    const wxString ellipsis = wxString::FromUTF8("\u2026");
     Lines wrapped;
-    wrapped.Wrap(&line_, text, std::max(window_.GetClientSize().x - window_.FromDIP(20), 1));
-    wxString shown;
-    for (size_t i = 0; i < wrapped.lines.size() && i < kMostLines; ++i)
-        shown += (i ? "\n" : "") + wrapped.lines[i];
+    wrapped.Wrap(&line_, text, room);
+    // Cut short, the last line shown ends in the ellipsis: the lines make room for it.
+    Lines cut;
     if (wrapped.lines.size() > kMostLines)
-        shown += wxString::FromUTF8("\u2026");
+        cut.Wrap(&line_, text, std::max(room - line_.GetTextExtent(ellipsis).x, 1));
+    const std::vector<wxString>& lines = wrapped.lines.size() > kMostLines ? cut.lines : wrapped.lines;
+    wxString shown;
+    for (size_t i = 0; i < lines.size() && i < kMostLines; ++i)
+        shown += (i ? "\n" : "") + lines[i];
+    if (wrapped.lines.size() > kMostLines)
+        shown += ellipsis;
     line_.SetLabel(shown);
     // A word longer than the line (a file's name) is still cut by the label itself.
     const bool whole =
