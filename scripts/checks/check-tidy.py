@@ -4,11 +4,12 @@ a finding that .clang-tidy-baseline does not hold.
 
 The units are ours in the default build's compile_commands.json (configured first, which
 takes a second): the tests in the unity batches they are compiled in, as each on its own
-took three times as long. The tests and benches go without the static analyzer, which
-found there only a strcpy already bounded, at a tenth of the run's time. A finding is
-keyed by its check, its file and its text, without line or column, and counted: code
-moving within a file keeps its findings known; a second finding of the same text in the
-same file is new.
+took three times as long. clang reads no precompiled header of GCC's: the units go to it
+without theirs, as their files are written. The tests and benches go without the static
+analyzer, which found there only a strcpy already bounded, at a tenth of the run's time.
+A finding is keyed by its check, its file and its text, without line or column, and
+counted: code moving within a file keeps its findings known; a second finding of the same
+text in the same file is new.
 
   scripts/checks/check-tidy.py [-j N] [--build DIR]   fails on new findings
   scripts/checks/check-tidy.py --update-baseline      writes today's findings as the baseline
@@ -50,6 +51,27 @@ def ensure_clang_tidy():
 def tracked_files():
     out = subprocess.run(["git", "ls-files", "-z"], cwd=ROOT, check=True, capture_output=True).stdout
     return set(out.decode().split("\0")) - {""}
+
+
+def without_precompiled_headers(build):
+    """A folder holding the build's database without GCC's precompiled headers, for clang."""
+    with open(os.path.join(build, "compile_commands.json")) as f:
+        entries = json.load(f)
+    for entry in entries:
+        words = shlex.split(entry["command"]) if "command" in entry else entry["arguments"]
+        kept = []
+        for word in words:
+            if kept and kept[-1] == "-include" and word.endswith("cmake_pch.hxx"):
+                kept.pop()
+            elif word != "-Winvalid-pch":
+                kept.append(word)
+        entry.pop("command", None)
+        entry["arguments"] = kept
+    folder = os.path.join(build, "tidy-database")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "compile_commands.json"), "w") as f:
+        json.dump(entries, f)
+    return folder
 
 
 def units(build, tracked):
@@ -115,8 +137,8 @@ def source_folders(build):
     return folders
 
 
-def run_one(build, headers, source, folder):
-    command = ["clang-tidy", "-p", build, "--quiet", "--config-file=" + os.path.join(ROOT, ".clang-tidy"),
+def run_one(database, headers, source, folder):
+    command = ["clang-tidy", "-p", database, "--quiet", "--config-file=" + os.path.join(ROOT, ".clang-tidy"),
                "--header-filter=" + headers,
                # The build's -Werror would make clang's own warnings errors here.
                "--extra-arg=-Wno-error", source]
@@ -158,6 +180,7 @@ def main():
     started = time.monotonic()
     tracked = tracked_files()
     todo = units(args.build, tracked)
+    database = without_precompiled_headers(args.build)
     if not todo:
         # Paths that never matched the tracked files would pass for a clean run.
         print(f"check-tidy: no unit of ours in {args.build}/compile_commands.json", file=sys.stderr)
@@ -169,7 +192,7 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(args.j) as pool:
         # The slowest first, so that none is left running alone at the end.
         order = sorted(todo, key=lambda s: (todo[s][1] not in ("app", "tests"), s))
-        for source, status, output in pool.map(lambda s: run_one(args.build, headers, s, todo[s][1]), order):
+        for source, status, output in pool.map(lambda s: run_one(database, headers, s, todo[s][1]), order):
             findings |= parse(output, tracked)
             # Findings alone leave the status 0: anything else is clang's error or a crash.
             if status != 0:

@@ -5,7 +5,7 @@
 # the instrument's and the window's transfers (its listing thread). The loader's tests and
 # tarvin-send's without a MIDI service run no thread of ours; they and the rest of the
 # window's are the plain build's and scripts/sanitizers/sanitize.sh's.
-#   scripts/sanitizers/tsan.sh [extra ctest arguments, given to each folder's run]
+#   scripts/sanitizers/tsan.sh [extra ctest arguments]
 # Fails on a failed test and on any report at all, also from programs the tests start (the
 # instrument, tarvin-send): every report goes to a file in build-tsan/sanitizer-reports/,
 # and any file there fails the run. A program of build-tsan/ run by hand wants the same
@@ -43,15 +43,16 @@ mkdir -p "$reports"
 status=0
 (
   sanitizer_env "$reports"
-  # A test a core: the transfers over JACK are paced in real time and mostly wait, and
-  # each JACK test has a server and /dev/shm of its own.
-  failed=0
-  for tests in platform text transfer ports midi "cli -L jack" "instrument -L jack" app; do
-    read -r folder selection <<<"$tests"
-    # shellcheck disable=SC2086  # the selection is two words
-    ctest --test-dir "$build/tests/$folder" --output-on-failure -j"$(nproc)" $selection "$@" || failed=1
-  done
-  exit "$failed"
+  # One run over the folders, so that no folder's longest test leaves the cores idle. Two
+  # tests a core: the transfers over JACK are paced in real time and mostly wait, and each
+  # JACK test has a server and /dev/shm of its own. Of cli/ and instrument/ only the
+  # programs over JACK are built here: the others' placeholders stay out.
+  pool="$build/tsan-tests"
+  mkdir -p "$pool"
+  for folder in platform text transfer ports midi cli instrument app; do
+    echo "subdirs(\"$build/tests/$folder\")"
+  done >"$pool/CTestTestfile.cmake"
+  ctest --test-dir "$pool" --output-on-failure -j"$(($(nproc) * 2))" -E '_NOT_BUILT$' "$@"
 ) || status=$?
 
 show_reports "$reports" "ThreadSanitizer reports" || status=1
