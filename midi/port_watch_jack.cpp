@@ -1,0 +1,167 @@
+#include "midi/port_watch.h"
+
+#include <jack/jack.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "midi/bounded_work.h"
+#include "midi/jack_watch.h"
+#include "midi/library_messages.h"
+#include "midi/midi_output.h"
+#include "ports/midi_names.h"
+
+namespace {
+
+// What the watch's thread, JACK's threads and the watch's owner share; each holds it.
+struct Hearing
+{
+    std::mutex mutex;
+    std::condition_variable woken;
+    // Empty once the watch ends: nothing is said after that.
+    PortWatch::Changed changed;
+    bool stopping = false;
+
+    void Say()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (changed)
+            changed();
+    }
+};
+
+// One client's callbacks. Kept for the life of the process with a client that is never
+// closed (its server went away, or would not take the close), whose threads may still call.
+struct ClientHearing
+{
+    std::shared_ptr<Hearing> hearing;
+    std::atomic<bool> gone{false};
+};
+
+// JACK calls these on its own threads: the registrations on the client's notification
+// thread, the shutdown on whichever finds the server gone. They touch their ClientHearing.
+void OnRegistration(jack_port_id_t, int, void* heard)
+{
+    static_cast<ClientHearing*>(heard)->hearing->Say();
+}
+
+void OnRename(jack_port_id_t, const char*, const char*, void* heard)
+{
+    static_cast<ClientHearing*>(heard)->hearing->Say();
+}
+
+// As a signal handler would: no lock. A wake-up it misses comes with the next poll.
+void OnShutdown(void* data)
+{
+    auto* heard = static_cast<ClientHearing*>(data);
+    heard->gone = true;
+    heard->hearing->woken.notify_all();
+}
+
+void Keep(ClientHearing* heard)
+{
+    static std::vector<ClientHearing*>* const kept = new std::vector<ClientHearing*>;
+    kept->push_back(heard);
+}
+
+// An active client with no process callback: it is called back without taking part in the
+// server's cycles. None when no server runs or it refuses us.
+jack_client_t* OpenClient(ClientHearing* heard)
+{
+    jack_client_t* client = jack_client_open(kPortWatchClientName, JackNoStartServer, nullptr);
+    if (!client)
+        return nullptr;
+    jack_on_shutdown(client, OnShutdown, heard);
+    jack_set_port_registration_callback(client, OnRegistration, heard);
+    jack_set_port_rename_callback(client, OnRename, heard);
+    if (jack_activate(client) != 0) {
+        jack_client_close(client);
+        return nullptr;
+    }
+    return client;
+}
+
+// The watch's thread: one client for as long as its server lives, and the next server
+// looked for once a second. libjack's close cancels the client's notification thread, which
+// holds a lock of the whole process while it takes in another client's arrival; cancelled
+// there, every later close in the process waits for good. So a client is closed once, at
+// the end, never each time the ports are looked at.
+int Watch(const std::shared_ptr<Hearing>& hearing)
+{
+    ClientHearing* heard = nullptr;
+    jack_client_t* client = nullptr;
+    std::unique_lock<std::mutex> lock(hearing->mutex);
+    while (!hearing->stopping) {
+        if (!client) {
+            lock.unlock();
+            auto* next = new ClientHearing{hearing};
+            client = OpenClient(next);
+            if (client) {
+                heard = next;
+                // What came before it listened.
+                hearing->Say();
+            } else {
+                delete next;
+            }
+            lock.lock();
+        }
+        hearing->woken.wait_for(lock, kPortPollInterval,
+                                [&] { return hearing->stopping || (heard && heard->gone); });
+        if (heard && heard->gone) {
+            // A client of a server that went away is not closed: closing talks to the dead server.
+            Keep(heard);
+            heard = nullptr;
+            client = nullptr;
+            lock.unlock();
+            hearing->Say();
+            lock.lock();
+        }
+    }
+    lock.unlock();
+    if (!client)
+        return 0;
+    // A stopped server would keep the close waiting: the owner waits a bound, then leaves it.
+    if (!heard->gone && JackServerResponding(client)) {
+        jack_client_close(client);
+        delete heard;
+    } else {
+        Keep(heard);
+    }
+    return 0;
+}
+
+class JackPorts : public PortWatch
+{
+public:
+    explicit JackPorts(Changed changed) : hearing_(std::make_shared<Hearing>())
+    {
+        hearing_->changed = std::move(changed);
+        work_ = std::make_unique<BoundedWork<int>>([hearing = hearing_] { return Watch(hearing); });
+    }
+
+    ~JackPorts() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(hearing_->mutex);
+            hearing_->stopping = true;
+            hearing_->changed = nullptr;
+        }
+        hearing_->woken.notify_all();
+        // A client's open or close waits as long as its server is stopped: then it is left.
+        work_->WaitUntil(std::chrono::steady_clock::now() + kServiceAnswerBound);
+        work_.reset();
+    }
+
+private:
+    std::shared_ptr<Hearing> hearing_;
+    std::unique_ptr<BoundedWork<int>> work_;
+};
+
+} // namespace
+
+std::unique_ptr<PortWatch> WatchJackPorts(PortWatch::Changed changed)
+{
+    RouteMidiLibraryMessages();
+    return std::make_unique<JackPorts>(std::move(changed));
+}
