@@ -123,6 +123,11 @@ std::optional<PortListing> TransferController::Rescan()
     return listed->ports;
 }
 
+std::string TransferController::BackEndName() const
+{
+    return midi_ ? midi_->BackEndName() : std::string();
+}
+
 void TransferController::UseOutput(std::unique_ptr<MidiOutput> output)
 {
     if (ports_listed_ && !Busy())

@@ -89,6 +89,8 @@ public:
     // the next rescan makes another.
     std::optional<PortListing> Rescan();
     bool HasOutput() const { return midi_ != nullptr; }
+    // The output's back end (MidiOutput::BackEndName); empty without one.
+    std::string BackEndName() const;
     // Sends through `output` from now on, in place of the one listed (a bench's output that
     // notes when each message is handed over). Not while Busy; the ports must be listed.
     void UseOutput(std::unique_ptr<MidiOutput> output);

@@ -98,7 +98,7 @@ void TarvinFrame::ShowVerdict(const DeliveryVerdict& verdict, const TransferStep
     switch (verdict.delivery) {
     case Delivery::DELIVERED:
     case Delivery::FELL_BEHIND:
-        SetStatus(wxString::Format(_("Download complete, sent %d bytes"), int(ending.length)));
+        SetOutcome(wxString::Format(_("Download complete, sent %d bytes"), int(ending.length)));
         time_->ShowTook();
         EnableControls();
         if (verdict.delivery == Delivery::FELL_BEHIND)
@@ -108,7 +108,7 @@ void TarvinFrame::ShowVerdict(const DeliveryVerdict& verdict, const TransferStep
     case Delivery::UNCONFIRMED:
         // Neither complete nor aborted: the user is to look at the instrument.
         time_->ShowStopped(ending);
-        SetStatus(_("Download not confirmed: the MIDI service stopped responding."));
+        SetOutcome(_("Download not confirmed: the MIDI service stopped responding."));
         EnableControls();
         wxMessageBox(wxString::FromUTF8(DisplayText(UnconfirmedText(verdict.error))),
                      _("The update is not confirmed"), wxICON_WARNING);
@@ -116,7 +116,7 @@ void TarvinFrame::ShowVerdict(const DeliveryVerdict& verdict, const TransferStep
     case Delivery::CANCELLED:
     case Delivery::FAILED:
         time_->ShowStopped(ending);
-        SetStatus(_("Download aborted."));
+        SetOutcome(_("Download aborted."));
         EnableControls();
         if (verdict.delivery == Delivery::FAILED)
             wxMessageBox(wxString::FromUTF8(DisplayText(verdict.error)), wxGetTranslation(caption),
@@ -135,6 +135,9 @@ void TarvinFrame::DisableControls()
 
 void TarvinFrame::EnableControls()
 {
+    // What was heard during the transfer is shown now.
+    if (ports_changed_)
+        ports_timer_.StartOnce(kPortsSettleMs);
     exit_button->Enable(true);
     update_button->SetLabel(_("&Update Firmware"));
     file_menu->Enable(wxID_OPEN, true);
