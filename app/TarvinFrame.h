@@ -116,8 +116,9 @@ private:
     void SetStatus(const wxString& text);
     // A transfer's outcome in the status line: the ports' coming and going leave it there.
     void SetOutcome(const wxString& text);
-    // Listens for the ports of the output's service coming and going, from the first listing on.
-    void WatchPortsChange();
+    // Listens for the ports of the output's service coming and going, from the first listing
+    // on; after `listed`, a watch that lost its service is made anew once a listing meets one.
+    void WatchPortsChange(const PortListing& listed);
     // Queued by the port watch, on the window's thread.
     void PortsMayHaveChanged();
     // Rescans after the ports were heard to change, once nothing keeps the menu as it is.

@@ -28,7 +28,7 @@ void TarvinFrame::ShowListingSlow()
 void TarvinFrame::ShowListed(const PortListing& listing)
 {
     devices_->Listed(listing.names, !listing.failure.empty());
-    WatchPortsChange();
+    WatchPortsChange(listing);
     if (!listing.failure.empty())
         wxMessageBox(wxString::FromUTF8(DisplayText(listing.failure)), _("Could not enumerate MIDI devices"),
                      wxICON_ERROR);
@@ -63,12 +63,24 @@ void TarvinFrame::OnRescanPorts(wxCommandEvent&)
                      wxICON_ERROR);
         return;
     }
+    WatchPortsChange(*listed);
     SetStatus(devices_->Rescanned(listed->names, listed->numbering));
 }
 
-void TarvinFrame::WatchPortsChange()
+void TarvinFrame::WatchPortsChange(const PortListing& listed)
 {
-    if (port_watch_ || !controller_.HasOutput())
+    if (!controller_.HasOutput())
+        return;
+    if (port_watch_ && port_watch_->Lost()) {
+        // Listed again and again, once a second, until a service is met again.
+        if (!listed.service_found) {
+            ports_changed_ = true;
+            ports_timer_.StartOnce(int(kPortPollInterval.count()));
+            return;
+        }
+        port_watch_.reset();
+    }
+    if (port_watch_)
         return;
     // On the watch's thread: it only queues the notice (CallAfter may be called from any
     // thread), and never once the watch is gone (the destructor).
@@ -123,7 +135,10 @@ void TarvinFrame::ApplyPortsChange()
         return;
     }
     // A list cut short would lose ports that are there; an unchanged one is no news.
-    if (!listed->failure.empty() || devices_->Lists(listed->names))
+    if (!listed->failure.empty())
+        return;
+    WatchPortsChange(*listed);
+    if (devices_->Lists(listed->names))
         return;
     const wxString said = devices_->Rescanned(listed->names, listed->numbering);
     // An update's outcome stays where the user looks for it; the device line says the rest.

@@ -62,6 +62,7 @@ TransferController::Listing TransferController::ListPortsThrough(std::unique_ptr
         found.midi = std::move(output);
         found.ports.numbering = found.midi->Numbering();
         found.midi->ListPorts(found.ports.names);
+        found.ports.service_found = found.midi->ServiceFound();
     } catch (TransferError& error) {
         found.ports.failure = error.what();
     }

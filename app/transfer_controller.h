@@ -26,6 +26,8 @@ struct PortListing
     // The library's words when the listing failed; empty when it did not.
     std::string failure;
     PortNumbering numbering = PortNumbering::none;
+    // The listing met its service (on JACK, a server that runs).
+    bool service_found = false;
 };
 
 // How a transfer ended once its completion pause was over: the core's verdict on its last step.

@@ -22,6 +22,13 @@ public:
     // Once this returns, `changed` is not called again.
     virtual ~PortWatch() = default;
 
+    // The service went away, or was not there to begin with: this watch hears nothing more
+    // (it said so once more). Its maker lists the ports as it chooses until a listing meets
+    // the service again, and then makes another. On JACK, the first client opened in a
+    // process after its server died lets go of every other client the dead server knew,
+    // under the feet of whoever still uses one: only the process's owner may choose when.
+    virtual bool Lost() const { return false; }
+
 protected:
     PortWatch() = default;
     PortWatch(const PortWatch&) = delete;
@@ -29,8 +36,8 @@ protected:
 };
 
 // Watches the ports of the service behind the back end called `back_end` (as
-// MidiOutput::BackEndName says it). Never throws for a service that is not there: the watch
-// waits for one.
+// MidiOutput::BackEndName says it). Never throws: a watch of a service that is not there
+// is soon Lost.
 std::unique_ptr<PortWatch> WatchPorts(const std::string& back_end, PortWatch::Changed changed);
 
 // The ports as listed now; none when they cannot be listed now (that is no change).

@@ -22,6 +22,8 @@ struct Hearing
     // Empty once the watch ends: nothing is said after that.
     PortWatch::Changed changed;
     bool stopping = false;
+    // The server went away, or none was there.
+    std::atomic<bool> lost{false};
 
     void Say()
     {
@@ -82,53 +84,44 @@ jack_client_t* OpenClient(ClientHearing* heard)
     return client;
 }
 
-// The watch's thread: one client for as long as its server lives, and the next server
-// looked for once a second. libjack's close cancels the client's notification thread, which
-// holds a lock of the whole process while it takes in another client's arrival; cancelled
-// there, every later close in the process waits for good. So a client is closed once, at
-// the end, never each time the ports are looked at.
-int Watch(const std::shared_ptr<Hearing>& hearing)
+// The watch's thread: one client for as long as its server lives. libjack's close cancels
+// the client's notification thread, which holds a lock of the whole process while it takes
+// in another client's arrival; cancelled there, every later close in the process waits for
+// good. So the client is closed once, at the end, never each time the ports are looked at.
+void Watch(const std::shared_ptr<Hearing>& hearing)
 {
-    ClientHearing* heard = nullptr;
-    jack_client_t* client = nullptr;
-    std::unique_lock<std::mutex> lock(hearing->mutex);
-    while (!hearing->stopping) {
-        if (!client) {
-            lock.unlock();
-            auto* next = new ClientHearing{hearing};
-            client = OpenClient(next);
-            if (client) {
-                heard = next;
-                // What came before it listened.
-                hearing->Say();
-            } else {
-                delete next;
-            }
-            lock.lock();
-        }
-        hearing->woken.wait_for(lock, kPortPollInterval,
-                                [&] { return hearing->stopping || (heard && heard->gone); });
-        if (heard && heard->gone) {
-            // A client of a server that went away is not closed: closing talks to the dead server.
-            Keep(heard);
-            heard = nullptr;
-            client = nullptr;
-            lock.unlock();
-            hearing->Say();
-            lock.lock();
-        }
+    auto* heard = new ClientHearing{hearing};
+    jack_client_t* const client = OpenClient(heard);
+    if (!client) {
+        delete heard;
+        hearing->lost = true;
+        hearing->Say();
+        return;
     }
-    lock.unlock();
-    if (!client)
-        return 0;
+    // What came before it listened.
+    hearing->Say();
+    {
+        std::unique_lock<std::mutex> lock(hearing->mutex);
+        // The wake-up OnShutdown may miss comes with the next second.
+        while (!hearing->stopping && !heard->gone)
+            hearing->woken.wait_for(lock, kPortPollInterval);
+    }
+    if (heard->gone) {
+        // A client of a server that went away is not closed: closing talks to the dead server.
+        // Nor is another opened here: the first one opened after the server died lets go of
+        // every client the process had on it, whoever still uses one (PortWatch::Lost).
+        Keep(heard);
+        hearing->lost = true;
+        hearing->Say();
+        return;
+    }
     // A stopped server would keep the close waiting: the owner waits a bound, then leaves it.
-    if (!heard->gone && JackServerResponding(client)) {
+    if (JackServerResponding(client)) {
         jack_client_close(client);
         delete heard;
     } else {
         Keep(heard);
     }
-    return 0;
 }
 
 class JackPorts : public PortWatch
@@ -137,7 +130,10 @@ public:
     explicit JackPorts(Changed changed) : hearing_(std::make_shared<Hearing>())
     {
         hearing_->changed = std::move(changed);
-        work_ = std::make_unique<BoundedWork<int>>([hearing = hearing_] { return Watch(hearing); });
+        work_ = std::make_unique<BoundedWork<int>>([hearing = hearing_] {
+            Watch(hearing);
+            return 0;
+        });
     }
 
     ~JackPorts() override
@@ -152,6 +148,8 @@ public:
         work_->WaitUntil(std::chrono::steady_clock::now() + kServiceAnswerBound);
         work_.reset();
     }
+
+    bool Lost() const override { return hearing_->lost; }
 
 private:
     std::shared_ptr<Hearing> hearing_;

@@ -160,6 +160,21 @@ TEST_F(PortWatchTest, PortThatComesDuringATransferIsShownAfterIt)
     EXPECT_TRUE(boxes.empty());
 }
 
+// The server gone and another started, as a user restarts JACK after a crash: the new one is
+// found by listing once a second, and the instrument on it taken.
+TEST_F(PortWatchTest, InstrumentOnARestartedServerIsTaken)
+{
+    StartApp();
+    jack.Kill();
+    JackServer again;
+    ASSERT_TRUE(again.Start({"-r", "48000", "-p", "1024"}));
+    InstrumentProcess instrument;
+    ASSERT_TRUE(instrument.Start({"--timeout", "30"}));
+    EXPECT_TRUE(RunUntil([&] { return Frame().Devices().Index() == 0; }, std::chrono::seconds(10)));
+    EXPECT_EQ(Page().DeviceLine()->GetLabel(), "Device: Tarvin Bootloader (emulated)");
+    EXPECT_EQ(PortLabels(), std::vector<std::string>{instrument.JackPortName()});
+}
+
 // An open Device menu keeps its items under the pointer: a click lands on the port it was aimed at.
 TEST_F(PortWatchTest, OpenDeviceMenuIsChangedOnlyOnceClosed)
 {
