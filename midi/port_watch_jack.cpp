@@ -5,11 +5,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 #include "midi/bounded_work.h"
 #include "midi/jack_watch.h"
 #include "midi/library_messages.h"
-#include "midi/midi_output.h"
 #include "ports/midi_names.h"
 
 namespace {
@@ -115,13 +115,15 @@ void Watch(const std::shared_ptr<Hearing>& hearing)
         hearing->Say();
         return;
     }
-    // A stopped server would keep the close waiting: the owner waits a bound, then leaves it.
-    if (JackServerResponding(client)) {
-        jack_client_close(client);
+    // A server that stops would keep the close waiting for as long as it stays so: the close
+    // is given up once the server is seen not responding.
+    if (JackServerResponding(client) &&
+        CallWhileAnswering([client] { jack_client_close(client); },
+                           [client] { return JackServerResponding(client); },
+                           std::chrono::milliseconds(JackWatch::stall_bound_ms)))
         delete heard;
-    } else {
+    else
         Keep(heard);
-    }
 }
 
 class JackPorts : public PortWatch
@@ -144,8 +146,10 @@ public:
             hearing_->changed = nullptr;
         }
         hearing_->woken.notify_all();
-        // A client's open or close waits as long as its server is stopped: then it is left.
-        work_->WaitUntil(std::chrono::steady_clock::now() + kServiceAnswerBound);
+        // A client's open or close waits as long as its server is stopped: then it is left, as
+        // the other clients' closes are, within the stall bound.
+        work_->WaitUntil(std::chrono::steady_clock::now() +
+                         std::chrono::milliseconds(JackWatch::stall_bound_ms));
         work_.reset();
     }
 
