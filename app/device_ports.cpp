@@ -128,6 +128,12 @@ void TarvinFrame::ApplyPortsChange()
         ports_timer_.StartOnce(kPortsSettleMs);
         return;
     }
+    // A stopped service would keep the window waiting the whole bound for a listing nobody
+    // asked for; it is asked again once a second, as it may go on.
+    if (controller_.ServiceStopped()) {
+        ports_timer_.StartOnce(int(kPortPollInterval.count()));
+        return;
+    }
     ports_changed_ = false;
     const std::optional<PortListing> listed = controller_.Rescan();
     if (!listed) {

@@ -129,6 +129,11 @@ std::string TransferController::BackEndName() const
     return midi_ ? midi_->BackEndName() : std::string();
 }
 
+bool TransferController::ServiceStopped() const
+{
+    return midi_ && midi_->ServiceStopped();
+}
+
 void TransferController::UseOutput(std::unique_ptr<MidiOutput> output)
 {
     if (ports_listed_ && !Busy())

@@ -93,6 +93,8 @@ public:
     bool HasOutput() const { return midi_ != nullptr; }
     // The output's back end (MidiOutput::BackEndName); empty without one.
     std::string BackEndName() const;
+    // The output's service runs yet does not answer now (MidiOutput::ServiceStopped).
+    bool ServiceStopped() const;
     // Sends through `output` from now on, in place of the one listed (a bench's output that
     // notes when each message is handed over). Not while Busy; the ports must be listed.
     void UseOutput(std::unique_ptr<MidiOutput> output);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -38,14 +39,25 @@ struct Hearing
 struct ClientHearing
 {
     std::shared_ptr<Hearing> hearing;
+    // Stored before any callback is set.
+    std::atomic<jack_client_t*> client{nullptr};
     std::atomic<bool> gone{false};
 };
 
 // JACK calls these on its own threads: the registrations on the client's notification
 // thread, the shutdown on whichever finds the server gone. They touch their ClientHearing.
-void OnRegistration(jack_port_id_t, int, void* heard)
+void OnRegistration(jack_port_id_t id, int registered, void* data)
 {
-    static_cast<ClientHearing*>(heard)->hearing->Say();
+    auto* heard = static_cast<ClientHearing*>(data);
+    // Only a MIDI input is a port to send to: our own output's port, opened for each update,
+    // and audio ports are no news. A port that goes may be read no more: its going is said.
+    if (jack_port_t* port = registered ? jack_port_by_id(heard->client, id) : nullptr) {
+        const char* type = jack_port_type(port);
+        if (!(jack_port_flags(port) & JackPortIsInput) || !type ||
+            std::strcmp(type, JACK_DEFAULT_MIDI_TYPE) != 0)
+            return;
+    }
+    heard->hearing->Say();
 }
 
 void OnRename(jack_port_id_t, const char*, const char*, void* heard)
@@ -74,6 +86,7 @@ jack_client_t* OpenClient(ClientHearing* heard)
     jack_client_t* client = jack_client_open(kPortWatchClientName, JackNoStartServer, nullptr);
     if (!client)
         return nullptr;
+    heard->client = client;
     jack_on_shutdown(client, OnShutdown, heard);
     jack_set_port_registration_callback(client, OnRegistration, heard);
     jack_set_port_rename_callback(client, OnRename, heard);
@@ -115,11 +128,11 @@ void Watch(const std::shared_ptr<Hearing>& hearing)
         hearing->Say();
         return;
     }
-    // A server that stops would keep the close waiting for as long as it stays so: the close
-    // is given up once the server is seen not responding.
+    // A server that stops during the close keeps it waiting for as long as it stays so; a
+    // running one closes a client within a few cycles, far inside the stall bound. (The
+    // server is not asked meanwhile: the last close in the process unmaps what it is read from.)
     if (JackServerResponding(client) &&
-        CallWhileAnswering([client] { jack_client_close(client); },
-                           [client] { return JackServerResponding(client); },
+        CallWhileAnswering([client] { jack_client_close(client); }, [] { return true; },
                            std::chrono::milliseconds(JackWatch::stall_bound_ms)))
         delete heard;
     else
