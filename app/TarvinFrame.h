@@ -51,6 +51,8 @@ public:
     // The ports were heard to change, and the menu is kept as it is for now (a transfer runs,
     // the Device menu is open).
     bool PortsChangeHeld() const { return ports_changed_ && !ports_timer_.IsRunning(); }
+    // The Device menu is open (the toolkit said so).
+    bool DeviceMenuOpen() const { return device_menu_open_; }
 
     // Loads files dropped on the window as File > Open loads one; false when refused.
     bool OpenDroppedFiles(const wxArrayString& files);

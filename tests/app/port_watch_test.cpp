@@ -6,6 +6,9 @@
 #include "tests/support/instrument_process.h"
 #include "transfer/transfer.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 // What changes, and what the window shows once it has noticed, with nothing pressed.
@@ -52,10 +55,28 @@ protected:
         }
     }
 
-    void MenuEvent(wxEventType type)
+    // Ids of the X windows whose name matches, as another program on the display sees them.
+    static std::vector<std::string> XWindowsNamed(const std::string& pattern)
     {
-        wxMenuEvent event(type, 0, Page().DeviceMenu());
-        Frame().GetEventHandler()->ProcessEvent(event);
+        std::vector<std::string> ids;
+        FILE* out = popen(("xdotool search --onlyvisible --name '" + pattern + "' 2>/dev/null").c_str(), "r");
+        if (!out)
+            return ids;
+        char line[64];
+        while (fgets(line, sizeof line, out))
+            ids.emplace_back(std::string(line).substr(0, std::string(line).find('\n')));
+        pclose(out);
+        return ids;
+    }
+
+    // Types `keys` into `window` as another program on the display does; the window takes
+    // them once its loop runs. There is no window manager: the focus is given as a click would.
+    static testing::AssertionResult TypeKeys(const std::string& window, const std::string& keys)
+    {
+        const std::string command = "xdotool windowfocus --sync " + window + " key --clearmodifiers " + keys;
+        if (std::system(command.c_str()) != 0)
+            return testing::AssertionFailure() << "xdotool could not type " << keys;
+        return testing::AssertionSuccess();
     }
 };
 
@@ -175,17 +196,23 @@ TEST_F(PortWatchTest, InstrumentOnARestartedServerIsTaken)
     EXPECT_EQ(PortLabels(), std::vector<std::string>{instrument.JackPortName()});
 }
 
-// An open Device menu keeps its items under the pointer: a click lands on the port it was aimed at.
+// An open Device menu keeps its items under the pointer: a click lands on the port it was
+// aimed at. Opened and closed by keys another program types, as a user would.
 TEST_F(PortWatchTest, OpenDeviceMenuIsChangedOnlyOnceClosed)
 {
     AddPort("Keys");
     StartApp();
-    MenuEvent(wxEVT_MENU_OPEN);
+    ASSERT_TRUE(RunUntil([&] { return !XWindowsNamed("^Tarvin Firmware Updater$").empty(); },
+                         std::chrono::seconds(10)));
+    const std::string window = XWindowsNamed("^Tarvin Firmware Updater$").front();
+    ASSERT_TRUE(TypeKeys(window, "alt+d"));
+    ASSERT_TRUE(RunUntil([&] { return Frame().DeviceMenuOpen(); }, std::chrono::seconds(10)));
     AddPort("Tarvin Bootloader");
     ASSERT_TRUE(RunUntil([&] { return Frame().PortsChangeHeld(); }, std::chrono::seconds(10)));
     EXPECT_EQ(PortLabels(), std::vector<std::string>{"Keys:Keys"});
-    MenuEvent(wxEVT_MENU_CLOSE);
+    ASSERT_TRUE(TypeKeys(window, "Escape"));
     EXPECT_TRUE(RunUntil([&] { return Frame().Devices().Index() == 1; }, std::chrono::seconds(10)));
+    EXPECT_FALSE(Frame().DeviceMenuOpen());
     EXPECT_EQ(Page().DeviceLine()->GetLabel(), "Device: Tarvin Bootloader");
 }
 
