@@ -5,6 +5,7 @@
 #include "app/settings_line.h"
 #include "app/time_field.h"
 #include "app/window_gone.h"
+#include "app/window_icon.h"
 #include "midi/port_watch.h"
 #include "transfer/settings_choices.h"
 
@@ -38,10 +39,7 @@ wxEND_EVENT_TABLE()
       controller_(*this, loaded_, start.completion_pause_seconds), quit_(*this, controller_),
       ports_timer_(this, ID_PORTS_TIMER)
 {
-#ifdef __WXMSW__
-    // The title bar's icon is the program's own, from its resources.
-    SetIcon(wxIcon("aaa_tarvin"));
-#endif
+    SetIcons(WindowIcons());
     const Lines lines = BuildMainWindow();
     wxMenu* device_menu = BuildMenus();
     devices_ = std::make_unique<::DeviceMenu>(*device_menu, *lines.device);

@@ -115,6 +115,8 @@ private:
     void LoadDefaultFirmware();
     // The same as LoadFirmwareFile with the path in the file system's own bytes.
     void LoadFirmwareBytes(const std::string& path);
+    // The folder of path, where the next File > Open starts, if it is there.
+    void RememberFolder(const std::string& path);
     void SetStatus(const wxString& text);
     // A transfer's outcome in the status line: the ports' coming and going leave it there.
     void SetOutcome(const wxString& text);
@@ -167,9 +169,12 @@ private:
     bool device_menu_open_ = false;
     // The status line shows a transfer's outcome.
     bool outcome_shown_ = false;
+    // Where File > Open starts: the folder of the file loaded or tried last in this run;
+    // empty, the toolkit's default, before any.
+    wxString open_folder_;
 
     wxDECLARE_EVENT_TABLE();
 };
 
-// The firmware file loaded at start-up (StartUpFirmwareFile), for the toolkit.
+// The shipped firmware file start-up looks for first (ShippedFirmwareFile), for the toolkit.
 wxString DefaultFirmwarePath();

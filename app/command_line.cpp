@@ -134,7 +134,8 @@ std::string UsageText()
 {
     return "Usage: tarvin-updater [FILE]\n"
            "Opens the updater with FILE (Intel HEX, or a raw image) loaded; without FILE, with\n"
-           "Firmware/Tarvin.hex beside the program's folder.\n"
+           "Firmware/Tarvin.hex beside the program's folder, or else with\n"
+           "tarvin-updater/Firmware/Tarvin.hex in the user's data folder.\n"
            "  --          what follows is the file, even when its name begins with \"-\"\n"
            "  -h, --help  prints this and ends\n"
            "  --version   prints the version and ends\n"

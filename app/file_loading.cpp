@@ -20,7 +20,7 @@ void TarvinFrame::OnOpen(wxCommandEvent&)
     // too, but an accelerator or a queued command could still get here.
     if (controller_.Busy())
         return;
-    wxFileDialog dialog(this, _("Open hex file"), "", "Tarvin.hex", _("Hex files") + "|*.hex",
+    wxFileDialog dialog(this, _("Open hex file"), open_folder_, "Tarvin.hex", _("Hex files") + "|*.hex",
                         wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK)
         return;
@@ -57,6 +57,7 @@ void TarvinFrame::LoadFirmwareFile(const wxString& path)
 
 void TarvinFrame::LoadFirmwareBytes(const std::string& path)
 {
+    RememberFolder(path);
     const LoadResult load = loaded_.Load(path);
     if (!gone_)
         file_line_->Show(path, load);
@@ -73,12 +74,30 @@ void TarvinFrame::LoadFirmwareBytes(const std::string& path)
 
 void TarvinFrame::LoadDefaultFirmware()
 {
-    // Start-up shows nothing of the outcome; Update Firmware reports a failed load.
+    // The status line shows nothing of the outcome; Update Firmware reports a failed load.
     // The path goes to the loader in the system's own form, never through a wxString.
-    const std::string path = FilePathText(StartUpFirmwareFile());
+    const std::vector<std::filesystem::path> places =
+        StartUpFirmwareFiles(ShippedFirmwareFile(), UserDataFolder());
+    const std::filesystem::path found = FirstPresentFile(places);
+    // With none there the shipped one is loaded all the same: its error is Update's to tell.
+    const std::string path = FilePathText(found.empty() ? places.front() : found);
     const LoadResult load = loaded_.Load(path);
-    if (!gone_)
+    if (load.loaded())
+        RememberFolder(path);
+    if (gone_)
+        return;
+    if (found.empty() && !load.loaded())
+        file_line_->ShowNoneYet(places);
+    else
         file_line_->Show(path, load);
+}
+
+void TarvinFrame::RememberFolder(const std::string& path)
+{
+    const std::filesystem::path folder = FilePath(path).parent_path();
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error))
+        open_folder_ = ToolkitPath(folder);
 }
 
 void TarvinFrame::OnLoadNotes(wxCommandEvent&)

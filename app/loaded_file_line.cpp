@@ -5,11 +5,13 @@
 #include "firmware/hex_loader.h"
 #include "firmware/load_doubts.h"
 #include "firmware/load_status.h"
+#include "platform/files.h"
 #include "text/display_name.h"
 
 #include <algorithm>
 
 #include <wx/dcclient.h>
+#include <wx/textwrapper.h>
 #include <wx/wx.h>
 
 namespace {
@@ -32,6 +34,19 @@ wxString Translated(const std::string& text)
 {
     return wxGetTranslation(wxString::FromUTF8(text));
 }
+
+// Lines of a text broken between words, as the window's font sets them.
+class Lines : public wxTextWrapper
+{
+public:
+    std::vector<wxString> lines;
+
+protected:
+    void OnOutputLine(const wxString& line) override { lines.push_back(line); }
+};
+
+// A reason or the way to load a file takes up to this many lines; the rest is a tooltip away.
+constexpr size_t kMostLines = 3;
 
 } // namespace
 
@@ -69,7 +84,9 @@ void LoadedFileLine::ShowFile(const std::string& path, const LoadResult& load, w
         // The system's reason comes in the user's language already: only the headline is translated.
         const std::string headline = Translated(RefusalHeadline(load.refusal)).utf8_string();
         const wxString why = wxString::FromUTF8(WithSystemReason(headline, load.refusal));
-        head = wxString::Format(_("No firmware loaded: %s (%s)"), name, why);
+        // The reason is what the user needs whole: broken between words, never cut.
+        ShowWrapped(wxString::Format(_("No firmware loaded: %s (%s)"), name, why), full);
+        return;
     }
     const wxString line = head + tail;
     const int room = window_.GetClientSize().x - 20 - dc.GetTextExtent(tail).x;
@@ -77,6 +94,43 @@ void LoadedFileLine::ShowFile(const std::string& path, const LoadResult& load, w
     line_.SetLabel(shown);
     line_.SetToolTip(shown == line ? full : full + "\n" + line);
     line_.SetName(line + "\n" + full);
+}
+
+void LoadedFileLine::ShowNoneYet(const std::vector<std::filesystem::path>& places)
+{
+    // A fresh install has no firmware file: the vendor's is a download. That is no error.
+    const wxString invitation =
+        wxString::Format(_("No firmware file yet. To load one, choose %s > %s or drop a .hex file on this "
+                           "window."),
+                         wxStripMenuCodes(_("&File")), wxStripMenuCodes(_("&Open...")));
+    wxString tip = _("At start the updater loads the first of:");
+    for (const std::filesystem::path& place : places)
+        tip += "\n" + ShownPath(FilePathText(place));
+    ShowWrapped(invitation, tip);
+    wxClientDC dc(&line_);
+    dc.SetFont(line_.GetFont());
+    ShowNote(dc);
+    file_menu_.Enable(ID_LOAD_NOTES, !loaded_.LoadNotes().empty());
+    window_.Layout();
+}
+
+void LoadedFileLine::ShowWrapped(const wxString& text, const wxString& tip)
+{
+    Lines wrapped;
+    wrapped.Wrap(&line_, text, std::max(window_.GetClientSize().x - 20, 1));
+    wxString shown;
+    for (size_t i = 0; i < wrapped.lines.size() && i < kMostLines; ++i)
+        shown += (i ? "\n" : "") + wrapped.lines[i];
+    if (wrapped.lines.size() > kMostLines)
+        shown += wxString::FromUTF8("\u2026");
+    line_.SetLabel(shown);
+    // A word longer than the line (a file's name) is still cut by the label itself.
+    const bool whole = wrapped.lines.size() <= kMostLines &&
+                       std::all_of(wrapped.lines.begin(), wrapped.lines.end(), [&](const wxString& line) {
+                           return line_.GetTextExtent(line).x <= window_.GetClientSize().x - 20;
+                       });
+    line_.SetToolTip(whole ? tip : tip + "\n" + text);
+    line_.SetName(text + "\n" + tip);
 }
 
 void LoadedFileLine::ShowNote(wxDC& dc)

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <vector>
+
+#include <wx/string.h>
 
 struct LoadResult;
 class LoadedImage;
@@ -22,6 +26,9 @@ public:
 
     // Shows what the load of path (the file system's own bytes) gave.
     void Show(const std::string& path, const LoadResult& load);
+    // Shows that no firmware file is there yet and how to load one; `places` are where
+    // start-up looked, in order, for the tooltip.
+    void ShowNoneYet(const std::vector<std::filesystem::path>& places);
     // File > Load Warnings: the loaded file's doubts and warnings in a box.
     void ShowNotes();
     // Asks whether to send an image whose file has doubts; true to send. No is the default.
@@ -32,6 +39,9 @@ private:
     void ShowFile(const std::string& path, const LoadResult& load, wxDC& dc);
     // The note under it, hidden while the file has neither doubts nor warnings.
     void ShowNote(wxDC& dc);
+    // `text` as the file line, broken between words to the window's width: what does not
+    // fit in its few lines is in the tooltip, after `tip`, and in the accessible name.
+    void ShowWrapped(const wxString& text, const wxString& tip);
 
     wxWindow& window_;
     wxStaticText& line_;

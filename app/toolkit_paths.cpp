@@ -15,7 +15,7 @@ std::string ToolkitPathText(const wxString& path)
 #endif
 }
 
-std::filesystem::path StartUpFirmwareFile()
+std::filesystem::path ShippedFirmwareFile()
 {
 #if defined(__WXOSX__)
     // Tarvin Updater.app/Contents/Resources; macOS names files in UTF-8.
@@ -34,11 +34,16 @@ std::filesystem::path StartUpFirmwareFile()
 #endif
 }
 
-wxString DefaultFirmwarePath()
+wxString ToolkitPath(const std::filesystem::path& path)
 {
 #ifdef __WINDOWS__
-    return wxString(StartUpFirmwareFile().wstring());
+    return wxString(path.wstring());
 #else
-    return wxString(StartUpFirmwareFile().c_str(), *wxConvFileName);
+    return wxString(path.c_str(), *wxConvFileName);
 #endif
+}
+
+wxString DefaultFirmwarePath()
+{
+    return ToolkitPath(ShippedFirmwareFile());
 }

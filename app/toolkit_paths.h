@@ -14,7 +14,10 @@
 // through UTF-8, never the locale's code page.
 std::string ToolkitPathText(const wxString& path);
 
-// Where the firmware file loaded at start-up lives, the one rule for every system:
-// Windows and Linux, the Firmware folder beside the executable's folder (bin\), ".." kept
-// as it is; macOS, the Firmware folder in the application bundle's resources.
-std::filesystem::path StartUpFirmwareFile();
+// Where the shipped firmware file lives, the one rule for every system: Windows and Linux,
+// the Firmware folder beside the executable's folder (bin\), ".." kept as it is; macOS, the
+// Firmware folder in the application bundle's resources. Start-up looks there first.
+std::filesystem::path ShippedFirmwareFile();
+
+// A path in the system's own form as the toolkit's string.
+wxString ToolkitPath(const std::filesystem::path& path);

@@ -104,7 +104,7 @@ static void PrintSummary(const std::string& file, const LoadResult& load)
     const auto label = [&](int i) {
         return Column(labels[i], std::max(label_width, TextColumns(labels[i]) + 1));
     };
-    std::cout << label(0) << TerminalText(file) << "\n"
+    std::cout << label(0) << TerminalPath(file) << "\n"
               << label(1) << (load.is_hex ? "Intel HEX" : Tr(N_("raw binary"))) << "\n"
               << label(2) << FormatText(Tr(N_("%s bytes")), {std::to_string(fw.length)}) << "\n"
               << label(3)

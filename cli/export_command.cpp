@@ -27,15 +27,15 @@ static void WriteExport(const std::string& output, const std::vector<unsigned ch
         throw CommandError(EXIT_SENDING,
                            FormatText(Tr(N_("%s is %s, not a regular file: export writes only a "
                                             "regular file, or standard output with -o -")),
-                                      {TerminalText(failure.path), failure.why}));
+                                      {TerminalPath(failure.path), failure.why}));
     case ReplaceFailure::CANNOT_WRITE_IN:
         throw CommandError(EXIT_SENDING, FormatText(Tr(N_("cannot write in %s: %s")),
-                                                    {TerminalText(failure.path), failure.why}));
+                                                    {TerminalPath(failure.path), failure.why}));
     case ReplaceFailure::CANNOT_WRITE:
         break;
     }
     throw CommandError(EXIT_SENDING,
-                       FormatText(Tr(N_("cannot write %s: %s")), {TerminalText(failure.path), failure.why}));
+                       FormatText(Tr(N_("cannot write %s: %s")), {TerminalPath(failure.path), failure.why}));
 }
 
 // Throws CommandError (EXIT_SENDING) when standard output takes them not; says what went
@@ -79,7 +79,7 @@ static void ReportExport(const Options& options, const Firmware& image, ExportFo
                                "one every %s ms, as a Standard MIDI File to %s.")),
                          {std::to_string(transfer.messages), std::to_string(transfer.bytes.size()),
                           std::to_string(image.length), std::to_string(options.packet_size),
-                          std::to_string(options.interval_ms), TerminalText(options.output)})
+                          std::to_string(options.interval_ms), TerminalPath(options.output)})
                   << "\n"
                   << FormatText(Tr(N_("Played from its start, it takes %s, the pause for the instrument to "
                                       "finish included; the player must send System Exclusive messages.")),
@@ -91,11 +91,11 @@ static void ReportExport(const Options& options, const Firmware& image, ExportFo
         << FormatText(Tr(N_("Wrote %s messages (%s bytes) for %s firmware bytes in %s-byte packets to %s.")),
                       {std::to_string(transfer.messages), std::to_string(transfer.bytes.size()),
                        std::to_string(image.length), std::to_string(options.packet_size),
-                       TerminalText(options.output)})
+                       TerminalPath(options.output)})
         << "\n"
         << FormatText(Tr(N_("Send them with at least the transfer's interval (%s ms) between messages, e.g. "
                             "amidi -p PORT -s %s -i %s")),
-                      {ChoiceValues(kIntervalChoices, ", ", Tr(N_(" or "))), TerminalText(options.output),
+                      {ChoiceValues(kIntervalChoices, ", ", Tr(N_(" or "))), TerminalPath(options.output),
                        std::to_string(kDefaultIntervalMs)})
         << std::endl;
 }
@@ -106,7 +106,7 @@ int ExportCommand(const Options& options, JsonLines* json)
     // Replacing the firmware file with its messages would lose it.
     if (!to_standard_output && SameFile(FilePath(options.file), FilePath(options.output)))
         throw CommandError(EXIT_USAGE, FormatText(Tr(N_("-o %s is the firmware file itself")),
-                                                  {TerminalText(options.output)}));
+                                                  {TerminalPath(options.output)}));
     const LoadResult load = LoadImage(options.file);
     PrintImageWarnings(load);
     const Firmware& image = *load.image;

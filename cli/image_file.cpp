@@ -14,7 +14,7 @@ LoadResult LoadImage(const std::string& path)
     if (load.loaded())
         return load;
     const char* status = LoadErrorText(load.refusal.code);
-    std::string text = TerminalText(path) + ": " +
+    std::string text = TerminalPath(path) + ": " +
                        TerminalText(WithSystemReason(
                            Tr(status ? status : N_("Error: the file cannot be loaded.")), load.refusal));
     // The loader's reason, translated where the catalogue has it whole.
@@ -53,7 +53,7 @@ void RefuseDoubtfulImage(const std::string& path, const LoadResult& load)
     const std::vector<std::string> doubts = DoubtTexts(load);
     if (doubts.empty())
         return;
-    std::string text = path + ": " + Tr(kDoubtfulFileText);
+    std::string text = TerminalPath(path) + ": " + Tr(kDoubtfulFileText);
     for (const std::string& doubt : doubts)
         text += "\n  " + doubt;
     text += "\n" + std::string(Tr(N_("Nothing was sent. To send it all the same, give --send-anyway.")));

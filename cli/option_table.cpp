@@ -17,9 +17,12 @@ const CliCommand kCliCommands[kCliCommandCount] = {
      "      or .smf is a MIDI file\n"},
     {kSendCommand, "send", true,
      "      sends FILE to each port at once (defaults: 256 bytes, 250 ms); P is a port's\n"
-     "      name, its index from list, or a part of exactly one name (any case). A file\n"
-     "      that may be incomplete or malformed (see check's doubts) is refused (status 7)\n"
-     "      unless --send-anyway is given\n"},
+     "      name, its index from list, or a part of exactly one name (any case). Without\n"
+     "      --port, to the port the window takes: the first whose name has \"Tarvin\", else\n"
+     "      the first that is no loopback or software synthesizer (status 11: none is).\n"
+     "      --wait waits up to SECONDS for that port, or each P, to appear (status 12:\n"
+     "      it did not). A file that may be incomplete or malformed (see check's doubts)\n"
+     "      is refused (status 7) unless --send-anyway is given\n"},
     {kCheckInterfaceCommand, "check-interface", false,
      "      with a cable from a MIDI interface's Out to its own In, sends test messages\n"
      "      shaped as an update's (never the bootloader's) to P at each setting (or those\n"
@@ -37,8 +40,10 @@ const CliOption kCliOptions[kCliOptionCount] = {
      N_("-o is for export only"), false, OptionShown::everywhere,
      "where the messages go (.syx, .mid; - for standard output)"},
     {OptionId::port, "--port", nullptr, "P", OptionValues::output_port, kSendCommand | kCheckInterfaceCommand,
-     kSendCommand | kCheckInterfaceCommand, kSendCommand, N_("--port is for send and check-interface only"),
-     false, OptionShown::everywhere, "MIDI output port"},
+     kCheckInterfaceCommand, kSendCommand, N_("--port is for send and check-interface only"), false,
+     OptionShown::everywhere, "MIDI output port"},
+    {OptionId::wait, "--wait", nullptr, "SECONDS", OptionValues::wait_seconds, kSendCommand, 0, 0,
+     N_("--wait is for send only"), false, OptionShown::everywhere, "wait this long for the port to appear"},
     {OptionId::packet, "--packet", nullptr, nullptr, OptionValues::packet_sizes,
      kExportCommand | kSendCommand | kCheckInterfaceCommand, 0, 0, nullptr, false, OptionShown::everywhere,
      "firmware bytes per message"},
@@ -123,7 +128,7 @@ std::string Placeholder(const CliOption& option)
     return text;
 }
 
-// "  tarvin-send send FILE --port P [--port P2 ...] ...", the options of `command` alone,
+// "  tarvin-send send FILE [--port P ...] ...", the options of `command` alone,
 // those it needs first, wrapped before the 80th column.
 static std::string Synopsis(const CliCommand& command)
 {
@@ -143,7 +148,8 @@ static std::string Synopsis(const CliCommand& command)
     for (const CliOption& option : kCliOptions)
         if (shown(option) && !(option.required & command.command))
             parts.push_back(std::string("[") + option.name +
-                            (TakesValue(option) ? " " + Placeholder(option) : "") + "]");
+                            (TakesValue(option) ? " " + Placeholder(option) : "") +
+                            (option.repeated & command.command ? " ..." : "") + "]");
     std::string text = "  " + parts[0];
     size_t line_start = 0;
     for (size_t i = 1; i < parts.size(); ++i) {
@@ -205,7 +211,8 @@ static std::string MakeUsageText()
                    "Ctrl+C cancels a transfer: no trailer is sent, so the instrument keeps waiting\n"
                    "in its bootloader and the update can be started again. Once the trailer has\n"
                    "left, Ctrl+C only cuts short the pause for the instrument to finish: the\n"
-                   "transfer is delivered (status 0). Under nohup, a hang-up stays ignored.\n"
+                   "transfer is delivered (status 0). During send --wait, Ctrl+C ends the wait,\n"
+                   "nothing sent (status 130). Under nohup, a hang-up stays ignored.\n"
                    "\n"
                    "Names from other programs (ports, files) are printed with control characters\n"
                    "escaped (\\n, \\x1b, ...); --port takes a name as printed too.\n"
@@ -228,6 +235,9 @@ static std::string MakeUsageText()
                    "       service stopped responding at the close: whether the trailer reached\n"
                    "       the instrument is not known\n"
                    "  10   check-interface: no setting came back intact\n"
+                   "  11   send without --port: no port is the instrument's or another device's\n"
+                   "       (only loopbacks and software synthesizers, or none)\n"
+                   "  12   send --wait: the port did not appear within SECONDS\n"
                    "  130  cancelled before the trailer\n";
 }
 

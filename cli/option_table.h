@@ -37,6 +37,7 @@ enum class OptionId
     input,
     output,
     port,
+    wait,
     packet,
     format,
     interval,
@@ -60,6 +61,7 @@ enum class OptionValues
     intervals,      // kIntervalChoices
     export_formats, // kExportFormats
     pause_seconds,  // 0 to 5
+    wait_seconds,   // whole seconds, 1 to kMaxWaitSeconds: none offered
     settings,       // the settings whose choices --choices gives
 };
 
@@ -90,7 +92,7 @@ struct CliOption
 };
 
 // In the order the usage names them.
-inline constexpr int kCliOptionCount = 13;
+inline constexpr int kCliOptionCount = 14;
 extern const CliOption kCliOptions[kCliOptionCount];
 
 // The option `arg` names (long or short form); null for none.
@@ -100,6 +102,9 @@ inline bool TakesValue(const CliOption& option)
 {
     return option.values != OptionValues::none;
 }
+
+// The longest --wait: a day, far past any bench's.
+inline constexpr int kMaxWaitSeconds = 86400;
 
 // The values an option takes when they are a few; empty for any.
 std::vector<std::string> ValueChoices(OptionValues values);

@@ -30,6 +30,8 @@ static bool Given(const Options& options, OptionId id)
         return !options.output.empty();
     case OptionId::port:
         return !options.ports.empty();
+    case OptionId::wait:
+        return options.wait_seconds >= 0;
     case OptionId::format:
         return !options.format.empty();
     case OptionId::send_anyway:
@@ -50,6 +52,19 @@ static Options ChoicesOptions(Options options, const std::string& value)
     return options;
 }
 
+// --wait's value: whole seconds, digits alone.
+static int WaitSeconds(const std::string& value)
+{
+    long long seconds = -1;
+    if (!value.empty() && value.size() <= 6 && value.find_first_not_of("0123456789") == std::string::npos)
+        seconds = std::stoll(value);
+    if (seconds < 1 || seconds > kMaxWaitSeconds)
+        throw CommandError(EXIT_USAGE,
+                           FormatText(Tr(N_("--wait takes whole seconds from 1 to %s, not \"%s\"")),
+                                      {std::to_string(kMaxWaitSeconds), value}));
+    return int(seconds);
+}
+
 // Takes `value` into `options` for `option`, checked against its choices.
 static void TakeValue(Options& options, const CliOption& option, const std::string& value)
 {
@@ -62,6 +77,9 @@ static void TakeValue(Options& options, const CliOption& option, const std::stri
         break;
     case OptionId::input:
         options.input = value;
+        break;
+    case OptionId::wait:
+        options.wait_seconds = WaitSeconds(value);
         break;
     case OptionId::packet:
         options.packet_size = std::stoi(Choice(option, value));
@@ -99,8 +117,6 @@ static void CheckCommandLine(Options& options, const std::vector<std::string>& w
         options.file = words[1];
     if (command->command == kExportCommand && options.output.empty())
         throw CommandError(EXIT_USAGE, Tr(N_("export needs -o OUT")));
-    if (command->command == kSendCommand && options.ports.empty())
-        throw CommandError(EXIT_USAGE, Tr(N_("send needs --port P")));
     if (command->command == kCheckInterfaceCommand && options.ports.size() != 1)
         throw CommandError(EXIT_USAGE, Tr(N_("check-interface needs one --port P")));
     for (const CliOption& option : kCliOptions)

@@ -16,7 +16,9 @@ struct Options
     std::string file;
     std::string output;             // export's -o
     std::string format;             // export's --format: "syx" or "mid"; empty: as OUT's name asks
-    std::vector<std::string> ports; // send's --port, in order; check-interface's one
+    std::vector<std::string> ports; // send's --port, in order; check-interface's one; none:
+                                    // send takes the port the window would take
+    int wait_seconds = -1;          // send's --wait; -1: the ports must be there already
     std::string input;              // check-interface's --input; empty: the one that goes with --port
     int packet_size = kDefaultPacketSize;
     int interval_ms = kDefaultIntervalMs;

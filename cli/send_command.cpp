@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <iostream>
 #include <optional>
 
@@ -18,6 +19,7 @@
 #include "midi/midi_output.h"
 #include "transfer/pacing.h"
 #include "ports/port_label.h"
+#include "ports/port_choice.h"
 #include "ports/port_match.h"
 #include "transfer/progress.h"
 #include "text/terminal_text.h"
@@ -55,17 +57,23 @@ static std::string RefusalText(const PortMatch& match, const std::vector<std::st
     }
 }
 
-// The list's indices of the ports asked for, in order.
-// Throws CommandError: EXIT_PORT when one matches none or several, EXIT_USAGE when one
-// port is asked for twice.
+// The list's indices of the ports asked for, in order; none, and `missing` says why, when
+// one is not listed (yet).
+// Throws CommandError: EXIT_PORT when one matches several, EXIT_USAGE when one port is asked
+// for twice.
 static std::vector<int> ChoosePorts(const std::vector<std::string>& names,
-                                    const std::vector<std::string>& wanted, PortNumbering numbering)
+                                    const std::vector<std::string>& wanted, PortNumbering numbering,
+                                    std::string& missing)
 {
     std::vector<int> chosen;
     for (size_t i = 0; i < wanted.size(); ++i) {
         const PortMatch match = MatchPort(names, wanted[i], numbering);
-        if (match.index < 0)
+        if (match.refusal == PortRefusal::several)
             throw CommandError(EXIT_PORT, RefusalText(match, names, wanted[i]));
+        if (match.index < 0) {
+            missing = RefusalText(match, names, wanted[i]);
+            return {};
+        }
         for (size_t j = 0; j < chosen.size(); ++j)
             if (chosen[j] == match.index)
                 throw CommandError(
@@ -203,12 +211,31 @@ struct JudgedImage
     std::vector<std::string> warnings;
 };
 
-// The ports asked for, matched in the MIDI service's list, in the order asked.
+// The ports asked for, matched in the MIDI service's list, in the order asked; without
+// --port, the one the window takes.
 struct ResolvedPorts
 {
-    std::unique_ptr<MidiOutput> lister; // the output that listed them: it opens the first
+    std::unique_ptr<MidiOutput> lister; // the output that listed them, if it can open the first
     std::vector<int> indices;
     std::vector<std::string> names;
+    bool chosen = false; // by the window's rule, not by --port
+};
+
+// One look at the MIDI service's output ports.
+struct Listed
+{
+    std::unique_ptr<MidiOutput> output;
+    std::vector<std::string> names;
+    std::string no_service; // why, when no MIDI service runs
+};
+
+// The ports a listing has of those asked for, or why not all.
+struct Found
+{
+    std::vector<int> indices;
+    // When one is not there: EXIT_PORT for a --port, EXIT_NO_PORT_CHOSEN for the rule's, and why.
+    int missing_status = EXIT_DELIVERED;
+    std::string missing;
 };
 
 } // namespace
@@ -230,31 +257,93 @@ static JudgedImage LoadAndJudgeImage(const Options& options)
     return judged;
 }
 
-// Throws CommandError: EXIT_PORT when no MIDI service runs, or as ChoosePorts does.
-static ResolvedPorts ResolvePorts(const Options& options)
+// Throws CommandError: EXIT_NOT_RESPONDING, or as MakeOutput and ListOutputPorts do.
+static Listed ListPortsOnce(OutputUse use)
 {
-    struct Listed
-    {
-        std::unique_ptr<MidiOutput> output;
-        std::vector<std::string> names;
-        std::string no_service; // why, when no MIDI service runs
-    };
-    Listed listed = Answered(WhenServiceAnswers<Listed>([] {
+    return Answered(WhenServiceAnswers<Listed>([use] {
         Listed found;
-        found.output = MakeOutput();
+        found.output = MakeOutput(use);
         found.names = ListOutputPorts(found.output.get());
         if (found.names.empty() && !found.output->ServiceFound())
             found.no_service = NoPortText(*found.output);
         return found;
     }));
+}
+
+// Why the window's rule takes none of the ports listed, naming them.
+static std::string NoChoiceText(const Listed& listed)
+{
     if (!listed.no_service.empty())
-        throw CommandError(EXIT_PORT, listed.no_service);
+        return listed.no_service;
+    if (listed.names.empty())
+        return NoPortText(*listed.output);
+    std::vector<int> all(listed.names.size());
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = int(i);
+    return FormatText(Tr(N_("the MIDI output ports are all loopbacks or software synthesizers: %s")),
+                      {Quoted(listed.names, all)});
+}
+
+// Throws CommandError as ChoosePorts does.
+static Found FindPorts(const Listed& listed, const Options& options)
+{
+    Found found;
+    if (options.ports.empty()) {
+        if (const int chosen = DefaultPort(listed.names); chosen >= 0)
+            found.indices = {chosen};
+        else {
+            found.missing_status = EXIT_NO_PORT_CHOSEN;
+            found.missing = NoChoiceText(listed);
+        }
+        return found;
+    }
+    if (!listed.no_service.empty())
+        found.missing = listed.no_service;
+    else
+        found.indices = ChoosePorts(listed.names, options.ports, listed.output->Numbering(), found.missing);
+    if (!found.missing.empty())
+        found.missing_status = EXIT_PORT;
+    return found;
+}
+
+static ResolvedPorts Resolved(Listed& listed, const std::vector<int>& indices, const Options& options)
+{
     ResolvedPorts ports;
-    ports.indices = ChoosePorts(listed.names, options.ports, listed.output->Numbering());
-    for (int index : ports.indices)
+    ports.indices = indices;
+    for (int index : indices)
         ports.names.push_back(listed.names[size_t(index)]);
+    ports.chosen = options.ports.empty();
     ports.lister = std::move(listed.output);
     return ports;
+}
+
+// `reason` to go on mid-sentence: without its full stop.
+static std::string WithoutFullStop(std::string reason)
+{
+    for (const std::string stop : {"\u3002", "."})
+        if (reason.size() >= stop.size() &&
+            reason.compare(reason.size() - stop.size(), stop.size(), stop) == 0) {
+            reason.resize(reason.size() - stop.size());
+            break;
+        }
+    return reason;
+}
+
+// Throws CommandError: EXIT_PORT or EXIT_NO_PORT_CHOSEN when a port is not there, or as
+// FindPorts does.
+static ResolvedPorts ResolvePorts(const Options& options)
+{
+    Listed listed = ListPortsOnce(OutputUse::send);
+    const Found found = FindPorts(listed, options);
+    if (found.missing_status == EXIT_NO_PORT_CHOSEN)
+        throw CommandError(
+            EXIT_NO_PORT_CHOSEN,
+            FormatText(Tr(N_("%s; give --port P (tarvin-send list shows the ports), or --wait SECONDS "
+                             "for the instrument's port to appear")),
+                       {WithoutFullStop(found.missing)}));
+    if (!found.missing.empty())
+        throw CommandError(found.missing_status, found.missing);
+    return Resolved(listed, found.indices, options);
 }
 
 // `output` open on the port `index`, `name`. Throws CommandError when it does not open.
@@ -292,11 +381,116 @@ static std::vector<std::unique_ptr<MidiOutput>> OpenPorts(ResolvedPorts& ports)
     std::vector<std::unique_ptr<MidiOutput>> outputs;
     for (size_t i = 0; i < ports.indices.size(); ++i) {
         std::unique_ptr<MidiOutput> output =
-            i == 0 ? std::move(ports.lister)
-                   : Answered(WhenServiceAnswers<std::unique_ptr<MidiOutput>>([] { return MakeOutput(); }));
+            i == 0 && ports.lister
+                ? std::move(ports.lister)
+                : Answered(WhenServiceAnswers<std::unique_ptr<MidiOutput>>([] { return MakeOutput(); }));
         outputs.push_back(OpenPort(std::move(output), ports.indices[i], ports.names[i]));
     }
     return outputs;
+}
+
+namespace {
+
+// The ports open, ready to send; none after a stop.
+struct OpenedPorts
+{
+    ResolvedPorts ports;
+    std::vector<std::unique_ptr<MidiOutput>> outputs;
+    bool stopped = false;
+};
+
+} // namespace
+
+// Between two looks at the MIDI service while waiting: each is a listing of tens of
+// milliseconds on a fresh output, which also finds a service that started meanwhile.
+static constexpr std::chrono::milliseconds kWaitLookInterval{250};
+
+static std::string WantedText(const Options& options)
+{
+    std::string text;
+    for (const std::string& port : options.ports)
+        text += (text.empty() ? "\"" : ", \"") + TerminalText(port) + "\"";
+    return text;
+}
+
+// The ports asked for (or the one the window takes) once they are listed and open, looking
+// every kWaitLookInterval for `options.wait_seconds` at most. A port that appears is opened
+// once two looks in a row have found it, and its open is tried again while the wait lasts: a
+// device that has just come may not take one yet.
+// Throws CommandError: EXIT_WAIT_ENDED when a port is still not listed at the end, the last
+// open's failure when it would not open, or as FindPorts does.
+static OpenedPorts WaitForPorts(const Options& options, StopRequest& stop)
+{
+    const std::string seconds = std::to_string(options.wait_seconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.wait_seconds);
+    bool waiting = false;
+    std::vector<std::string> seen; // what the look before found
+    for (;;) {
+        const auto look = std::chrono::steady_clock::now();
+        Listed listed = ListPortsOnce(OutputUse::list_only);
+        const Found found = FindPorts(listed, options);
+        const bool last = std::chrono::steady_clock::now() >= deadline;
+        if (stop.Requested())
+            return OpenedPorts{{}, {}, true};
+        if (!found.missing.empty()) {
+            seen.clear();
+            if (last)
+                throw CommandError(EXIT_WAIT_ENDED,
+                                   FormatText(Tr(N_("no port to send to appeared within %s s: %s")),
+                                              {seconds, found.missing}));
+        } else {
+            ResolvedPorts ports = Resolved(listed, found.indices, options);
+            ports.lister.reset(); // it only lists
+            if (!waiting || last || ports.names == seen) {
+                try {
+                    std::vector<std::unique_ptr<MidiOutput>> outputs = OpenPorts(ports);
+                    return OpenedPorts{std::move(ports), std::move(outputs), false};
+                } catch (CommandError& error) {
+                    if (error.status != EXIT_PORT || last)
+                        throw;
+                }
+            }
+            seen = ports.names;
+        }
+        if (!waiting) {
+            std::cout << (options.ports.empty()
+                              ? FormatText(Tr(N_("Waiting up to %s s for the instrument's MIDI output port, "
+                                                 "or another device's, to appear (Ctrl+C stops).")),
+                                           {seconds})
+                              : FormatText(Tr(N_("Waiting up to %s s for each --port to appear: %s "
+                                                 "(Ctrl+C stops).")),
+                                           {seconds, WantedText(options)}))
+                      << std::endl;
+            waiting = true;
+        }
+        if (!stop.WaitUntil(std::min(look + kWaitLookInterval, deadline)))
+            return OpenedPorts{{}, {}, true};
+    }
+}
+
+// The ports open, at once or after --wait.
+static OpenedPorts OpenWantedPorts(const Options& options, StopRequest& stop)
+{
+    if (options.wait_seconds > 0)
+        return WaitForPorts(options, stop);
+    OpenedPorts opened;
+    opened.ports = ResolvePorts(options);
+    opened.outputs = OpenPorts(opened.ports);
+    return opened;
+}
+
+// Which port the window's rule took, and why, for a user who named none.
+static void SayChosenPort(const ResolvedPorts& ports)
+{
+    const std::string name = TerminalText(ports.names[0]);
+    std::cout << FormatText(KindOfPort(ports.names[0]) == PortKind::instrument
+                                ? Tr(N_("No --port given: sending to \"%s\", the port with the "
+                                        "instrument's name."))
+                                : Tr(N_("No --port given: sending to \"%s\", the first port that is no "
+                                        "loopback or software synthesizer (none has the instrument's "
+                                        "name).")),
+                            {name})
+              << std::endl;
 }
 
 static int CancelledBeforeSending(JsonLines* json)
@@ -342,7 +536,7 @@ static void AnnounceTransfer(const Options& options, const JudgedImage& judged, 
                                              "every %s ms, to %s port: %s."))
                                      : Tr(N_("Sending %s (%s bytes) in %s messages of up to %s bytes, one "
                                              "every %s ms, to %s ports at once: %s.")),
-                     {TerminalText(options.file), std::to_string(image.length),
+                     {TerminalPath(options.file), std::to_string(image.length),
                       std::to_string(TransferMessageCount(image.length, options.packet_size)),
                       std::to_string(options.packet_size), std::to_string(options.interval_ms),
                       std::to_string(port_count), EstimateText(sending_ms, static_cast<int>(pause.count()))})
@@ -410,13 +604,14 @@ int SendCommand(const Options& options, JsonLines* json)
     WritesWithoutReaderFail();
     const JudgedImage judged = LoadAndJudgeImage(options);
     StopRequest& stop = WatchForStop();
-    ResolvedPorts ports = ResolvePorts(options);
-    const std::vector<std::unique_ptr<MidiOutput>> outputs = OpenPorts(ports);
-    if (stop.Requested())
+    const OpenedPorts opened = OpenWantedPorts(options, stop);
+    if (opened.stopped || stop.Requested())
         return CancelledBeforeSending(json);
+    if (opened.ports.chosen)
+        SayChosenPort(opened.ports);
     const std::chrono::seconds pause = CompletionPause(options);
     const std::unique_ptr<PacedSender> sender =
-        PlanTransfer(options, *judged.load.image, pause, ports, outputs);
+        PlanTransfer(options, *judged.load.image, pause, opened.ports, opened.outputs);
     AnnounceTransfer(options, judged, *sender, pause, json);
     SendWithProgress(*sender, stop, options.interval_ms, pause, json);
     return ReportVerdicts(*sender);

@@ -1,7 +1,8 @@
 # Run by `cmake --install` (and so by CPack): links each command in bin/ to its program in
 # lib/tarvin-updater/bin/, relative so that the links hold wherever the folder is unpacked,
 # and writes the menu entry with the installed command's path.
-#   TARVIN_PROGRAMS: the programs built; TARVIN_PROGRAM_DIR: where they are installed.
+#   TARVIN_PROGRAMS: the programs built; TARVIN_PROGRAM_DIR: where they are installed;
+#   TARVIN_DESKTOP_ENTRY: the menu entry, translated, with the command still to fill in.
 set(prefix "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
 file(MAKE_DIRECTORY "${prefix}/bin")
 foreach(program IN LISTS TARVIN_PROGRAMS)
@@ -16,5 +17,5 @@ if(updater GREATER -1)
   set(TARVIN_COMMAND "${CMAKE_INSTALL_PREFIX}/bin/tarvin-updater")
   set(entry "${prefix}/share/applications/tarvin-updater.desktop")
   message(STATUS "Installing: ${entry}")
-  configure_file("${CMAKE_CURRENT_LIST_DIR}/tarvin-updater.desktop.in" "${entry}" @ONLY)
+  configure_file("${TARVIN_DESKTOP_ENTRY}" "${entry}" @ONLY)
 endif()

@@ -28,3 +28,30 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b)
     std::error_code error;
     return std::filesystem::equivalent(a, b, error) && !error;
 }
+
+const char* const kUserFirmwareFile = "tarvin-updater/Firmware/Tarvin.hex";
+
+std::vector<std::filesystem::path> StartUpFirmwareFiles(const std::filesystem::path& shipped,
+                                                        const std::filesystem::path& user_data)
+{
+    std::vector<std::filesystem::path> files{shipped};
+    if (!user_data.empty())
+        files.push_back((user_data / FilePath(kUserFirmwareFile)).make_preferred()); // \ on Windows
+    return files;
+}
+
+// Not followed: a link to nothing is there, and its load says so.
+std::filesystem::path FirstPresentFile(const std::vector<std::filesystem::path>& files)
+{
+    for (const std::filesystem::path& file : files) {
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::symlink_status(file, error);
+        // A folder that cannot be looked into hides whether it is there: the load tells why.
+        if (status.type() != std::filesystem::file_type::not_found &&
+            status.type() != std::filesystem::file_type::none)
+            return file;
+        if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
+            return file;
+    }
+    return {};
+}

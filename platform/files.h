@@ -13,6 +13,10 @@ std::filesystem::path FilePath(const std::string& text);
 // The other way: the bytes on POSIX, UTF-8 on Windows.
 std::string FilePathText(const std::filesystem::path& path);
 
+// Whether the system separates folders with a backslash as well as a slash (Windows), so
+// that no file name holds one.
+bool BackslashSeparatesFolders();
+
 // Whether both paths name one file, links followed; false when either cannot be looked at.
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
@@ -83,3 +87,20 @@ bool StandardOutputWritten(std::string& why);
 
 // The running program's own file, links resolved; empty when the system does not say.
 std::filesystem::path ExecutablePath();
+
+// The user's own folder for programs' data, one the user may write: $XDG_DATA_HOME (when
+// absolute) or ~/.local/share on Linux, ~/Library/Application Support on macOS,
+// %LOCALAPPDATA% on Windows. Empty when the system names none.
+std::filesystem::path UserDataFolder();
+
+// Where in UserDataFolder the user's own firmware file goes, the same on every system.
+extern const char* const kUserFirmwareFile;
+
+// The firmware files start-up looks at, in order: the one shipped beside the program, then
+// the user's own under `user_data` (UserDataFolder; none when that is empty).
+std::vector<std::filesystem::path> StartUpFirmwareFiles(const std::filesystem::path& shipped,
+                                                        const std::filesystem::path& user_data);
+
+// The first of `files` that is there, whatever it is: one that cannot be read is reported,
+// not passed over for the next. Empty when none is.
+std::filesystem::path FirstPresentFile(const std::vector<std::filesystem::path>& files);

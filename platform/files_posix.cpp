@@ -312,6 +312,11 @@ bool StandardOutputWritten(std::string& why)
     return !std::ferror(stdout);
 }
 
+bool BackslashSeparatesFolders()
+{
+    return false;
+}
+
 std::filesystem::path ExecutablePath()
 {
 #if defined(__linux__)
@@ -339,4 +344,21 @@ std::filesystem::path ExecutablePath()
 #else
     return {};
 #endif
+}
+
+std::filesystem::path UserDataFolder()
+{
+    const auto absolute = [](const char* value) { return value && value[0] == '/'; };
+    const char* const home = std::getenv("HOME");
+#if defined(__APPLE__)
+    if (absolute(home))
+        return std::filesystem::path(home) / "Library" / "Application Support";
+#else
+    // A relative XDG_DATA_HOME is invalid and to be ignored.
+    if (const char* data = std::getenv("XDG_DATA_HOME"); absolute(data))
+        return data;
+    if (absolute(home))
+        return std::filesystem::path(home) / ".local" / "share";
+#endif
+    return {};
 }

@@ -5,7 +5,10 @@
 #include <io.h>
 #include <windows.h>
 
+#include <shlobj.h>
+
 #include <cstdio>
+#include <cstdlib>
 
 static std::string Utf8(const std::wstring& text)
 {
@@ -232,6 +235,11 @@ bool StandardOutputWritten(std::string& why)
     return !std::ferror(stdout);
 }
 
+bool BackslashSeparatesFolders()
+{
+    return true;
+}
+
 std::filesystem::path ExecutablePath()
 {
     std::wstring buffer(MAX_PATH, L'\0');
@@ -243,4 +251,15 @@ std::filesystem::path ExecutablePath()
             return std::filesystem::path(buffer.substr(0, n));
         buffer.resize(buffer.size() * 2);
     }
+}
+
+std::filesystem::path UserDataFolder()
+{
+    if (const wchar_t* local = _wgetenv(L"LOCALAPPDATA"); local && *local)
+        return std::filesystem::path(local);
+    // A process started without the user's environment (a service, a scheduled task).
+    wchar_t folder[MAX_PATH];
+    if (SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder) == S_OK)
+        return std::filesystem::path(folder);
+    return {};
 }

@@ -1,10 +1,11 @@
 #include "text/terminal_text.h"
 
+#include "platform/files.h"
 #include "text/utf8.h"
 
 #include <cstdio>
 
-std::string TerminalText(const std::string& text)
+static std::string Shown(const std::string& text, bool backslash_as_is)
 {
     std::string shown;
     shown.reserve(text.size());
@@ -32,7 +33,7 @@ std::string TerminalText(const std::string& text)
             continue;
         }
         const char32_t code = next.code;
-        if (c == '\\')
+        if (c == '\\' && !backslash_as_is)
             shown += "\\\\";
         else if ((code >= 0x80 && code <= 0x9F) || IsInvisibleFormat(code)) {
             // C1 controls, which some terminals obey (U+009B begins a sequence), and what
@@ -47,4 +48,19 @@ std::string TerminalText(const std::string& text)
         i += length;
     }
     return shown;
+}
+
+std::string TerminalText(const std::string& text)
+{
+    return Shown(text, false);
+}
+
+std::string TerminalPath(const std::string& path, bool backslash_separates)
+{
+    return Shown(path, backslash_separates);
+}
+
+std::string TerminalPath(const std::string& path)
+{
+    return Shown(path, BackslashSeparatesFolders());
 }

@@ -10,3 +10,11 @@
 // not part of valid UTF-8 ("\xff"), and the backslash itself ("\\"), so that two different
 // texts never print the same. Other UTF-8 comes out as it went in.
 std::string TerminalText(const std::string& text);
+
+// A path the user gave, printed back as typed: as TerminalText, except that where the
+// backslash separates folders (`backslash_separates`) it stays one. Two paths may then print
+// the same (C:\x01 for a folder x01 and for the control character), but no file name on
+// such a system holds a control character: only one of them can name a file.
+std::string TerminalPath(const std::string& path, bool backslash_separates);
+// The same with the running system's separators (BackslashSeparatesFolders).
+std::string TerminalPath(const std::string& path);

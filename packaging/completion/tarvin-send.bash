@@ -74,7 +74,7 @@ _tarvin_send()
     local command='' i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-            -o | --output | --port | --input | --packet | --interval | --format | --completion-pause) ((i++)) ;;
+            -o | --output | --port | --wait | --input | --packet | --interval | --format | --completion-pause) ((i++)) ;;
             -*) ;;
             *)
                 command=${words[i]}
@@ -102,6 +102,11 @@ _tarvin_send()
             _tarvin_send_reply_ports
             return
             ;;
+        --wait)
+            # Any whole number of seconds: nothing to offer.
+            COMPREPLY=()
+            return
+            ;;
         -o | --output)
             _filedir '@(syx|mid)'
             [[ - == "$cur"* ]] && COMPREPLY+=(-)
@@ -113,7 +118,7 @@ _tarvin_send()
     local options="--json --verbose --help --version"
     case $command in
         export) options+=" -o --output --packet --interval --format" ;;
-        send) options+=" --port --packet --interval --send-anyway" ;;
+        send) options+=" --port --wait --packet --interval --send-anyway" ;;
         check-interface) options+=" --port --input --packet --interval" ;;
     esac
     if [[ $cur == -* ]]; then
@@ -125,7 +130,7 @@ _tarvin_send()
         local file=
         for ((i++; i < cword; i++)); do
             case ${words[i]} in
-                -o | --output | --port | --packet | --interval | --format | --completion-pause) ((i++)) ;;
+                -o | --output | --port | --wait | --packet | --interval | --format | --completion-pause) ((i++)) ;;
                 -*) ;;
                 *) file=${words[i]} ;;
             esac

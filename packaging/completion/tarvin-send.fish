@@ -40,7 +40,7 @@ function __tarvin_send_wants_file
             continue
         end
         switch $word
-            case -o --output --port --input --packet --interval --format --completion-pause
+            case -o --output --port --wait --input --packet --interval --format --completion-pause
                 set skip 1
             case '-*'
             case '*'
@@ -67,5 +67,6 @@ complete -c tarvin-send -n '__fish_seen_subcommand_from export send check-interf
 complete -c tarvin-send -n '__fish_seen_subcommand_from export' -l format -x -a '(__tarvin_send_choices format)' -d 'Form of the file'
 complete -c tarvin-send -n '__fish_seen_subcommand_from export send check-interface' -l interval -x -a '(__tarvin_send_choices interval)' -d 'Milliseconds between messages'
 complete -c tarvin-send -n '__fish_seen_subcommand_from send check-interface' -l port -x -a '(__tarvin_send_ports)' -d 'MIDI output port'
+complete -c tarvin-send -n '__fish_seen_subcommand_from send' -l wait -x -d 'Wait this long for the port to appear'
 complete -c tarvin-send -n '__fish_seen_subcommand_from send' -l send-anyway -d 'Send a doubtful file all the same'
 complete -c tarvin-send -n '__fish_seen_subcommand_from check-interface' -l input -x -a '(__tarvin_send_ports input)' -d "The interface's MIDI input port"

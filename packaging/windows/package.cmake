@@ -40,10 +40,25 @@ set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_BINARY_DIR}/windows/LICENSE.txt")
 set(CPACK_MODULE_PATH "${CMAKE_CURRENT_LIST_DIR}")
 set(CPACK_NSIS_PACKAGE_NAME "Tarvin Firmware Updater")
 set(CPACK_NSIS_DISPLAY_NAME "Tarvin Firmware Updater")
+set(CPACK_NSIS_URL_INFO_ABOUT "${TARVIN_HOMEPAGE}")
 set(CPACK_NSIS_MUI_ICON "${CMAKE_CURRENT_LIST_DIR}/tarvin-updater.ico")
 set(CPACK_NSIS_MUI_UNIICON "${CMAKE_CURRENT_LIST_DIR}/tarvin-updater.ico")
 set(CPACK_TARVIN_VERSION_NUMBERS "${TARVIN_VERSION_NUMBERS}")
 set(CPACK_TARVIN_COPYRIGHT "${TARVIN_COPYRIGHT}")
+# The installer speaks the program's languages: NSIS's pages in its own translations, our
+# texts from the catalogues, made into language strings when the build runs.
+set(CPACK_TARVIN_INSTALLER_TEXTS "${PROJECT_BINARY_DIR}/windows/installer-texts.nsh")
+set(installer_catalogues)
+foreach(language IN LISTS TARVIN_LANGUAGES)
+  list(APPEND installer_catalogues ${PROJECT_SOURCE_DIR}/po/${language}.po)
+endforeach()
+add_custom_command(OUTPUT ${CPACK_TARVIN_INSTALLER_TEXTS}
+  COMMAND ${CMAKE_COMMAND} -DTEXTS=${CMAKE_CURRENT_LIST_DIR}/installer_texts.def -DPO_DIR=${PROJECT_SOURCE_DIR}/po
+          -DOUTPUT=${CPACK_TARVIN_INSTALLER_TEXTS} -P ${CMAKE_CURRENT_LIST_DIR}/installer_texts.cmake
+  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/installer_texts.def ${CMAKE_CURRENT_LIST_DIR}/installer_texts.cmake
+          ${PROJECT_SOURCE_DIR}/po/LINGUAS ${installer_catalogues}
+  COMMENT "Making the installer's language strings")
+add_custom_target(installer_texts ALL DEPENDS ${CPACK_TARVIN_INSTALLER_TEXTS})
 # .hex files offer the updater under "Open with" through this ProgID.
 set(CPACK_TARVIN_PROGID "TarvinUpdater.hex")
 include(CPack)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package in build-package/ with the distribution's hardening flags, and
-# holds it to the system's rules: desktop-file-validate, appstreamcli validate, lintian
+# holds it to the system's rules: the menu entry, metainfo and icons (translated, and
+# desktop-file-validate, appstreamcli validate, appstream-util validate-strict), lintian
 # (no error, nothing about manual pages), the one version everywhere, the layout, a manual
 # page for each command, tarvin-send's completions where the shells look, and "Open With"
 # for .hex files without taking them from the text editor. Prints a summary; fails on the
@@ -13,8 +14,8 @@ build="$root/build-package"
 "$root/scripts/install-deps.sh"
 # shellcheck source=../lib/packages.sh
 source "$root/scripts/lib/packages.sh"
-install_missing_packages desktop-file-utils appstream lintian xdg-utils libglib2.0-bin fakeroot man-db \
-  bash-completion zsh fish
+install_missing_packages desktop-file-utils appstream appstream-util lintian xdg-utils libglib2.0-bin fakeroot \
+  man-db bash-completion zsh fish
 
 summary=()
 pass() {
@@ -102,14 +103,20 @@ found=$(HOME="$shell_home" XDG_CONFIG_HOME="$shell_home/config" XDG_DATA_HOME="$
 [ "$found" = "check check-interface export list send" ] || fail "fish does not find the completion: $found"
 pass "completions: bash-completion and fish find them, zsh looks where they are"
 
-desktop="$tree/usr/share/applications/tarvin-updater.desktop"
-desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the menu entry"
-grep -qx "Icon=tarvin-updater" "$desktop" || fail "the menu entry's icon is not the theme name"
-pass "desktop-file-validate"
-
-appstreamcli validate --no-net --explain "$tree"/usr/share/metainfo/*.metainfo.xml \
-  || fail "appstreamcli validate rejects the metainfo"
-pass "appstreamcli validate --no-net"
+# The menu entry, the metainfo and the icons, translated and valid; one home page everywhere.
+desktop_said=$("$root/scripts/checks/check-desktop-files.sh" "$tree/usr/share") || fail "the desktop files are not right"
+while IFS= read -r line; do
+  case $line in
+    "menu entry:"* | "metainfo:"* | "icons:"*) pass "$line" ;;
+  esac
+done <<<"$desktop_said"
+homepage=$(dpkg-deb -f "$deb" Homepage)
+[ -n "$homepage" ] || fail "the package names no Homepage"
+grep -qF "<url type=\"homepage\">$homepage</url>" "$tree"/usr/share/metainfo/*.metainfo.xml \
+  || fail "the metainfo's home page is not the package's, $homepage"
+grep -qx "Source: $homepage" "$tree/usr/share/doc/tarvin-updater/copyright" \
+  || fail "the copyright file's Source is not the package's home page, $homepage"
+pass "home page $homepage: the package's, the metainfo's and the copyright file's"
 
 lintian_out="$build/lintian.txt"
 lintian --fail-on error --display-level ">=warning" "$deb" >"$lintian_out" 2>&1 || {

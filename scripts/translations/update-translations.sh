@@ -11,13 +11,20 @@ template=po/tarvin-updater.pot
 # The languages, separated by any white space.
 read -r -d '' -a languages <po/LINGUAS || true
 extract() {
-  # The window's texts (_), the core's and the command line's (N_, Tr), in UTF-8; each
-  # reference names its file only, so that moving a line leaves the template as it is.
-  find app cli firmware midi ports text transfer -name '*.cpp' -o -name '*.h' | LC_ALL=C sort |
-    xgettext --files-from=- --output="$1" --language=C++ --from-code=UTF-8 \
-      --keyword=_ --keyword=N_ --keyword=Tr --keyword=wxTRANSLATE --add-comments=TRANSLATORS: \
-      --add-location=file --package-name="Tarvin Firmware Updater" \
-      --msgid-bugs-address="tarvin-updater@orvane.example" --copyright-holder="Orvane Instruments"
+  # Each reference names its file only, so that moving a line leaves the template as it is.
+  local common=(--output="$1" --from-code=UTF-8 --add-comments=TRANSLATORS: --add-location=file
+                --package-name="Tarvin Firmware Updater" --msgid-bugs-address="tarvin-updater@orvane.example"
+                --copyright-holder="Orvane Instruments")
+  # The window's texts (_), the core's and the command line's (N_, Tr), and the Windows
+  # installer's (N_; NSIS language strings made from the catalogues at build time).
+  { find app cli firmware midi ports text transfer -name '*.cpp' -o -name '*.h'
+    echo packaging/windows/installer_texts.def; } | LC_ALL=C sort |
+    xgettext --files-from=- "${common[@]}" --language=C++ \
+      --keyword=_ --keyword=N_ --keyword=Tr --keyword=wxTRANSLATE
+  # The menu entry's and the software centres' texts, into the same catalogues: msgfmt
+  # translates them from there at build time.
+  xgettext --join-existing "${common[@]}" --language=Desktop packaging/tarvin-updater.desktop.in
+  xgettext --join-existing "${common[@]}" packaging/com.orvane.tarvin_updater.metainfo.xml.in
 }
 # The date xgettext writes says nothing about the texts.
 texts_of() { grep -v '^"POT-Creation-Date:' "$1"; }

@@ -10,8 +10,10 @@
 #   scripts/windows/windows.sh core    builds the core, tarvin-send.exe and the core's tests for
 #                              Windows (no wxWidgets needed) and runs them under Wine, with
 #                              tarvin-send.exe checked against the Linux build in build/
+#                              and sending through an emulated WinMM interface (tools/winmm)
 #   scripts/windows/windows.sh app     deps, then builds tarvin-updater.exe, tests its window under
-#                              Wine on Xvfb, packs the installer and the zip and installs it
+#                              Wine on Xvfb (an update through the emulated WinMM interface
+#                              among it), packs the installer and the zip and installs it
 # With TARVIN_BUILD_ONLY set, core and app build and stop before Wine runs anything.
 # Everything built lives outside the clone, in $TARVIN_WINDOWS_CACHE (default
 # /var/cache/tarvin-windows for root, ~/.cache/tarvin-windows otherwise), in folders keyed
@@ -40,11 +42,12 @@ log() { printf '[windows] %s\n' "$*" >&2; }
 # `wine` gives the wine/wineserver commands over wine64.
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
           libz-mingw-w64-dev wine wine64 nsis dpkg-dev googletest cmake make ccache
-          xvfb xauth xdotool imagemagick unzip osslsigncode openssl gettext)
+          xvfb xauth xdotool imagemagick unzip osslsigncode openssl gettext icoutils
+          locales)
 
 # What the core's build and its tests under Wine need: no NSIS, no display.
 core_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-               libz-mingw-w64-dev wine wine64 dpkg-dev googletest cmake make ccache gettext)
+               libz-mingw-w64-dev wine wine64 dpkg-dev googletest cmake make ccache gettext icoutils)
 
 # shellcheck source=../lib/packages.sh
 source "$repo/scripts/lib/packages.sh"
@@ -322,6 +325,20 @@ probe() {
 }
 
 
+# The Linux build's tarvin-send, which the Windows one is compared with, and tarvin-instrument,
+# whose decoder judges what the emulated WinMM interface played; built when missing.
+linux_programs() {
+  export TARVIN_LINUX_SEND=${TARVIN_LINUX_SEND:-$repo/build/bin/tarvin-send}
+  local instrument
+  instrument=$(dirname "$TARVIN_LINUX_SEND")/tarvin-instrument
+  if { [ ! -x "$TARVIN_LINUX_SEND" ] || [ ! -x "$instrument" ]; } && [ -z "${TARVIN_BUILD_ONLY:-}" ]; then
+    log "building the Linux tarvin-send and tarvin-instrument"
+    "$repo/scripts/install-deps.sh"
+    (cd "$repo" && cmake --preset default >/dev/null)
+    cmake --build "$repo/build" -j "$jobs" --target tarvin-send tarvin-instrument >/dev/null
+  fi
+}
+
 # ---- The core and tarvin-send for Windows ----------------------------------------------
 # RtMidi's one source file is compiled into the project with the Windows multimedia back
 # end, so nothing of it is built or cached apart. The tests are ctest's, run through Wine as
@@ -335,13 +352,7 @@ core() {
   # Built ahead by .ci/run beside other steps: the Wine prefix and the Linux build are theirs.
   [ -n "${TARVIN_BUILD_ONLY:-}" ] || ensure_wineprefix
 
-  export TARVIN_LINUX_SEND=${TARVIN_LINUX_SEND:-$repo/build/bin/tarvin-send}
-  if [ ! -x "$TARVIN_LINUX_SEND" ] && [ -z "${TARVIN_BUILD_ONLY:-}" ]; then
-    log "building the Linux tarvin-send to compare with"
-    "$repo/scripts/install-deps.sh"
-    (cd "$repo" && cmake --preset default >/dev/null)
-    cmake --build "$repo/build" -j "$jobs" --target tarvin-send >/dev/null
-  fi
+  linux_programs
 
   log "building the core, tarvin-send.exe and the core's tests in $build (log: $build/build.log)"
   mkdir -p "$build"
@@ -367,17 +378,19 @@ window_app() {
   wx_prefix=$(build_wx)
   export_env "$(fetch_source rtmidi "$(source_version rtmidi)")" "$wx_prefix"
   [ -n "${TARVIN_BUILD_ONLY:-}" ] || ensure_wineprefix
+  linux_programs
 
   log "building tarvin-updater.exe and tarvin-send.exe in $build (log: $build/build.log)"
   mkdir -p "$build"
   (cd "$repo" && cmake --preset windows-app -B "$build") >"$build/build.log" 2>&1 \
     || { tail -n 30 "$build/build.log" >&2; return 1; }
-  "${slow[@]}" cmake --build "$build" -j "$jobs" --target tarvin-updater tarvin-send window_check translations \
+  "${slow[@]}" cmake --build "$build" -j "$jobs" \
+    --target tarvin-updater tarvin-send window_check emulated_winmm translations installer_texts \
     >>"$build/build.log" 2>&1 || { tail -n 40 "$build/build.log" >&2; return 1; }
   check_system_dlls "$build"/bin/*.exe
   [ -z "${TARVIN_BUILD_ONLY:-}" ] || return 0
 
-  ctest --test-dir "$build" --output-on-failure -L window
+  ctest --test-dir "$build" --output-on-failure -L '^window$'
   log "the window for Windows passed in $((SECONDS - started)) s"
 }
 

@@ -121,6 +121,14 @@ TEST_P(WindowFitTest, LongestTextsFitTheFixedWindow)
                    : testing::AssertionFailure() << "\"" << text << "\" takes " << width << " px of " << room;
     };
     EXPECT_TRUE(line_fits(page.SettingsLine()->GetLabel()));
+    // With no firmware file yet, the way to load one is whole, broken between words.
+    const wxString invitation = page.FileLine()->GetLabel();
+    EXPECT_TRUE(invitation.Contains(wxStripMenuCodes(_("&Open...")))) << invitation;
+    EXPECT_FALSE(invitation.EndsWith(wxString::FromUTF8("\u2026"))) << invitation;
+    for (const wxString& line : wxSplit(invitation, '\n', '\0'))
+        EXPECT_TRUE(line_fits(line));
+    frame.Layout();
+    EXPECT_LE(page.ProgressGauge()->GetRect().GetBottom(), frame.GetClientSize().y);
     EXPECT_TRUE(
         line_fits(wxString::Format(_("Device: %s"), _("choose the instrument's port in the Device menu"))));
     // The button's fixed width holds both its labels, with room for its border.

@@ -14,6 +14,21 @@ class LoadedFileTest : public UpdaterTest
 {
 protected:
     wxString FileLine() { return Page().FileLine()->GetLabel(); }
+    // The file line's text with its line breaks undone.
+    wxString JoinedFileLine()
+    {
+        wxString joined = FileLine();
+        joined.Replace("\n", " ");
+        return joined;
+    }
+    // Every line of the file line within the window's width, so no word is cut at its edge.
+    bool FileLineFits()
+    {
+        for (const wxString& line : wxSplit(FileLine(), '\n', '\0'))
+            if (Page().FileLine()->GetTextExtent(line).x > Frame().GetClientSize().x - 20)
+                return false;
+        return Page().FileLine()->GetSize().x <= Frame().GetClientSize().x - 20;
+    }
     bool NoteShown() { return Page().FileNote()->IsShown(); }
     wxString Note() { return Page().FileNote()->GetLabel(); }
     wxString NoteTip()
@@ -62,15 +77,54 @@ TEST_F(LoadedFileTest, LineNamesWhatIsLoadedOrWhyNothingIs)
         SCOPED_TRACE(c.name);
         const std::string path = c.text.empty() ? dir.File(c.name) : dir.Write(c.name, c.text);
         Load(path);
-        // Whole in the tooltip and the accessible name, after the full path.
+        // Why nothing is loaded is whole in the window, broken between words; what is loaded
+        // may give way. The full path is the tooltip, after the line when that is cut, and
+        // both are the accessible name.
+        const wxString line = wxString::FromUTF8(c.line);
+        if (line.StartsWith("No firmware loaded: "))
+            EXPECT_EQ(JoinedFileLine(), line);
+        EXPECT_TRUE(FileLineFits()) << FileLine();
         wxToolTip* tip = Page().FileLine()->GetToolTip();
         ASSERT_NE(tip, nullptr);
-        EXPECT_TRUE(tip->GetTip().StartsWith(wxString::FromUTF8(path))) << tip->GetTip();
-        EXPECT_TRUE(Page().FileLine()->GetName().StartsWith(wxString::FromUTF8(c.line)));
-        if (FileLine() != wxString::FromUTF8(c.line))
-            EXPECT_EQ(tip->GetTip(), wxString::FromUTF8(path) + "\n" + wxString::FromUTF8(c.line));
+        EXPECT_EQ(tip->GetTip(), wxString::FromUTF8(path) + (JoinedFileLine() == line ? "" : "\n" + line));
+        EXPECT_EQ(Page().FileLine()->GetName(), wxString::FromUTF8(c.line) + "\n" + wxString::FromUTF8(path));
         EXPECT_FALSE(NoteShown());
         EXPECT_FALSE(Page().FileMenu()->IsEnabled(ID_LOAD_NOTES));
+    }
+    // A reason longer than the few lines there is room for ends at a word, and is whole in the
+    // tooltip; so is one whose file's name alone is wider than the window.
+    std::string cr_only;
+    for (int i = 0; i < 40; ++i)
+        cr_only += ":0410000001020304E2\r";
+    const std::string reason =
+        " (Bad record on line 1: the lines end in CR alone, which Intel HEX does not use: "
+        "save the file with LF or CR LF line ends)";
+    const struct
+    {
+        std::string name;
+        bool cut_at_a_word;
+    } long_cases[] = {
+        {"the synthesizer's new firmware as the maker's web site gave it on the first of the month.hex",
+         true},
+        {std::string(90, 'm') + ".hex", false},
+    };
+    for (const auto& c : long_cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Write(c.name, cr_only);
+        Load(path);
+        const wxString line = wxString::FromUTF8("No firmware loaded: " + c.name + reason);
+        const wxString joined = JoinedFileLine();
+        if (c.cut_at_a_word) {
+            EXPECT_TRUE(FileLineFits()) << FileLine();
+            ASSERT_TRUE(joined.EndsWith(wxString::FromUTF8("\u2026"))) << joined;
+            const wxString kept = joined.substr(0, joined.size() - 1);
+            EXPECT_TRUE(line.StartsWith(kept)) << joined;
+            EXPECT_EQ(line[kept.size()], ' ') << joined;
+        }
+        wxToolTip* tip = Page().FileLine()->GetToolTip();
+        ASSERT_NE(tip, nullptr);
+        EXPECT_EQ(tip->GetTip(), wxString::FromUTF8(path) + "\n" + line);
+        EXPECT_EQ(Page().FileLine()->GetName(), line + "\n" + wxString::FromUTF8(path));
     }
     // A long name gives way in the fixed window; the length and the checksum stay in view.
     const std::string long_name = std::string(120, 'n') + ".hex";

@@ -7,6 +7,8 @@
 #include "tests/support/fifo.h"
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 namespace {
 
@@ -160,13 +162,13 @@ TEST_F(OpenCommandTest, CancelledDialogChangesNothing)
 
     EXPECT_EQ(last_file_dialog.parent, &Frame());
     EXPECT_EQ(last_file_dialog.message, "Open hex file");
-    EXPECT_EQ(last_file_dialog.directory, "");
+    EXPECT_EQ(last_file_dialog.directory, wxString::FromUTF8(dir.Path())); // the good image's
     EXPECT_EQ(last_file_dialog.filename, "Tarvin.hex");
     EXPECT_EQ(last_file_dialog.wildcard, "Hex files|*.hex");
     EXPECT_EQ(last_file_dialog.style, 16); // wxFD_FILE_MUST_EXIST alone
 }
 
-// The file picked in the dialog is loaded and reported; the next dialog starts afresh.
+// The file picked in the dialog is loaded and reported; the next dialog starts in its folder.
 TEST_F(OpenCommandTest, ChosenFileIsLoaded)
 {
     StartApp();
@@ -175,6 +177,7 @@ TEST_F(OpenCommandTest, ChosenFileIsLoaded)
         dir.Write("F\xC3\xAFrmw\xC3\xA4re.hex", std::string("ORVANE-TARVIN-01 Tarvin OS 2.1\n") + four_bytes);
     Menu(wxID_OPEN);
     EXPECT_EQ(file_dialogs, 1);
+    EXPECT_EQ(last_file_dialog.directory, ""); // nothing loaded yet: the toolkit's default
     EXPECT_EQ(Status(), "File loaded: Tarvin OS 2.1(4)");
     EXPECT_FALSE(Loaded().Image().empty());
 
@@ -182,8 +185,51 @@ TEST_F(OpenCommandTest, ChosenFileIsLoaded)
     Choose(wxID_OPEN);
     EXPECT_EQ(file_dialogs, 2);
     EXPECT_EQ(last_file_dialog.filename, "Tarvin.hex");
-    EXPECT_EQ(last_file_dialog.directory, "");
+    EXPECT_EQ(last_file_dialog.directory, wxString::FromUTF8(dir.Path()));
     EXPECT_EQ(Status(), "File loaded: Tarvin OS 2.1(4)");
+}
+
+// File > Open starts where the file loaded or tried last came from, however it came; a
+// folder that is not there leaves it where it was.
+TEST_F(OpenCommandTest, StartsInTheFolderTheLastFileCameFrom)
+{
+    StartApp();
+    const std::string chosen = dir.File("chosen");
+    const std::string dropped = dir.File("dropped \xC3\xBC");
+    const std::string named = dir.File("named");
+    for (const std::string& folder : {chosen, dropped, named})
+        std::filesystem::create_directory(folder);
+    const auto file_in = [](const std::string& folder, const std::string& text) {
+        std::ofstream(folder + "/image.hex") << text;
+        return folder + "/image.hex";
+    };
+    const auto wx = [](const std::string& path) { return wxArrayString(1, wxString::FromUTF8(path)); };
+    const struct
+    {
+        const char* name;
+        std::function<void()> load;
+        std::string folder;
+    } cases[] = {
+        {"chosen in the dialog",
+         [&] {
+             file_dialog_answer = wxID_OK;
+             file_dialog_path = file_in(chosen, four_bytes);
+             Menu(wxID_OPEN);
+             file_dialog_answer = wxID_CANCEL;
+         },
+         chosen},
+        {"dropped, and refused", [&] { Frame().OpenDroppedFiles(wx(file_in(dropped, ":010FFF0042AF\n"))); },
+         dropped},
+        {"named by the system", [&] { Frame().OpenNamedFiles(wx(file_in(named, four_bytes))); }, named},
+        {"missing, in a folder that is there", [&] { Load(chosen + "/missing.hex"); }, chosen},
+        {"in a folder that is not there", [&] { Load(dir.File("gone/image.hex")); }, chosen},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.load();
+        Choose(wxID_OPEN);
+        EXPECT_EQ(last_file_dialog.directory, wxString::FromUTF8(c.folder));
+    }
 }
 
 // The image must not change between a transfer's header and its trailer.

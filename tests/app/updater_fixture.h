@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "tests/support/files.h"
 #include "tests/support/jack_server.h"
 #include "tests/support/midi_capture.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/updater_window_page.h"
 
 class BoxRecorder;
@@ -98,6 +100,11 @@ protected:
     void PlaceDefaultFirmware(const std::string& text);
     // The same with a FIFO in the file's place, which nothing writes to.
     void PlaceDefaultFirmwareFifo();
+    // The user's own data folder (XDG_DATA_HOME), one of this test's own beside `dir` (the
+    // toolkit keeps its list of recent files there); and where start-up looks for the user's
+    // own firmware file in it.
+    std::string UserDataFolder() const { return data_dir_.Path(); }
+    std::string UsersFirmwareFile() const { return UserDataFolder() + "/tarvin-updater/Firmware/Tarvin.hex"; }
 
     // A HEX file in this test's folder holding bytes from address on.
     std::string HexFile(const std::string& name, int address, const std::vector<unsigned char>& bytes);
@@ -123,6 +130,13 @@ protected:
 
     JackServer jack;
     TempDir dir;
+
+private:
+    TempDir data_dir_;
+    // Never the user's own: a file there would change every start-up.
+    ScopedEnv data_home_{"XDG_DATA_HOME", UserDataFolder()};
+
+protected:
     std::vector<std::unique_ptr<MidiCapture>> ports;
 
 private:

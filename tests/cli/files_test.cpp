@@ -218,11 +218,11 @@ TEST_F(CliFiles, CheckOfAFileThatCannotBeOpenedSaysTheSystemsReason)
 }
 
 // A file's name is another program's data too: printed escaped on one line, given whole to
-// a script.
+// a script. Here a backslash is part of a name, escaped so that it reads as no other.
 TEST_F(CliFiles, FileNamesArePrintedEscapedAndGivenWholeInJson)
 {
-    const std::string raw = "evil\x1b]0;pwned\x07\n0\tTarvin\xff.hex";
-    const std::string shown = "evil\\x1b]0;pwned\\x07\\n0\\tTarvin\\xff.hex";
+    const std::string raw = "evil\x1b]0;pwned\x07\n0\tTar\\vin\xff.hex";
+    const std::string shown = "evil\\x1b]0;pwned\\x07\\n0\\tTar\\\\vin\\xff.hex";
     const std::string file = Write(raw, kExampleFile);
     const std::string out = dir_.File(raw + ".syx");
     const std::string folder = file.substr(0, file.size() - raw.size());
@@ -248,7 +248,7 @@ TEST_F(CliFiles, FileNamesArePrintedEscapedAndGivenWholeInJson)
     const std::vector<Json> objects = JsonLinesOf(json.out);
     ASSERT_EQ(objects.size(), 1u) << json.out;
     // JSON strings are UTF-8: the one byte that is not becomes U+FFFD, the rest is as it was.
-    EXPECT_EQ(objects[0]["file"], folder + "evil\x1b]0;pwned\x07\n0\tTarvin\xEF\xBF\xBD.hex");
+    EXPECT_EQ(objects[0]["file"], folder + "evil\x1b]0;pwned\x07\n0\tTar\\vin\xEF\xBF\xBD.hex");
 }
 
 TEST_F(CliFiles, ExportWritesExactlyTheMessagesOfATransfer)
@@ -343,7 +343,10 @@ TEST_F(CliFiles, UsageErrorsExitWithOne)
         {{"check"}, "check needs a FILE"},
         {{"check", file, file}, "unexpected argument"},
         {{"export", file}, "export needs -o OUT"},
-        {{"send", file}, "send needs --port P"},
+        {{"send", file, "--wait", "0"}, "--wait takes whole seconds from 1 to 86400, not \"0\""},
+        {{"send", file, "--wait", "1.5"}, "--wait takes whole seconds from 1 to 86400, not \"1.5\""},
+        {{"send", file, "--wait", "86401"}, "--wait takes whole seconds from 1 to 86400, not \"86401\""},
+        {{"check", file, "--wait", "5"}, "--wait is for send only"},
         {{"send", file, "--port", "x", "--packet", "100"}, "--packet takes one of 64, 128, 256, not \"100\""},
         {{"send", file, "--port", "x", "--interval", "200"}, "--interval takes one of 150, 250, 500"},
         {{"send", file, "--port"}, "--port needs a value"},
@@ -419,14 +422,27 @@ TEST_F(CliFiles, HelpListsTheCommandsAndExitStatuses)
         const CliResult r = RunCli({option});
         EXPECT_EQ(r.status, 0);
         for (const char* line :
-             {"tarvin-send list", "tarvin-send check FILE", "tarvin-send export FILE -o OUT",
-              "tarvin-send send FILE --port P", "  0    delivered", "  1    usage error",
-              "  2    file refused", "  3    port not found or not openable", "  4    failure while sending",
+             {"tarvin-send list",
+              "tarvin-send check FILE",
+              "tarvin-send export FILE -o OUT",
+              "tarvin-send send FILE [--port P ...] [--wait SECONDS]",
+              "  0    delivered",
+              "  1    usage error",
+              "  2    file refused",
+              "  3    port not found or not openable",
+              "  4    failure while sending",
               "  5    delivered, but the MIDI service fell behind",
               "  6    the MIDI service is not responding (a stopped JACK server): list or\n"
               "       send gave up after 3 s",
-              "  7    file doubtful", "  8    standard output could not be written", "  130  cancelled",
-              "--send-anyway", "--verbose", "TARVIN_MIDI_VERBOSE", "tarvin-send --version"})
+              "  7    file doubtful",
+              "  8    standard output could not be written",
+              "  11   send without --port: no port is the instrument's",
+              "  12   send --wait: the port did not appear",
+              "  130  cancelled",
+              "--send-anyway",
+              "--verbose",
+              "TARVIN_MIDI_VERBOSE",
+              "tarvin-send --version"})
             EXPECT_TRUE(Contains(r.out, line)) << line;
     }
     // The manual and the README give the same statuses.
@@ -435,7 +451,11 @@ TEST_F(CliFiles, HelpListsTheCommandsAndExitStatuses)
                                               ".B 6\nthe MIDI service is not responding"},
           {"packaging/tarvin-send.1", ".B 8\nstandard output could not be written"},
           {"README.md", "6 the MIDI service is not responding"},
-          {"README.md", "8 standard output could not be written"}}) {
+          {"packaging/tarvin-send.1", ".B 11\nsend without --port: no port is the instrument's"},
+          {"packaging/tarvin-send.1", ".B 12\nsend --wait: the port did not appear"},
+          {"README.md", "8 standard output could not be written"},
+          {"README.md", "11 `send` without `--port`: no port is the instrument's"},
+          {"README.md", "12 `send --wait`: the port did not appear"}}) {
         std::ifstream file(std::string(TARVIN_SOURCE_DIR) + "/" + name);
         const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         EXPECT_TRUE(Contains(text, status)) << name;

@@ -42,7 +42,7 @@ TEST_F(CliLanguageTest, HumanTextIsGermanUnderAGermanLocale)
           "* Nur USB: zu schnell für ein 5-Pol-MIDI-Kabel."},
          {}},
         // A usage error and the hint after it.
-        {{"send", image}, 1, {}, {"tarvin-send: send braucht --port P\n", "Siehe 'tarvin-send --help'."}},
+        {{"export", image}, 1, {}, {"tarvin-send: export braucht -o OUT\n", "Siehe 'tarvin-send --help'."}},
         // The loader's refusal, a text of the core's.
         {{"check", dir_.File("missing.hex")}, 2, {}, {": Fehler: Datei kann nicht geöffnet werden."}},
         // The loader's reason for a file that is no image.

@@ -103,13 +103,20 @@ TEST(CliMidiService, BridgeThatDropsLongMessagesIsRefused)
     EXPECT_EQ(list.status, 0);
     EXPECT_EQ(list.out, "0\t" + port + "\n");
 
-    const CliResult r = RunCli({"send", SmallImage(dir), "--port", "Tarvin", "--completion-pause", "0"});
-    EXPECT_EQ(r.status, 3) << r.out << r.err;
-    EXPECT_TRUE(Contains(r.err, "tarvin-send: cannot open \"" + port + "\": \"" + port +
-                                    "\" is a port of the JACK-to-ALSA MIDI bridge (a2jmidid), which drops "
-                                    "every message longer than 16 bytes"))
-        << r.err;
-    EXPECT_TRUE(Contains(r.err, "start JACK with its ALSA MIDI back end")) << r.err;
+    // Waiting, its open is tried again until the wait ends, and then its own reason is given.
+    const std::string image = SmallImage(dir);
+    const std::string refused = "tarvin-send: cannot open \"" + port + "\": \"" + port +
+                                "\" is a port of the JACK-to-ALSA MIDI bridge (a2jmidid), which drops "
+                                "every message longer than 16 bytes";
+    for (const std::vector<std::string>& wait : {std::vector<std::string>{}, {"--wait", "1"}}) {
+        SCOPED_TRACE(wait.size());
+        std::vector<std::string> args = {"send", image, "--port", "Tarvin", "--completion-pause", "0"};
+        args.insert(args.end(), wait.begin(), wait.end());
+        const CliResult r = RunCli(args);
+        EXPECT_EQ(r.status, 3) << r.out << r.err;
+        EXPECT_TRUE(Contains(r.err, refused)) << r.err;
+        EXPECT_TRUE(Contains(r.err, "start JACK with its ALSA MIDI back end")) << r.err;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(bridge.Count(), 0u);
 }

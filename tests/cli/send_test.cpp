@@ -887,3 +887,162 @@ TEST_F(CliSend, DoubtfulFileIsRefusedUnlessSentAnyway)
     EXPECT_EQ(instrument.WaitExit(seconds(10)), 0) << instrument.Output();
     EXPECT_EQ(instrument.Verdicts().size(), 1u) << instrument.Output();
 }
+
+// Without --port, the port the window takes: the instrument's, else the first other device's,
+// never a loopback's or a software synthesizer's; where none is either, a refusal of its own
+// that names what is there and what to do.
+TEST_F(CliSend, WithoutPortTheWindowsChoiceIsTakenAndSaid)
+{
+    const std::string file = Image(100);
+    enum Receiver
+    {
+        nobody,
+        instrument,
+        device,
+    };
+    const struct
+    {
+        bool loopbacks, device, instrument;
+        Receiver receiver;
+        int status;
+        std::string said; // on standard output when delivered, else standard error
+    } cases[] = {
+        {true, true, true, instrument, 0,
+         "No --port given: sending to \"" + std::string(kInstrumentPortName) + ":" + kInstrumentPortName +
+             "\", the port with the instrument's name.\n"},
+        {true, true, false, device, 0,
+         "No --port given: sending to \"UM-ONE:UM-ONE MIDI 1\", the first port that is no loopback or "
+         "software synthesizer (none has the instrument's name).\n"},
+        {true, false, false, nobody, 11,
+         "tarvin-send: the MIDI output ports are all loopbacks or software synthesizers: "},
+        {false, false, false, nobody, 11,
+         "tarvin-send: no MIDI output port found; give --port P (tarvin-send list shows the ports), or "
+         "--wait SECONDS for the instrument's port to appear\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        // In the order they are listed: the two the window passes over first.
+        std::vector<std::unique_ptr<MidiCapture>> others;
+        if (c.loopbacks) {
+            others.push_back(std::make_unique<MidiCapture>("Midi Through Port-0", "Midi Through"));
+            others.push_back(std::make_unique<MidiCapture>("midi_00", "qsynth"));
+        }
+        if (c.device)
+            others.push_back(std::make_unique<MidiCapture>("UM-ONE MIDI 1", "UM-ONE"));
+        InstrumentProcess tarvin;
+        if (c.instrument)
+            ASSERT_TRUE(tarvin.Start());
+
+        const CliResult r =
+            RunCli({"send", file, "--packet", "128", "--interval", "150", "--completion-pause", "0"});
+        if (c.receiver == nobody) {
+            EXPECT_EQ(r.status, c.status) << r.out << r.err;
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err.rfind(c.said, 0), 0u) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            if (c.loopbacks)
+                EXPECT_TRUE(Contains(r.err, "0 \"Midi Through:Midi Through Port-0\", 1 \"qsynth:midi_00\"; "
+                                            "give --port P (tarvin-send list shows the ports), or --wait "
+                                            "SECONDS for the instrument's port to appear\n"))
+                    << r.err;
+        } else {
+            EXPECT_TRUE(Delivered(r.status, jack_.Log())) << r.status << r.out << r.err;
+            // Said before the transfer's own first line.
+            EXPECT_EQ(r.out.rfind(c.said + "Sending ", 0), 0u) << r.out;
+            EXPECT_TRUE(Contains(r.out, ": delivered, sent 100 bytes")) << r.out;
+        }
+        if (c.receiver == instrument) {
+            EXPECT_EQ(tarvin.WaitExit(seconds(10)), 0) << tarvin.Output();
+            const std::vector<std::string> verdicts = tarvin.Verdicts();
+            ASSERT_EQ(verdicts.size(), 1u) << tarvin.Output();
+            EXPECT_EQ(verdicts[0].rfind("PASS: received 100 bytes", 0), 0u) << verdicts[0];
+        }
+        if (c.receiver == device)
+            EXPECT_TRUE(others.back()->WaitFor(3, seconds(5)));
+        for (size_t k = 0; k < others.size(); ++k)
+            EXPECT_EQ(others[k]->Take().size(), c.receiver == device && k + 1 == others.size() ? 3u : 0u)
+                << k;
+    }
+}
+
+// --wait: a bench starts tarvin-send, then brings the next unit up in its bootloader. The
+// port is taken as soon as it is there, found by the window's rule or by --port.
+TEST_F(CliSend, WaitTakesAnInstrumentThatAppearsLater)
+{
+    const std::string file = Image(100);
+    for (const std::vector<std::string>& port : {std::vector<std::string>{}, {"--port", "Tarvin"}}) {
+        SCOPED_TRACE(port.empty() ? "without --port" : "--port Tarvin");
+        std::vector<std::string> args = {file, "--wait", "20", "--interval", "150"};
+        args.insert(args.end(), port.begin(), port.end());
+        ChildProcess send;
+        StartSend(send, args);
+        ASSERT_TRUE(send.WaitForOutput("Waiting up to 20 s for ", seconds(10)))
+            << send.Output() << send.ErrorOutput();
+        // A unit takes a while to come up: the looks that find nothing go on meanwhile.
+        std::this_thread::sleep_for(seconds(2));
+        InstrumentProcess instrument;
+        ASSERT_TRUE(instrument.Start());
+        const std::optional<int> status = send.WaitExit(seconds(30));
+        ASSERT_TRUE(status) << send.Output() << send.ErrorOutput();
+        EXPECT_TRUE(Delivered(*status, jack_.Log())) << *status << send.Output() << send.ErrorOutput();
+        EXPECT_TRUE(Contains(send.Output(), ": delivered, sent 100 bytes")) << send.Output();
+        EXPECT_EQ(Contains(send.Output(), "No --port given: sending to \"" + instrument.JackPortName()),
+                  port.empty())
+            << send.Output();
+        EXPECT_EQ(instrument.WaitExit(seconds(10)), 0) << instrument.Output();
+        const std::vector<std::string> verdicts = instrument.Verdicts();
+        ASSERT_EQ(verdicts.size(), 1u) << instrument.Output();
+        EXPECT_EQ(verdicts[0].rfind("PASS: received 100 bytes", 0), 0u) << verdicts[0];
+    }
+}
+
+// A bench that always gives --wait: a port that is there already is taken at the first look.
+TEST_F(CliSend, WaitForAPortThatIsThereSendsAtOnce)
+{
+    InstrumentProcess instrument;
+    ASSERT_TRUE(instrument.Start());
+    const CliResult r =
+        RunCli({"send", Image(100), "--wait", "60", "--interval", "150", "--completion-pause", "0"});
+    EXPECT_TRUE(Delivered(r.status, jack_.Log())) << r.status << r.out << r.err;
+    EXPECT_EQ(r.out.rfind("No --port given: sending to \"" + instrument.JackPortName() + "\"", 0), 0u)
+        << r.out;
+    EXPECT_FALSE(Contains(r.out + r.err, "Waiting")) << r.out << r.err;
+    EXPECT_EQ(instrument.WaitExit(seconds(10)), 0) << instrument.Output();
+}
+
+// A port that never comes ends the wait with a status and a line of its own; Ctrl+C ends it
+// at once. Nothing is sent either way.
+TEST_F(CliSend, WaitThatEndsOrIsStoppedSendsNothing)
+{
+    const std::string file = Image(100);
+    const struct
+    {
+        std::vector<std::string> port;
+        std::string waiting, error;
+    } cases[] = {
+        {{},
+         "Waiting up to 1 s for the instrument's MIDI output port, or another device's, to appear (Ctrl+C "
+         "stops).\n",
+         "tarvin-send: no port to send to appeared within 1 s: no MIDI output port found\n"},
+        {{"--port", "Tarvin"},
+         "Waiting up to 1 s for each --port to appear: \"Tarvin\" (Ctrl+C stops).\n",
+         "tarvin-send: no port to send to appeared within 1 s: no MIDI output port matches \"Tarvin\": "
+         "there is no MIDI output port\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        std::vector<std::string> args = {"send", file, "--wait", "1"};
+        args.insert(args.end(), c.port.begin(), c.port.end());
+        const CliResult r = RunCli(args);
+        EXPECT_EQ(r.status, 12);
+        EXPECT_EQ(r.out, c.waiting);
+        EXPECT_EQ(r.err, c.error);
+    }
+
+    ChildProcess send;
+    StartSend(send, {file, "--wait", "600"});
+    ASSERT_TRUE(send.WaitForOutput("Waiting up to 600 s for ", seconds(10))) << send.ErrorOutput();
+    send.Signal(SIGINT);
+    EXPECT_EQ(send.WaitExit(seconds(30)), 130) << send.Output() << send.ErrorOutput();
+    EXPECT_EQ(send.ErrorOutput(), "cancelled\n");
+}

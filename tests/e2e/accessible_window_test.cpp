@@ -262,6 +262,34 @@ TEST_F(AccessibleWindowTest, AScreenReaderReadsTheWindowBeforeDuringAndAfterAnUp
     EXPECT_EQ(QuitUpdater(), 0);
 }
 
+// A fresh install has no firmware file: a screen reader hears how to load one, and where
+// start-up looked, from the file line.
+TEST_F(AccessibleWindowTest, WithNoFirmwareTheFileLineSaysHowToLoadOne)
+{
+    ASSERT_TRUE(jack.Start());
+    ASSERT_TRUE(StartUpdater());
+    const std::string invitation =
+        "No firmware file yet. To load one, choose File > Open... or drop a .hex file on this window.";
+    std::optional<Accessible> line;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!line && std::chrono::steady_clock::now() < deadline) {
+        for (const Accessible& object : Tree()) {
+            std::string joined = object.name;
+            std::replace(joined.begin(), joined.end(), '\n', ' ');
+            if (object.role == "label" && joined == invitation)
+                line = object;
+        }
+        if (!line)
+            std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(line) << "no label reads \"" << invitation << "\"";
+    // Where start-up looked is the line's tooltip, which a screen reader reads as its description.
+    EXPECT_EQ(line->description, "At start the updater loads the first of:\n" +
+                                     tree.File("bin/../Firmware/Tarvin.hex") + "\n" +
+                                     data_folder.File("tarvin-updater/Firmware/Tarvin.hex"));
+    EXPECT_EQ(QuitUpdater(), 0);
+}
+
 // The device line names the port once the listing is in, and a screen reader is told so: the
 // change is an event of the line's name. The server is held until the reader listens, so the
 // listing cannot be in before.

@@ -63,6 +63,10 @@ protected:
     // has ended its last transfer: the updater looks for the port then.
     InstrumentProcess instrument;
     TempDir tree;
+    // The user's data folder (XDG_DATA_HOME), the updater's own: a firmware file of the user's
+    // there would change every start-up.
+    TempDir data_folder;
+    ScopedEnv data_home{"XDG_DATA_HOME", data_folder.Path()};
     // What the instrument received in its last passed transfer (its --output).
     std::string received = tree.File("received.bin");
 

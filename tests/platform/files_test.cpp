@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <cstdlib>
 #include <iterator>
+#include <optional>
 #include <set>
 
 #include "platform/files.h"
@@ -227,6 +229,128 @@ TEST(Files, ExecutablePathIsThisProgram)
     EXPECT_TRUE(self.is_absolute());
     EXPECT_TRUE(fs::is_regular_file(self));
     EXPECT_EQ(self.stem(), "platform_tests");
+}
+
+// Sets an environment variable (or removes it, for nullptr) for one scope.
+class EnvSetting
+{
+public:
+    EnvSetting(const char* name, const char* value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            saved_ = old;
+        Set(value);
+    }
+    ~EnvSetting() { Set(saved_ ? saved_->c_str() : nullptr); }
+    EnvSetting(const EnvSetting&) = delete;
+    EnvSetting& operator=(const EnvSetting&) = delete;
+
+private:
+    void Set(const char* value)
+    {
+#ifdef _WIN32
+        _putenv_s(name_.c_str(), value ? value : "");
+#else
+        if (value)
+            setenv(name_.c_str(), value, 1);
+        else
+            unsetenv(name_.c_str());
+#endif
+    }
+    std::string name_;
+    std::optional<std::string> saved_;
+};
+
+// The shipped file comes first and is taken whenever anything is there, even what cannot be
+// read; the user's own only when nothing is.
+TEST(Files, StartUpLooksBesideTheProgramThenInTheUsersFolder)
+{
+    Folder dir;
+    const fs::path shipped = dir / "program" / "Firmware" / "Tarvin.hex";
+    const fs::path user_data = dir / "user data";
+    const fs::path own = user_data / "tarvin-updater" / "Firmware" / "Tarvin.hex";
+    EXPECT_EQ(StartUpFirmwareFiles(shipped, user_data), (std::vector<fs::path>{shipped, own}));
+    // In the system's own separators, as the window shows the file's name after the last one.
+    EXPECT_EQ(FilePathText(StartUpFirmwareFiles(shipped, user_data).back()), FilePathText(own));
+    EXPECT_EQ(StartUpFirmwareFiles(shipped, {}), std::vector<fs::path>{shipped});
+
+    enum Put
+    {
+        NOTHING,
+        FILE,
+        FOLDER
+    };
+    const struct
+    {
+        const char* name;
+        Put at_shipped;
+        Put at_own;
+        fs::path found;
+    } cases[] = {
+        {"neither", NOTHING, NOTHING, {}},
+        {"the shipped one alone", FILE, NOTHING, shipped},
+        {"both: the shipped one", FILE, FILE, shipped},
+        {"the user's own alone", NOTHING, FILE, own},
+        {"a folder in the shipped one's place", FOLDER, FILE, shipped},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const fs::path& file : {shipped, own}) {
+            fs::remove_all(file);
+            fs::create_directories(file.parent_path());
+        }
+        for (const auto& [put, file] : {std::pair{c.at_shipped, shipped}, std::pair{c.at_own, own}}) {
+            if (put == FILE)
+                Write(file, ":00000001FF\n");
+            else if (put == FOLDER)
+                fs::create_directory(file);
+        }
+        EXPECT_EQ(FirstPresentFile(StartUpFirmwareFiles(shipped, user_data)), c.found);
+    }
+}
+
+TEST(Files, UserDataFolderIsTheSystemsOwn)
+{
+    Folder dir;
+    const std::string folder = FilePathText(dir.path());
+#if defined(_WIN32)
+    {
+        EnvSetting local("LOCALAPPDATA", folder.c_str());
+        EXPECT_EQ(UserDataFolder(), dir.path());
+    }
+    // Without the variable, the system's own record of it.
+    EnvSetting none("LOCALAPPDATA", nullptr);
+    EXPECT_TRUE(UserDataFolder().is_absolute()) << FilePathText(UserDataFolder());
+#else
+    const std::string home = folder + "/home";
+    const struct
+    {
+        const char* name;
+        const char* xdg_data_home; // nullptr: not set
+        const char* home;
+        std::string folder;
+    } cases[] = {
+#if defined(__APPLE__)
+        {"home", nullptr, home.c_str(), home + "/Library/Application Support"},
+        {"XDG_DATA_HOME means nothing here", "/elsewhere", home.c_str(),
+         home + "/Library/Application Support"},
+#else
+        {"XDG_DATA_HOME", "/elsewhere/data", home.c_str(), "/elsewhere/data"},
+        {"unset: under home", nullptr, home.c_str(), home + "/.local/share"},
+        {"empty: under home", "", home.c_str(), home + "/.local/share"},
+        {"relative: ignored", "data", home.c_str(), home + "/.local/share"},
+        {"XDG_DATA_HOME without a home", "/elsewhere/data", nullptr, "/elsewhere/data"},
+#endif
+        {"no home", nullptr, nullptr, ""},
+        {"a relative home", nullptr, "home", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnvSetting data("XDG_DATA_HOME", c.xdg_data_home);
+        EnvSetting user("HOME", c.home);
+        EXPECT_EQ(UserDataFolder(), fs::path(c.folder));
+    }
+#endif
 }
 
 TEST(Terminal, AFileIsNoTerminal)

@@ -102,3 +102,33 @@ TEST(TerminalText, EscapesEveryCharacterTheWindowReplaces)
     // C0, DEL, C1, and the invisible ones.
     EXPECT_GT(escaped, 0x20 + 1 + 0x20 + 4096);
 }
+
+// A path the user typed reads as typed: where the backslash separates folders it stays one;
+// elsewhere a path is a name like any other. What a terminal would obey is escaped either way.
+TEST(TerminalText, PathsReadAsTypedWhereTheBackslashSeparatesFolders)
+{
+    const struct
+    {
+        const char* name;
+        std::string path;
+        std::string on_windows;
+        std::string elsewhere;
+    } cases[] = {
+        {"drive and folders", "C:\\Firmware\\Tarvin.hex", "C:\\Firmware\\Tarvin.hex",
+         "C:\\\\Firmware\\\\Tarvin.hex"},
+        {"network share", "\\\\studio\\share\\new\\table.hex", "\\\\studio\\share\\new\\table.hex",
+         "\\\\\\\\studio\\\\share\\\\new\\\\table.hex"},
+        {"slashes", "Z:/tmp/Tarvin.hex", "Z:/tmp/Tarvin.hex", "Z:/tmp/Tarvin.hex"},
+        {"non-ASCII folder", "C:\\Mise \xC3\xA0 jour\\d\xC3\xA9mo.hex",
+         "C:\\Mise \xC3\xA0 jour\\d\xC3\xA9mo.hex", "C:\\\\Mise \xC3\xA0 jour\\\\d\xC3\xA9mo.hex"},
+        {"control characters", "C:\\a\x1b[2J\nb.hex", "C:\\a\\x1b[2J\\nb.hex", "C:\\\\a\\x1b[2J\\nb.hex"},
+        {"invisible and invalid", "C:\\\xE2\x80\xAExeh.\xff", "C:\\\\u202exeh.\\xff",
+         "C:\\\\\\u202exeh.\\xff"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TerminalPath(c.path, true), c.on_windows);
+        EXPECT_EQ(TerminalPath(c.path, false), c.elsewhere);
+        EXPECT_EQ(TerminalPath(c.path, false), TerminalText(c.path));
+    }
+}

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # tarvin-send for Windows against the Linux build: both must agree byte for byte on what an
 # export writes, reach a folder whose name is not ASCII, and say the same of a machine
-# without ports.
+# without ports, with send too.
 #   send_agrees.sh LINUX_SEND WINDOWS_SEND EMULATOR...
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -45,6 +45,21 @@ if ! wine_send export "Z:$folder/démo.hex" -o "Z:$folder/sortie.syx" >/dev/null
   log "export in a non-ASCII folder failed: $(tr -d '\r' <"$work/said")"; failed=1
 fi
 
+# Paths print as the user typed them: Windows' backslashes stay single, while what a
+# terminal would obey is still escaped.
+windows_work="Z:${work//\//\\}"
+said_of() { tr -d '\r' <"$work/said"; }
+typed="$windows_work\\no such folder\\démo.hex"
+wine_send check "$typed" >/dev/null 2>"$work/said" || true
+[[ $(said_of) == "tarvin-send: $typed: "* ]] || { log "check $typed said: $(said_of)"; failed=1; }
+typed="$windows_work\\a"$'\x1b'"[2J.hex"
+wine_send check "$typed" >/dev/null 2>"$work/said" || true
+[[ $(said_of) == "tarvin-send: $windows_work\\a\\x1b[2J.hex: "* ]] || { log "check of a name with ESC said: $(said_of)"; failed=1; }
+typed="$windows_work\\sortie.syx"
+wine_send export "$windows_work\\demo.hex" -o "$typed" >"$work/said" 2>&1 || true
+grep -qF -- "packets to $typed." <(said_of) || { log "export -o $typed said: $(said_of)"; failed=1; }
+[ "$failed" = 1 ] || log "paths print as typed: $typed"
+
 # Wine offers no MIDI output here: list must say so on standard error, list nothing,
 # and end as it does on a machine without ports (status 0).
 status=0
@@ -54,4 +69,19 @@ log "tarvin-send.exe list: status $status, said: $said"
 if [ "$status" != 0 ] || [ -n "$listed" ] || [[ $said != "tarvin-send: "* ]]; then
   log "list on a machine without ports: expected status 0, no ports and one line of ours"; failed=1
 fi
+# Nor anything send would take without --port: its own status and one line, at once or
+# after --wait; and a --wait it cannot take, as on Linux.
+for args in "send Z:$work/demo.hex:11" "send Z:$work/demo.hex --wait 1:12" \
+            "send Z:$work/demo.hex --wait 0:1" "check Z:$work/demo.hex --wait 5:1"; do
+  expected=${args##*:} args=${args%:*}
+  status=0
+  # shellcheck disable=SC2086 # the words of the case
+  wine_send $args >/dev/null 2>"$work/said" || status=$?
+  said=$(tr -d '\r' <"$work/said")
+  lines=$(grep -c '^tarvin-send: ' <<<"$said" || true)
+  if [ "$status" != "$expected" ] || [ "$lines" != 1 ]; then
+    log "tarvin-send.exe $args: expected status $expected and one line of ours, got $status: $said"; failed=1
+  fi
+done
+log "send without a port to take: the statuses of Linux, each with one line"
 exit $failed

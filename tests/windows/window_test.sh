@@ -71,6 +71,19 @@ wait_exit() {
   return 1
 }
 
+# Waits for the installer's question on Cancel: a box of the installer's title $1 (without
+# its last space) beside the installer's own window.
+await_question() {
+  local title=$1 windows=0
+  for _ in $(seq 100); do
+    windows=$(xdotool search --onlyvisible --name "^${title% } ?\$" | wc -l)
+    [ "$windows" -lt 2 ] || return 0
+    sleep 0.2
+  done
+  log "Cancel asked nothing"
+  return 1
+}
+
 # The window of the program started as $1 (a Windows path), through its menus and dialogs.
 work_the_window() {
   local program=$1 shot=$2 app
@@ -172,20 +185,85 @@ installer_pages() {
   window_title=$setup expect_window 20 '^control Static: Choose Components$' || { kill "$app"; return 1; }
   # Cancel asks whether to quit; Return says yes.
   press "^$setup\$" Escape
-  wine_check wait "Tarvin Firmware Updater" 20 >/dev/null
-  sleep 0.5
+  await_question "$setup" || { kill "$app"; return 1; }
   xdotool key --clearmodifiers Return
   wait_exit "$app" 30 || { log "the installer did not end on Cancel"; kill "$app"; return 1; }
+}
+
+# The installer speaks the user's display language, which Wine takes from the locale: made
+# here for the run, as no locale but C may be installed.
+make_locales() {
+  local locale
+  mkdir -p "$build/locales"
+  for locale in de_DE ja_JP; do
+    localedef -i "$locale" -f UTF-8 "$build/locales/$locale.UTF-8" 2>>"$build/window-test.log" \
+      || { log "localedef made no $locale.UTF-8 (package locales)"; return 1; }
+  done
+}
+in_locale() { env "${wine_env[@]}" LOCPATH="$build/locales" LC_ALL="$1" "${@:2}"; }
+
+# NSIS's own pages in German, through to the components, then Cancel.
+installer_pages_in_german() {
+  local installer=$1 app title
+  in_locale de_DE.UTF-8 wine "Z:$installer" >/dev/null 2>&1 &
+  app=$!
+  wine_check wait "Installation von" 60 >/dev/null || { log "no German installer"; kill "$app"; return 1; }
+  title=$(xdotool search --onlyvisible --name '^Installation von' getwindowname | head -n 1)
+  window_title=$title expect_window 20 '^control Static: Lizenzabkommen$' '^control Button: &Annehmen$' \
+    || { kill "$app"; return 1; }
+  press "^$title\$" alt+a
+  window_title=$title expect_window 20 '^control Static: Benutzer auswählen$' \
+    '^control Button: Installation nur für mich$' || { kill "$app"; return 1; }
+  press "^$title\$" alt+w
+  window_title=$title expect_window 20 '^control Static: Komponenten auswählen$' || { kill "$app"; return 1; }
+  # Cancel asks whether to quit, in a box of the installer's title (without its last space).
+  press "^$title\$" Escape
+  await_question "$title" || { kill "$app"; return 1; }
+  xdotool key --clearmodifiers Return
+  wait_exit "$app" 30 || { log "the German installer did not end on Cancel"; kill "$app"; return 1; }
+}
+
+# Silent, in Japanese: what the installer writes in the user's language is the catalogue's
+# (the type Explorer shows for .hex files), then the uninstaller removes it all.
+install_in_japanese() {
+  local installer=$1 key='HKCU\Software\Classes\TarvinUpdater.hex' expected value
+  local uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarvin Firmware Updater'
+  local export=$build/registry-export.reg quiet uninstaller folder
+  # The one entry, after the catalogue's header (whose msgstr is not on one line).
+  expected=$(msggrep --no-wrap -K -E -e '^Intel HEX firmware image$' "$repo/po/ja.po" \
+    | sed -n 's/^msgstr "\(..*\)"$/\1/p')
+  [ -n "$expected" ] || { log "po/ja.po does not translate the .hex file type"; return 1; }
+  log "installing silently in Japanese"
+  in_locale ja_JP.UTF-8 wine "Z:$installer" /S /CurrentUser /NoPath
+  # Exported, as reg query prints in the console's code page.
+  env "${wine_env[@]}" wine reg export "$key" "Z:$export" /y >/dev/null 2>&1
+  value=$(iconv -f UTF-16LE -t UTF-8 "$export" | tr -d '\r' \
+    | awk '/^\[/ { own = ($0 == "[HKEY_CURRENT_USER\\Software\\Classes\\TarvinUpdater.hex]") }
+           own && /^@="/ { print substr($0, 4, length($0) - 4) }')
+  rm -f "$export"
+  [ "$value" = "$expected" ] || { log ".hex files are of type '$value', not '$expected'"; return 1; }
+  quiet=$(reg_value "$uninstall_key" QuietUninstallString)
+  folder=$(env "${wine_env[@]}" winepath -u "$(reg_value "$uninstall_key" InstallLocation)" 2>/dev/null)
+  uninstaller=${quiet#\"}; uninstaller=${uninstaller%%\"*}
+  in_locale ja_JP.UTF-8 wine "$uninstaller" /S /CurrentUser
+  for _ in $(seq 150); do
+    [ -e "$folder" ] || break
+    sleep 0.2
+  done
+  [ ! -e "$folder" ] || { log "the Japanese uninstaller left $folder"; return 1; }
 }
 
 # Installs silently for $1 (CurrentUser or AllUsers) with tarvin-send on the PATH of the
 # environment key $2, checks what Windows and its user would look for, then uninstalls by the
 # entry's own command and checks that PATH is as it was. $4: "added" (the default) when PATH
 # must gain the bin folder, "too-long" when it must stay as it is, or "/NoPath" to ask that.
+# $5: a folder to install into, given with /D= (last, unquoted: NSIS reads the rest of the
+# line; Wine would quote a folder with a space), instead of the default.
 install_and_uninstall() {
-  local mode=$1 env_key=$2 installer=$3 path=${4:-added} root=HKCU uninstall_key path_before path_after
+  local mode=$1 env_key=$2 installer=$3 path=${4:-added} given=${5:-} root=HKCU uninstall_key path_before path_after
   local options=("/$mode")
   [ "$path" != /NoPath ] || options+=(/NoPath)
+  [ -z "$given" ] || options+=("/D=$given")
   local location folder expected value quiet uninstaller hklm_before
   [ "$mode" = AllUsers ] && root=HKLM
   uninstall_key="$root\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tarvin Firmware Updater"
@@ -197,12 +275,14 @@ install_and_uninstall() {
   location=$(reg_value "$uninstall_key" InstallLocation)
   [ -n "$location" ] || { log "no uninstall entry under $root"; return 1; }
   folder=$(env "${wine_env[@]}" winepath -u "$location" 2>/dev/null)
-  if [ "$mode" = CurrentUser ]; then
+  if [ -n "$given" ]; then
+    [ "$location" = "$given" ] || { log "installed for $mode into $location, not into $given"; return 1; }
+  elif [ "$mode" = CurrentUser ]; then
     expected='\\AppData\\Local\\Programs\\Tarvin Firmware Updater$'
   else
     expected='^C:\\Program Files\\Tarvin Firmware Updater$'
   fi
-  [[ $location =~ $expected ]] || { log "installed for $mode into $location"; return 1; }
+  [ -n "$given" ] || [[ $location =~ $expected ]] || { log "installed for $mode into $location"; return 1; }
   for file in bin/tarvin-updater.exe bin/tarvin-send.exe Firmware/README.txt LICENSE.txt Uninstall.exe; do
     [ -f "$folder/$file" ] || { log "the installer did not install $file"; return 1; }
   done
@@ -247,7 +327,25 @@ install_and_uninstall() {
     log "starting the installed updater"
     env "${wine_env[@]}" wine "$location\\bin\\tarvin-updater.exe" >/dev/null 2>&1 &
     local app=$!
-    expect_window 90 "^title: $window_title\$" '^status 1: No firmware loaded$' || { kill "$app"; return 1; }
+    # A fresh install has no firmware file: the window says how to load one.
+    expect_window 90 "^title: $window_title\$" '^status 1: No firmware loaded$' \
+      '^control .*: No firmware file yet\. To load one, choose ' || { kill "$app"; return 1; }
+    [ -z "$first_start_shot" ] \
+      || import -window "$(xdotool search --onlyvisible --name "^$window_title\$" | head -n 1)" "$first_start_shot"
+    press "^$window_title\$" ctrl+q
+    wait_exit "$app" 30 || { log "the installed updater did not close on Ctrl+Q"; kill "$app"; return 1; }
+
+    log "the user's own firmware file, in %LOCALAPPDATA%, loaded at start"
+    local local_data own
+    local_data=$(env "${wine_env[@]}" wine cmd /c echo %LOCALAPPDATA% | tr -d '\r')
+    own="$(env "${wine_env[@]}" winepath -u "$local_data" | tr -d '\r')/tarvin-updater/Firmware"
+    mkdir -p "$own"
+    printf ':0410000001020304E2\r\n:00000001FF\r\n' >"$own/Tarvin.hex"
+    env "${wine_env[@]}" wine "$location\\bin\\tarvin-updater.exe" >/dev/null 2>&1 &
+    app=$!
+    expect_window 90 "^title: $window_title\$" '^control .*: File: Tarvin\.hex, 4 bytes, checksum 0xFFF5$' \
+      || { rm -rf "${own%/Firmware}"; kill "$app"; return 1; }
+    rm -rf "${own%/Firmware}"
     press "^$window_title\$" ctrl+q
     wait_exit "$app" 30 || { log "the installed updater did not close on Ctrl+Q"; kill "$app"; return 1; }
   fi
@@ -330,22 +428,32 @@ grep -aq 'level="highestAvailable"' "$installer" \
   || { log "the installer does not run without administrator rights"; exit 1; }
 
 remove_leftovers
+# The first start of the installed updater, without a firmware file.
+first_start_shot=$build/updater-windows-first-start.png
 before_files='' before_registry=''
 before_files=$(ours_on_disk)
 before_registry=$(ours_in_registry)
 log "the installer's pages, by keys"
 installer_pages "$installer"
+make_locales
+log "the installer's pages in German, by keys"
+installer_pages_in_german "$installer"
+install_in_japanese "$installer"
 # For one user, without administrator; with other folders on that user's PATH, which must
 # come back exactly as they were; then without PATH, as asked.
 wine_reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d 'C:\Other Tools;C:\Tools\bin' /f
 install_and_uninstall CurrentUser 'HKCU\Environment' "$installer"
 install_and_uninstall CurrentUser 'HKCU\Environment' "$installer" /NoPath
+# Into a folder given with /D=, as deployment tools give it (for all users too, below).
+install_and_uninstall CurrentUser 'HKCU\Environment' "$installer" added 'C:\TarvinTest'
 # A value longer than the installer's strings is left whole rather than cut short.
 wine_reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d "$(printf 'C:\\Tool %04d;' $(seq 120))C:\\Last" /f
 install_and_uninstall CurrentUser 'HKCU\Environment' "$installer" too-long
 wine_reg delete 'HKCU\Environment' /v Path /f
 # For all users, onto the system's PATH.
 install_and_uninstall AllUsers 'HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment' "$installer"
+install_and_uninstall AllUsers 'HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment' \
+  "$installer" /NoPath 'C:\TarvinTest'
 
 # Nothing of ours is left behind (nor by the cancelled installer): no file, folder or
 # shortcut, no registry key or value.

@@ -1,7 +1,8 @@
 // Emulated bootloader: receives firmware transfers on a virtual MIDI input port and
 // prints one PASS or FAIL line for each. Exit code 0 when every transfer passed,
 // 1 when one failed, 2 when it gave up waiting, 3 on a usage or MIDI set-up error.
-// With --check FILE.syx it judges the transfers in a file instead, with no MIDI at all.
+// With --check FILE.syx it judges the transfers in a file instead, with no MIDI at all; with
+// --replay LOG those an emulated interface played, at the times it played them.
 
 #include <csignal>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "platform/standard_streams.h"
 #include "product_version.h"
 #include "tools/instrument/midi_receiver.h"
+#include "tools/instrument/played_log.h"
 #include "tools/instrument/port_name.h"
 #include "tools/instrument/sysex_verifier.h"
 #include "tools/instrument/syx_file.h"
@@ -43,7 +45,9 @@ struct Options
     std::string output;
     std::string gaps;
     double min_gap_ms = 0;
-    std::string check; // a .syx file to judge offline
+    std::string check;  // a .syx file to judge offline
+    std::string replay; // an emulated interface's log to judge offline
+    int device = 0;     // the log's device that is the instrument
     bool help = false;
     bool version = false;
 };
@@ -54,6 +58,8 @@ static const char kUsage[] =
     "usage: tarvin-instrument [--transfers N] [--timeout SECONDS] [--idle-timeout SECONDS]\n"
     "                         [--port NAME] [--output FILE] [--gaps FILE] [--min-gap MS]\n"
     "       tarvin-instrument --check FILE.syx [--output FILE]\n"
+    "       tarvin-instrument --replay LOG [--device N] [--transfers N] [--output FILE]\n"
+    "                         [--gaps FILE] [--min-gap MS]\n"
     "       tarvin-instrument --help | --version\n"
     "TARVIN_MIDI_VERBOSE=1 shows what the MIDI libraries say themselves.\n";
 
@@ -94,6 +100,12 @@ static bool ParseOptions(int argc, char** argv, Options* o)
             o->gaps = value;
         } else if (arg == "--check") {
             o->check = value;
+        } else if (arg == "--replay") {
+            o->replay = value;
+        } else if (arg == "--device") {
+            o->device = static_cast<int>(std::strtol(value.c_str(), &end, 10));
+            if (*end || o->device < 0)
+                return false;
         } else {
             return false;
         }
@@ -121,6 +133,83 @@ static void WriteImage(const std::string& path, const TransferVerdict& v, int* f
             : "info: cannot write " + path);
     if (!out)
         ++*failed;
+}
+
+// Says what the verifier judged, as each transfer ends, and keeps count.
+class Judgement
+{
+public:
+    explicit Judgement(const Options& options) : options_(options) {}
+
+    // Opens the gaps file, if one was asked for; false when it cannot be written.
+    bool Open()
+    {
+        if (options_.gaps.empty())
+            return true;
+        gaps_file_.open(options_.gaps, std::ios::trunc);
+        if (!gaps_file_)
+            Say("error: cannot write " + options_.gaps);
+        return bool(gaps_file_);
+    }
+
+    void Report(const FeedResult& r)
+    {
+        for (const std::string& note : r.notes)
+            Say("info: " + note);
+        for (const TransferVerdict& v : r.verdicts) {
+            Say(v.line);
+            ++judged_;
+            if (!v.pass)
+                ++failed_;
+            if (v.pass)
+                Say("info: header to trailer " + std::to_string(v.span_ms) + " ms");
+            for (double gap : v.gaps_ms)
+                gaps_file_ << gap << "\n";
+            gaps_file_.flush();
+            if (v.pass && !options_.output.empty())
+                WriteImage(options_.output, v, &failed_);
+        }
+    }
+
+    // 0 when every transfer asked for passed, 1 when one failed, 2 when too few came.
+    int Status() const { return failed_ > 0 ? 1 : judged_ < options_.transfers ? 2 : 0; }
+    int Judged() const { return judged_; }
+    int Failed() const { return failed_; }
+
+private:
+    const Options& options_;
+    std::ofstream gaps_file_;
+    int judged_ = 0, failed_ = 0;
+};
+
+// Judges the messages an emulated interface's log says its device played, with their times.
+static int Replay(const Options& options)
+{
+    std::ifstream in(options.replay, std::ios::binary);
+    if (!in) {
+        Say("error: cannot read " + options.replay);
+        return 3;
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<PlayedMessage> played;
+    std::string error;
+    if (!ReadPlayedLog(text, options.device, &played, &error)) {
+        Say("error: " + options.replay + ": " + error);
+        return 3;
+    }
+    Judgement judgement(options);
+    if (!judgement.Open())
+        return 3;
+    SysexVerifier verifier;
+    verifier.SetMinimumGap(options.min_gap_ms);
+    const Clock::time_point start = Clock::now();
+    for (const PlayedMessage& m : played)
+        judgement.Report(verifier.Feed(m.bytes, start + std::chrono::microseconds(m.time_us)));
+    judgement.Report(verifier.Finish());
+    if (judgement.Judged() < options.transfers)
+        Say("TIMEOUT: the log holds " + std::to_string(judgement.Judged()) + " of " +
+            std::to_string(options.transfers) + " transfer(s)");
+    return judgement.Status();
 }
 
 // Judges the transfers a .syx file holds, as if its messages had come over MIDI.
@@ -177,17 +266,14 @@ int main(int argc, char** argv)
     }
     if (!options.check.empty())
         return CheckFile(options);
+    if (!options.replay.empty())
+        return Replay(options);
     std::signal(SIGTERM, OnStopSignal);
     std::signal(SIGINT, OnStopSignal);
 
-    std::ofstream gaps_file;
-    if (!options.gaps.empty()) {
-        gaps_file.open(options.gaps, std::ios::trunc);
-        if (!gaps_file) {
-            Say("error: cannot write " + options.gaps);
-            return 3;
-        }
-    }
+    Judgement judgement(options);
+    if (!judgement.Open())
+        return 3;
 
     MidiReceiver receiver;
     std::string api, error;
@@ -200,30 +286,16 @@ int main(int argc, char** argv)
 
     SysexVerifier verifier;
     verifier.SetMinimumGap(options.min_gap_ms);
-    int judged = 0, failed = 0;
     bool gave_up = false;
     Clock::time_point waiting_since = Clock::now(), last_message = waiting_since;
 
     auto report = [&](const FeedResult& r) {
-        for (const std::string& note : r.notes)
-            Say("info: " + note);
-        for (const TransferVerdict& v : r.verdicts) {
-            Say(v.line);
-            ++judged;
-            if (!v.pass)
-                ++failed;
-            if (v.pass)
-                Say("info: header to trailer " + std::to_string(v.span_ms) + " ms");
-            for (double gap : v.gaps_ms)
-                gaps_file << gap << "\n";
-            gaps_file.flush();
-            if (v.pass && !options.output.empty())
-                WriteImage(options.output, v, &failed);
+        judgement.Report(r);
+        if (!r.verdicts.empty())
             waiting_since = Clock::now();
-        }
     };
 
-    while (judged < options.transfers && !stop_requested) {
+    while (judgement.Judged() < options.transfers && !stop_requested) {
         const Clock::time_point now = Clock::now();
         const bool in_transfer = verifier.InTransfer();
         const Clock::time_point deadline = in_transfer ? last_message + Seconds(options.idle_timeout_s)
@@ -231,7 +303,8 @@ int main(int argc, char** argv)
         if (now >= deadline) {
             if (!in_transfer) {
                 Say("TIMEOUT: no header within " + SecondsText(options.timeout_s) + "; judged " +
-                    std::to_string(judged) + " of " + std::to_string(options.transfers) + " transfer(s)");
+                    std::to_string(judgement.Judged()) + " of " + std::to_string(options.transfers) +
+                    " transfer(s)");
                 gave_up = true;
                 break;
             }
@@ -252,9 +325,9 @@ int main(int argc, char** argv)
     }
     receiver.Close();
 
-    if (failed > 0)
+    if (judgement.Failed() > 0)
         return 1;
-    if (gave_up || judged < options.transfers)
+    if (gave_up || judgement.Judged() < options.transfers)
         return 2;
     return 0;
 }

@@ -1,0 +1,21 @@
+cmake_policy(SET CMP0057 NEW) # IN_LIST
+# Writes the emulated winmm's module definition: the functions SOURCE defines as exports are
+# its own; every other name the import library IMPORTS knows goes on to winmm_system.
+execute_process(COMMAND ${NM} ${IMPORTS} OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
+file(READ ${SOURCE} source)
+string(REGEX MATCHALL "(UINT|MMRESULT) WINAPI [A-Za-z0-9_]+\\(" own "${source}")
+list(TRANSFORM own REPLACE "^.* WINAPI ([A-Za-z0-9_]+)\\(" "\\1")
+string(REGEX MATCHALL "[0-9a-f]+ T [A-Za-z_][A-Za-z0-9_]*" names "${symbols}")
+list(TRANSFORM names REPLACE "[0-9a-f]+ T " "")
+list(REMOVE_DUPLICATES names)
+list(SORT names)
+set(text "LIBRARY winmm.dll\nEXPORTS\n")
+foreach(name IN LISTS own)
+  string(APPEND text "  ${name}\n")
+endforeach()
+foreach(name IN LISTS names)
+  if(NOT name IN_LIST own AND NOT name MATCHES "^(__|_head|_imp)")
+    string(APPEND text "  ${name} = winmm_system.${name}\n")
+  endif()
+endforeach()
+file(WRITE ${OUTPUT} "${text}")
