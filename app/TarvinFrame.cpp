@@ -1,5 +1,6 @@
 #include "app/TarvinFrame.h"
 
+#include "app/accessible.h"
 #include "app/ids.h"
 #include "app/loaded_file_line.h"
 #include "app/settings_line.h"
@@ -29,19 +30,28 @@ wxBEGIN_EVENT_TABLE(TarvinFrame, wxFrame)
     EVT_MENU_RANGE(ID_INTERVAL_FIRST, ID_INTERVAL_LAST, TarvinFrame::OnTiming)
     // The frame has no close box, yet a window manager can still ask it to close.
     EVT_CLOSE(TarvinFrame::OnClose)
+    // Moved to a display of another scale (Windows).
+    EVT_DPI_CHANGED(TarvinFrame::OnDpiChanged)
 wxEND_EVENT_TABLE()
     // clang-format on
 
     // No resize border, maximise or close box: the window is fixed and ends only through Exit.
     TarvinFrame::TarvinFrame(const FrameStart& start)
-    : wxFrame(nullptr, wxID_ANY, _("Tarvin Firmware Updater"), wxDefaultPosition, wxSize(400, 300),
+    : wxFrame(nullptr, wxID_ANY, _("Tarvin Firmware Updater"), wxDefaultPosition,
+              wxWindow::FromDIP(wxSize(400, 300), nullptr),
               wxCAPTION | wxCLIP_CHILDREN | wxSYSTEM_MENU | wxMINIMIZE_BOX),
       controller_(*this, loaded_, start.completion_pause_seconds), quit_(*this, controller_),
       ports_timer_(this, ID_PORTS_TIMER)
 {
     SetIcons(WindowIcons());
-    const Lines lines = BuildMainWindow();
+    lines_ = BuildMainWindow();
+    const Lines& lines = lines_;
     wxMenu* device_menu = BuildMenus();
+    FitToLongestTexts(lines);
+    Show(true);
+    // Not on Update Firmware: a stray Enter would start flashing the port chosen for the
+    // user. Nothing has the focus, or else Exit: the first Tab goes to Update Firmware.
+    StartWithoutFocus(this, exit_button);
     devices_ = std::make_unique<::DeviceMenu>(*device_menu, *lines.device);
     file_line_ = std::make_unique<LoadedFileLine>(*this, *lines.file, *lines.file_note, *file_menu, loaded_);
 

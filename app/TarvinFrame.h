@@ -94,6 +94,7 @@ private:
     void OnExport(wxCommandEvent& event);
     // The window manager's close.
     void OnClose(wxCloseEvent& event);
+    void OnDpiChanged(wxDPIChangedEvent& event);
 
     // What the controller reports.
     void ShowStep(const TransferStep& step, bool starting) override;
@@ -107,10 +108,26 @@ private:
         wxStaticText* device = nullptr;
         wxStaticText* file = nullptr;
         wxStaticText* file_note = nullptr;
+        wxStaticText* settings = nullptr;
+        wxStaticText* wire_note = nullptr;
     };
+    // What the status line's two fields show at once.
+    struct StatusTexts
+    {
+        wxString status;
+        wxString time; // empty: the time field at its narrowest
+    };
+    // The Update button's labels: idle and during a transfer.
+    static std::vector<wxString> UpdateButtonLabels();
+    // The status line's texts around a transfer, each at its longest, in the user's language.
+    std::vector<StatusTexts> TransferStatusTexts() const;
+    // Grows the window from its size at 100 % to the longest texts of its lines, its button
+    // and its status line, in the display's scale and the user's language and text size, and
+    // fixes it there.
+    void FitToLongestTexts(const Lines& lines);
     // Makes the controls, the status bar, and the parts that draw on them alone.
     Lines BuildMainWindow();
-    // Makes the menus and shows the window; returns the Device menu.
+    // Makes the menus; returns the Device menu.
     wxMenu* BuildMenus();
     void LoadDefaultFirmware();
     // The same as LoadFirmwareFile with the path in the file system's own bytes.
@@ -142,6 +159,8 @@ private:
     wxMenu* file_menu = nullptr;
     wxMenu* timing_menu = nullptr;
 
+    // Made with the window; its texts are measured again when the display's scale changes.
+    Lines lines_;
     LoadedImage loaded_;
     TransferController controller_;
     QuitGuard quit_;

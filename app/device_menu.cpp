@@ -1,6 +1,7 @@
 #include "app/device_menu.h"
 
 #include "app/ids.h"
+#include "midi/midi_output.h"
 #include "text/display_name.h"
 #include "ports/port_choice.h"
 #include "ports/port_label.h"
@@ -29,19 +30,45 @@ wxString PortItemLabel(const std::string& name)
     }
 }
 
+wxString LookingText()
+{
+    return wxGetTranslation(wxString::FromUTF8(N_("Device: looking for MIDI ports\u2026")));
+}
+
+wxString LineText(const wxString& shown)
+{
+    return wxString::Format(_("Device: %s"), shown);
+}
+
+wxString NoDevicesText()
+{
+    return _("(No devices found)");
+}
+
+wxString NoneChosenText()
+{
+    return _("choose the instrument's port in the Device menu");
+}
+
 } // namespace
+
+std::vector<wxString> DeviceMenu::LineTexts()
+{
+    return {LookingText(), LineText(NoneChosenText()), LineText(NoDevicesText()),
+            LineText(wxGetTranslation(wxString::FromUTF8(kServiceNotRespondingText)))};
+}
 
 DeviceMenu::DeviceMenu(wxMenu& menu, wxStaticText& line) : menu_(menu), line_(line)
 {}
 
 void DeviceMenu::ShowLooking()
 {
-    line_.SetLabel(wxGetTranslation(wxString::FromUTF8(N_("Device: looking for MIDI ports\u2026"))));
+    line_.SetLabel(LookingText());
 }
 
 void DeviceMenu::ShowNoAnswer(const wxString& text)
 {
-    line_.SetLabelText(wxString::Format(_("Device: %s"), text));
+    line_.SetLabelText(LineText(text));
 }
 
 void DeviceMenu::Listed(const std::vector<std::string>& names, bool failed)
@@ -74,7 +101,7 @@ bool DeviceMenu::Lists(const std::vector<std::string>& names) const
 
 void DeviceMenu::InsertNoDevicesItem()
 {
-    menu_.Insert(0, ID_DEVICE_FIRST, _("(No devices found)"), "", wxITEM_NORMAL);
+    menu_.Insert(0, ID_DEVICE_FIRST, NoDevicesText(), "", wxITEM_NORMAL);
     menu_.Enable(ID_DEVICE_FIRST, false);
 }
 
@@ -101,13 +128,13 @@ void DeviceMenu::Choose(int index, bool by_hand)
         line_.SetToolTip(wxString::FromUTF8(name));
     } else {
         if (!names_.empty())
-            shown = _("choose the instrument's port in the Device menu");
+            shown = NoneChosenText();
         else if (wxMenuItem* item = menu_.FindItem(ID_DEVICE_FIRST))
             shown = item->GetItemLabelText();
         line_.UnsetToolTip();
     }
     // Another program's name is shown as it is: an ampersand in it marks no mnemonic.
-    line_.SetLabelText(wxString::Format(_("Device: %s"), shown));
+    line_.SetLabelText(LineText(shown));
 }
 
 // Ports come and go after start-up: an instrument in bootloader mode often has a USB

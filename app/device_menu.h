@@ -18,6 +18,9 @@ class DeviceMenu
 public:
     DeviceMenu(wxMenu& menu, wxStaticText& line);
 
+    // Every text the device line shows but a port's name, in the user's language.
+    static std::vector<wxString> LineTexts();
+
     // Until the first listing is in.
     void ShowLooking();
     // The MIDI service has not answered; `text` says so.

@@ -45,9 +45,6 @@ protected:
     void OnOutputLine(const wxString& line) override { lines.push_back(line); }
 };
 
-// A reason or the way to load a file takes up to this many lines; the rest is a tooltip away.
-constexpr size_t kMostLines = 3;
-
 } // namespace
 
 LoadedFileLine::LoadedFileLine(wxWindow& window, wxStaticText& line, wxStaticText& note, wxMenu& file_menu,
@@ -89,7 +86,7 @@ void LoadedFileLine::ShowFile(const std::string& path, const LoadResult& load, w
         return;
     }
     const wxString line = head + tail;
-    const int room = window_.GetClientSize().x - 20 - dc.GetTextExtent(tail).x;
+    const int room = window_.GetClientSize().x - window_.FromDIP(20) - dc.GetTextExtent(tail).x;
     const wxString shown = wxControl::Ellipsize(head, dc, wxELLIPSIZE_END, std::max(room, 0)) + tail;
     line_.SetLabel(shown);
     line_.SetToolTip(shown == line ? full : full + "\n" + line);
@@ -116,19 +113,27 @@ void LoadedFileLine::ShowNoneYet(const std::vector<std::filesystem::path>& place
 
 void LoadedFileLine::ShowWrapped(const wxString& text, const wxString& tip)
 {
+    const int room = std::max(window_.GetClientSize().x - window_.FromDIP(20), 1);
+    const wxString ellipsis = wxString::FromUTF8("\u2026");
     Lines wrapped;
-    wrapped.Wrap(&line_, text, std::max(window_.GetClientSize().x - 20, 1));
-    wxString shown;
-    for (size_t i = 0; i < wrapped.lines.size() && i < kMostLines; ++i)
-        shown += (i ? "\n" : "") + wrapped.lines[i];
+    wrapped.Wrap(&line_, text, room);
+    // Cut short, the last line shown ends in the ellipsis: the lines make room for it.
+    Lines cut;
     if (wrapped.lines.size() > kMostLines)
-        shown += wxString::FromUTF8("\u2026");
+        cut.Wrap(&line_, text, std::max(room - line_.GetTextExtent(ellipsis).x, 1));
+    const std::vector<wxString>& lines = wrapped.lines.size() > kMostLines ? cut.lines : wrapped.lines;
+    wxString shown;
+    for (size_t i = 0; i < lines.size() && i < kMostLines; ++i)
+        shown += (i ? "\n" : "") + lines[i];
+    if (wrapped.lines.size() > kMostLines)
+        shown += ellipsis;
     line_.SetLabel(shown);
     // A word longer than the line (a file's name) is still cut by the label itself.
-    const bool whole = wrapped.lines.size() <= kMostLines &&
-                       std::all_of(wrapped.lines.begin(), wrapped.lines.end(), [&](const wxString& line) {
-                           return line_.GetTextExtent(line).x <= window_.GetClientSize().x - 20;
-                       });
+    const bool whole =
+        wrapped.lines.size() <= kMostLines &&
+        std::all_of(wrapped.lines.begin(), wrapped.lines.end(), [&](const wxString& line) {
+            return line_.GetTextExtent(line).x <= window_.GetClientSize().x - window_.FromDIP(20);
+        });
     line_.SetToolTip(whole ? tip : tip + "\n" + text);
     line_.SetName(text + "\n" + tip);
 }
@@ -150,7 +155,7 @@ void LoadedFileLine::ShowNote(wxDC& dc)
             notes.size() > 1 ? wxString::Format(_(" (%d more)"), int(notes.size() - 1)) : wxString();
         const wxString note = (loaded_.LoadDoubts().empty() ? _("Warning: ") : _("Doubtful file: ")) + first;
         // Where the rest is said stays in view.
-        const int note_room = window_.GetClientSize().x - 20 - dc.GetTextExtent(more).x;
+        const int note_room = window_.GetClientSize().x - window_.FromDIP(20) - dc.GetTextExtent(more).x;
         note_.SetLabel(wxControl::Ellipsize(note, dc, wxELLIPSIZE_END, std::max(note_room, 0)) + more);
         note_.SetToolTip(list);
         note_.SetName(note + more + "\n" + list);

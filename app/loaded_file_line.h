@@ -21,6 +21,9 @@ class wxWindow;
 class LoadedFileLine
 {
 public:
+    // A reason or the way to load a file takes up to this many lines; the rest is a tooltip away.
+    static constexpr size_t kMostLines = 3;
+
     LoadedFileLine(wxWindow& window, wxStaticText& line, wxStaticText& note, wxMenu& file_menu,
                    const LoadedImage& loaded);
 

@@ -6,6 +6,7 @@
 
 #include "app/accessible.h"
 #include "app/file_drop.h"
+#include "app/loaded_file_line.h"
 #include "app/settings_line.h"
 #include "app/status_line.h"
 #include "app/time_field.h"
@@ -39,6 +40,11 @@ const char* const help_lines[] = {
     "",
 };
 
+// The window's and the Update button's sizes at 100 %; the button has room for its
+// longer label, "Cancel updating".
+const wxSize frame_size(400, 300);
+const wxSize update_button_size(200, 20);
+
 } // namespace
 
 TarvinFrame::Lines TarvinFrame::BuildMainWindow()
@@ -53,11 +59,12 @@ TarvinFrame::Lines TarvinFrame::BuildMainWindow()
         new wxStaticText(this, ID_FILE_LINE, "", wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_END);
     lines.file_note =
         new wxStaticText(this, ID_FILE_NOTE, "", wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_END);
-    wxStaticText* settings_label = new wxStaticText(this, ID_SETTINGS_LINE, _("Packet size and timing"),
-                                                    wxDefaultPosition, wxDefaultSize, 0);
-    wxStaticText* wire_note = new wxStaticText(this, ID_WIRE_NOTE, "", wxDefaultPosition, wxDefaultSize, 0);
-    update_button =
-        new wxButton(this, ID_UPDATE_FIRMWARE, _("&Update Firmware"), wxDefaultPosition, wxSize(200, 20), 0);
+    wxStaticText* settings_label = lines.settings = new wxStaticText(
+        this, ID_SETTINGS_LINE, _("Packet size and timing"), wxDefaultPosition, wxDefaultSize, 0);
+    wxStaticText* wire_note = lines.wire_note =
+        new wxStaticText(this, ID_WIRE_NOTE, "", wxDefaultPosition, wxDefaultSize, 0);
+    update_button = new wxButton(this, ID_UPDATE_FIRMWARE, _("&Update Firmware"), wxDefaultPosition,
+                                 FromDIP(update_button_size), 0);
     exit_button = new wxButton(this, ID_EXIT_BUTTON, _("E&xit"), wxDefaultPosition, wxDefaultSize, 0);
     progress_gauge =
         new wxGauge(this, ID_PROGRESS_GAUGE, 32768, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL);
@@ -65,18 +72,19 @@ TarvinFrame::Lines TarvinFrame::BuildMainWindow()
     SetAccessibleName(progress_gauge, _("Update progress"));
 
     // Where it goes and what is loaded, then the note while there is one: one block of lines.
-    sizer->Add(lines.device, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
-    sizer->Add(lines.file, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
-    sizer->Add(lines.file_note, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
+    const int border = FromDIP(10);
+    sizer->Add(lines.device, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, border);
+    sizer->Add(lines.file, 0, wxEXPAND | wxLEFT | wxRIGHT, border);
+    sizer->Add(lines.file_note, 0, wxEXPAND | wxLEFT | wxRIGHT, border);
     sizer->Hide(lines.file_note);
-    sizer->Add(settings_label, 0, wxEXPAND | wxALL, 10);
+    sizer->Add(settings_label, 0, wxEXPAND | wxALL, border);
     // Hidden unless the settings outrun a MIDI cable; then it sits right under them.
-    sizer->Add(wire_note, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    sizer->Add(wire_note, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, border);
     sizer->Hide(wire_note);
-    sizer->Add(update_button, 0, wxALIGN_CENTER | wxALL, 10);
-    sizer->Add(exit_button, 0, wxALIGN_CENTER | wxALL, 10);
+    sizer->Add(update_button, 0, wxALIGN_CENTER | wxALL, border);
+    sizer->Add(exit_button, 0, wxALIGN_CENTER | wxALL, border);
     // Bottom alignment means nothing in a vertical sizer, and wxWidgets 3.2 rejects it.
-    sizer->Add(progress_gauge, 0, wxEXPAND | wxALL, 10);
+    sizer->Add(progress_gauge, 0, wxEXPAND | wxALL, border);
     SetSizer(sizer);
     settings_line_ = std::make_unique<SettingsLine>(*this, *settings_label, *wire_note);
 
@@ -169,9 +177,82 @@ wxMenu* TarvinFrame::BuildMenus()
     menu_bar->Append(timing_menu, _("&Timing"));
     menu_bar->Append(help_menu, _("&Help"));
     SetMenuBar(menu_bar);
-    Show(true);
-    // Not on Update Firmware: a stray Enter would start flashing the port chosen for the
-    // user. Nothing has the focus, or else Exit: the first Tab goes to Update Firmware.
-    StartWithoutFocus(this, exit_button);
     return device_menu;
+}
+
+namespace {
+
+int Widest(const wxWindow& window, const std::vector<wxString>& texts)
+{
+    int widest = 0;
+    for (const wxString& text : texts)
+        widest = std::max(widest, window.GetTextExtent(text).x);
+    return widest;
+}
+
+} // namespace
+
+void TarvinFrame::FitToLongestTexts(const Lines& lines)
+{
+    SetSizeHints(wxDefaultSize, wxDefaultSize);
+    SetSize(FromDIP(frame_size));
+    const int border = FromDIP(10);
+    std::vector<wxString> settings_texts, wire_notes;
+    SettingsLine::EveryText(settings_texts, wire_notes);
+    // The file lines give way to the window: their heads are shortened to fit.
+    int width =
+        std::max(Widest(*lines.device, DeviceMenu::LineTexts()), Widest(*lines.settings, settings_texts));
+
+    // The button keeps its size at 100 % unless a label outgrows it.
+    wxSize button = FromDIP(update_button_size);
+    for (const wxString& label : UpdateButtonLabels())
+        button.IncTo(update_button->GetTextExtent(wxControl::RemoveMnemonics(label)) +
+                     FromDIP(wxSize(16, 2)));
+    update_button->SetInitialSize(button);
+    width = std::max({width, button.x, exit_button->GetBestSize().x});
+    width += 2 * border;
+
+    // The status line: each text beside the time field's as they show together. What the
+    // fields leave of the bar's width (borders, the grip) is the bar's own.
+    wxStatusBar* bar = GetStatusBar();
+    wxRect field;
+    bar->GetFieldRect(0, field);
+    const int bar_own = bar->GetClientSize().x - field.width - bar->GetStatusWidth(1);
+    std::vector<StatusTexts> status = TransferStatusTexts();
+    status.push_back({bar->GetStatusText(0), ""});
+    for (const StatusTexts& texts : status)
+        width = std::max(width, bar->GetTextExtent(texts.status).x + FromDIP(12) + time_->Width(texts.time) +
+                                    bar_own);
+
+    // Room for the lines at their tallest: the file line's reason or invitation on its most
+    // lines, the file's note on one, the cable's note wrapped as the window wraps it.
+    const int line_height = lines.device->GetBestSize().y;
+    int height = GetSizer()->CalcMin().y - lines.file->GetBestSize().y +
+                 int(LoadedFileLine::kMostLines) * line_height + line_height;
+    wxStaticText* probe = new wxStaticText(this, wxID_ANY, "");
+    probe->Hide();
+    int note_height = 0;
+    for (const wxString& note : wire_notes) {
+        probe->SetLabel(note);
+        probe->Wrap(width - 2 * border);
+        note_height = std::max(note_height, probe->GetBestSize().y);
+    }
+    probe->Destroy();
+    height += note_height + border;
+
+    const wxSize client = GetClientSize();
+    SetClientSize(wxSize(std::max(client.x, width), std::max(client.y, height)));
+    // The window is fixed at this size: no border to resize it by, and no size to drag it to.
+    SetSizeHints(GetSize(), GetSize());
+}
+
+void TarvinFrame::OnDpiChanged(wxDPIChangedEvent& event)
+{
+    // The toolkit has scaled the fonts and the sizes given in pixels: the texts are measured
+    // again, and the lines drawn to the window's width are drawn anew.
+    FitToLongestTexts(lines_);
+    settings_line_->Show(controller_.Settings());
+    time_->ShowEstimate(loaded_.Image());
+    Layout();
+    event.Skip();
 }

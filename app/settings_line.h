@@ -1,5 +1,9 @@
 #pragma once
 
+#include <vector>
+
+#include <wx/string.h>
+
 struct TransferSettings;
 class wxStaticText;
 class wxWindow;
@@ -13,6 +17,10 @@ public:
     SettingsLine(wxWindow& window, wxStaticText& line, wxStaticText& wire_note);
 
     void Show(const TransferSettings& settings);
+
+    // What the line and the note show at each choice of the Timing menu, in the user's
+    // language; a note only where there is one.
+    static void EveryText(std::vector<wxString>& lines, std::vector<wxString>& notes);
 
 private:
     wxWindow& window_;

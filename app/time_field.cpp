@@ -14,10 +14,15 @@ using std::chrono::steady_clock;
 
 TimeField::TimeField(wxStatusBar& bar, const TransferController& transfer) : bar_(bar), transfer_(transfer)
 {
-    const int estimate_width =
-        std::max(bar_.GetTextExtent(_("No firmware loaded")).x, bar_.GetTextExtent(LongestEstimate()).x);
-    const int widths[] = {-1, estimate_width + 20};
+    const int widths[] = {-1, Width(wxString())};
     bar_.SetStatusWidths(2, widths);
+}
+
+int TimeField::Width(const wxString& text) const
+{
+    return std::max({bar_.GetTextExtent(text).x, bar_.GetTextExtent(_("No firmware loaded")).x,
+                     bar_.GetTextExtent(LongestEstimate()).x}) +
+           bar_.FromDIP(20);
 }
 
 void TimeField::ShowEstimate(const Firmware& image)
@@ -64,10 +69,7 @@ void TimeField::ShowTook()
 
 void TimeField::SetText(const wxString& text, const wxString& widest)
 {
-    int width =
-        std::max({bar_.GetTextExtent(text).x, bar_.GetTextExtent(widest).x,
-                  bar_.GetTextExtent(_("No firmware loaded")).x, bar_.GetTextExtent(LongestEstimate()).x}) +
-        20;
+    int width = std::max(Width(text), Width(widest));
     if (transfer_.Busy())
         width = std::max(width, width_);
     if (width != width_) {

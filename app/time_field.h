@@ -29,6 +29,8 @@ public:
     void ShowStopped(const TransferStep& step);
     // From the press to the outcome shown, the pause included: what the user waited for.
     void ShowTook();
+    // The field's width while it shows `text`: never narrower than for the widest estimate.
+    int Width(const wxString& text) const;
 
 private:
     // Sets the field, widened to fit it (and `widest`).

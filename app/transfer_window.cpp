@@ -10,14 +10,57 @@
 #include "text/display_name.h"
 #include "ports/midi_names.h"
 #include "midi/midi_output.h"
+#include "transfer/pacing.h"
 #include "transfer/progress.h"
+#include "transfer/settings_choices.h"
 
 namespace {
 
 const char* const open_caption = N_("Could not open MIDI output device");
 const char* const send_caption = N_("Could not send to MIDI output device");
 
+wxString WaitingText()
+{
+    return wxGetTranslation(wxString::FromUTF8(N_("Waiting for the MIDI ports\u2026")));
+}
+
+// The status line's and the button's texts, made where they are said last.
+wxString NothingSentText();
+wxString DownloadingText();
+wxString CompleteText(long length);
+wxString UnconfirmedStatusText();
+wxString AbortedText();
+wxString CancelLabel();
+wxString UpdateLabel();
+
 } // namespace
+
+std::vector<wxString> TarvinFrame::UpdateButtonLabels()
+{
+    return {UpdateLabel(), CancelLabel()};
+}
+
+std::vector<TarvinFrame::StatusTexts> TarvinFrame::TransferStatusTexts() const
+{
+    // The most messages and the longest wait: the largest image in the smallest packets,
+    // at the longest interval.
+    const int messages = int(TransferMessageCount(FIRMWARE_MAX_LENGTH, kPacketSizeChoices[0].value));
+    const long long longest_ms = (messages + 2) * (long long)(kIntervalChoices[kChoiceCount - 1].value) +
+                                 controller_.CompletionPauseSeconds() * 1000LL;
+    const wxString stopped = wxString::FromUTF8(StoppedText(messages, messages));
+    std::vector<StatusTexts> texts = {
+        {NothingSentText(), ""},
+        {WaitingText(), ""},
+        {DownloadingText(), wxString::FromUTF8(MessageProgressText(messages, messages, longest_ms))},
+        {CompleteText(FIRMWARE_MAX_LENGTH), wxString::FromUTF8(TookText(longest_ms))},
+        {AbortedText(), stopped},
+        {UnconfirmedStatusText(), stopped},
+    };
+    for (int code = int(LoadError::LOAD_CANT_OPEN); code <= int(LoadError::LOAD_NOT_HEX); ++code)
+        if (const char* text = LoadErrorText(LoadError(code)))
+            texts.push_back({wxGetTranslation(text), ""});
+    return texts;
+}
 
 void TarvinFrame::OnUpdateFirmware(wxCommandEvent&)
 {
@@ -32,7 +75,7 @@ void TarvinFrame::OnUpdateFirmware(wxCommandEvent&)
         if (!update_waiting_ && !gone_)
             status_before_wait_ = GetStatusBar()->GetStatusText(0);
         update_waiting_ = true;
-        SetStatus(wxGetTranslation(wxString::FromUTF8(N_("Waiting for the MIDI ports\u2026"))));
+        SetStatus(WaitingText());
         return;
     }
     if (!controller_.HasOutput()) {
@@ -50,7 +93,7 @@ void TarvinFrame::OnUpdateFirmware(wxCommandEvent&)
     // Asked at the last moment, as the press is taken: a file that may be incomplete
     // goes out only on an explicit yes.
     if (!file_line_->MaySend()) {
-        SetStatus(_("Nothing was sent."));
+        SetStatus(NothingSentText());
         return;
     }
     std::string error;
@@ -70,7 +113,7 @@ void TarvinFrame::ShowStep(const TransferStep& step, bool starting)
     case TransferOutcome::STEP_SENT:
         if (step.command == Command::CMD_HEADER) {
             DisableControls();
-            SetStatus(_("Downloading..."));
+            SetStatus(DownloadingText());
         } else if (step.command == Command::CMD_DATA) {
             progress_gauge->SetValue(step.bytes_sent);
         }
@@ -98,7 +141,7 @@ void TarvinFrame::ShowVerdict(const DeliveryVerdict& verdict, const TransferStep
     switch (verdict.delivery) {
     case Delivery::DELIVERED:
     case Delivery::FELL_BEHIND:
-        SetOutcome(wxString::Format(_("Download complete, sent %d bytes"), int(ending.length)));
+        SetOutcome(CompleteText(ending.length));
         time_->ShowTook();
         EnableControls();
         if (verdict.delivery == Delivery::FELL_BEHIND)
@@ -108,7 +151,7 @@ void TarvinFrame::ShowVerdict(const DeliveryVerdict& verdict, const TransferStep
     case Delivery::UNCONFIRMED:
         // Neither complete nor aborted: the user is to look at the instrument.
         time_->ShowStopped(ending);
-        SetOutcome(_("Download not confirmed: the MIDI service stopped responding."));
+        SetOutcome(UnconfirmedStatusText());
         EnableControls();
         wxMessageBox(wxString::FromUTF8(DisplayText(UnconfirmedText(verdict.error))),
                      _("The update is not confirmed"), wxICON_WARNING);
@@ -116,7 +159,7 @@ void TarvinFrame::ShowVerdict(const DeliveryVerdict& verdict, const TransferStep
     case Delivery::CANCELLED:
     case Delivery::FAILED:
         time_->ShowStopped(ending);
-        SetOutcome(_("Download aborted."));
+        SetOutcome(AbortedText());
         EnableControls();
         if (verdict.delivery == Delivery::FAILED)
             wxMessageBox(wxString::FromUTF8(DisplayText(verdict.error)), wxGetTranslation(caption),
@@ -128,7 +171,7 @@ void TarvinFrame::ShowVerdict(const DeliveryVerdict& verdict, const TransferStep
 void TarvinFrame::DisableControls()
 {
     exit_button->Enable(false);
-    update_button->SetLabel(_("&Cancel updating"));
+    update_button->SetLabel(CancelLabel());
     // The image must stay as it is from header to trailer.
     file_menu->Enable(wxID_OPEN, false);
 }
@@ -139,6 +182,45 @@ void TarvinFrame::EnableControls()
     if (ports_changed_)
         ports_timer_.StartOnce(kPortsSettleMs);
     exit_button->Enable(true);
-    update_button->SetLabel(_("&Update Firmware"));
+    update_button->SetLabel(UpdateLabel());
     file_menu->Enable(wxID_OPEN, true);
 }
+
+namespace {
+
+wxString NothingSentText()
+{
+    return _("Nothing was sent.");
+}
+
+wxString DownloadingText()
+{
+    return _("Downloading...");
+}
+
+wxString CompleteText(long length)
+{
+    return wxString::Format(_("Download complete, sent %d bytes"), int(length));
+}
+
+wxString UnconfirmedStatusText()
+{
+    return _("Download not confirmed: the MIDI service stopped responding.");
+}
+
+wxString AbortedText()
+{
+    return _("Download aborted.");
+}
+
+wxString CancelLabel()
+{
+    return _("&Cancel updating");
+}
+
+wxString UpdateLabel()
+{
+    return _("&Update Firmware");
+}
+
+} // namespace

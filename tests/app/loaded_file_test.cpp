@@ -104,7 +104,8 @@ TEST_F(LoadedFileTest, LineNamesWhatIsLoadedOrWhyNothingIs)
         std::string name;
         bool cut_at_a_word;
     } long_cases[] = {
-        {"the synthesizer's new firmware as the maker's web site gave it on the first of the month.hex",
+        {"the synthesizer's new firmware as the maker's web site gave it on the first of the month, "
+         "fetched again after the hotel's network cut the first download short.hex",
          true},
         {std::string(90, 'm') + ".hex", false},
     };

@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "app/TarvinLoader.h"
@@ -15,12 +19,23 @@ void FailOnAssert(const wxString& file, int line, const wxString& func, const wx
                   << msg;
 }
 
+// At a display scale asked for, a screen that holds the window as a laptop's would: full HD
+// at 100 %, in the display's own pixels.
+std::string Screen()
+{
+    const char* scale = std::getenv("GDK_SCALE");
+    if (!scale && !std::getenv("GDK_DPI_SCALE"))
+        return "1024x768x24";
+    const int factor = scale ? std::max(1, std::atoi(scale)) : 1;
+    return std::to_string(1920 * factor) + "x" + std::to_string(1080 * factor) + "x24";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    XvfbServer display;
+    XvfbServer display(Screen());
     wxSetAssertHandler(FailOnAssert);
     return RUN_ALL_TESTS();
 }

@@ -39,10 +39,15 @@ TEST_F(WindowTest, FrameIsFixedSizeWithoutCloseBox)
     EXPECT_FALSE(frame->HasFlag(wxRESIZE_BORDER));
     EXPECT_FALSE(frame->HasFlag(wxMAXIMIZE_BOX));
     EXPECT_FALSE(frame->HasFlag(wxCLOSE_BOX));
-    EXPECT_EQ(frame->GetSize(), wxSize(400, 300));
-    // The window is not fitted to its controls, not even once it has been laid out.
+    // 400 x 300 at 100 %, grown to its longest texts (tests/app/window_fit_test.cpp), and
+    // fixed there: a layout changes nothing, and the window manager is told so.
+    const wxSize size = frame->GetSize();
+    EXPECT_GE(size.x, 400);
+    EXPECT_GE(size.y, 300);
+    EXPECT_EQ(frame->GetMinSize(), size);
+    EXPECT_EQ(frame->GetMaxSize(), size);
     RunFor(std::chrono::milliseconds(200));
-    EXPECT_EQ(frame->GetSize(), wxSize(400, 300));
+    EXPECT_EQ(frame->GetSize(), size);
 
     EXPECT_EQ(frame->GetBackgroundColour(), wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     EXPECT_TRUE(frame->UseBgCol());

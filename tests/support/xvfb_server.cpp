@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-XvfbServer::XvfbServer()
+XvfbServer::XvfbServer(const std::string& screen)
 {
     int fds[2];
     if (pipe(fds) != 0) {
@@ -27,7 +27,7 @@ XvfbServer::XvfbServer()
         const std::string fd = std::to_string(fds[1]);
         // -displayfd lets the server pick a free display and tell us which. No auto-repeat: a
         // key's release that a loaded machine delays past the repeat delay would press it again.
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                "-noreset", "-r", static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <string>
+
 #include <sys/types.h>
 
 // A private X server for one test program; DISPLAY points at it while it runs.
 class XvfbServer
 {
 public:
-    XvfbServer(); // aborts the test program when Xvfb cannot start
+    // screen: WIDTHxHEIGHTxDEPTH. Aborts the test program when Xvfb cannot start.
+    explicit XvfbServer(const std::string& screen = "1024x768x24");
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
