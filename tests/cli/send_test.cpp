@@ -362,10 +362,14 @@ TEST_F(CliSend, CtrlCDuringThePauseReportsTheDeliveredTransfer)
     ASSERT_TRUE(send.WaitForOutput("All 3 messages sent, finishing (100 of 100 bytes, ", seconds(10)))
         << send.Output();
     send.Signal(SIGINT);
-    EXPECT_EQ(send.WaitExit(seconds(3)), 0) << send.Output() << send.ErrorOutput();
-    EXPECT_TRUE(Contains(send.Output(), ReadablePortName(instrument.JackPortName()) +
-                                            ": delivered, sent 100 bytes (the pause for the instrument to "
-                                            "finish was cut short)\n"))
+    const int status = send.WaitExit(seconds(3)).value_or(-1);
+    EXPECT_TRUE(Delivered(status, jack_.Log())) << status << send.Output() << send.ErrorOutput();
+    // A loaded machine's server may fall behind, which the verdict then adds.
+    const std::string delivered =
+        ReadablePortName(instrument.JackPortName()) +
+        ": delivered, sent 100 bytes (the pause for the instrument to finish was cut short)";
+    EXPECT_TRUE(Contains(send.Output(), delivered + "\n") ||
+                (status == 5 && Contains(send.Output(), delivered + "; the MIDI service fell behind")))
         << send.Output();
     std::istringstream lines(send.Output());
     for (std::string line; std::getline(lines, line);)
@@ -673,7 +677,11 @@ TEST_F(CliSend, OnADumbTerminalProgressIsPlainLines)
     EXPECT_TRUE(Contains(text, "\nMessage 1 of 7, about ")) << text;
     EXPECT_TRUE(Contains(text, "\nMessage 6 of 7, ")) << text;
     EXPECT_TRUE(Contains(text, "\nAll 7 messages sent, finishing (300 of 300 bytes, ")) << text;
-    EXPECT_TRUE(Contains(text, ": delivered, sent 300 bytes\n")) << text;
+    // A loaded machine's server may fall behind, which the verdict then adds (Delivered holds
+    // it to an xrun in the server's log).
+    EXPECT_TRUE(Contains(text, ": delivered, sent 300 bytes\n") ||
+                (status == 5 && Contains(text, ": delivered, sent 300 bytes; the MIDI service fell behind")))
+        << text;
     EXPECT_EQ(instrument.WaitExit(seconds(10)), 0) << instrument.Output();
 }
 
@@ -693,9 +701,10 @@ TEST_F(CliSendOnALoggingServer, EveryRunClosesItsJackClients)
     ASSERT_TRUE(instrument.Start({"--transfers", "2", "--timeout", "60", "--idle-timeout", "1"}));
     EXPECT_EQ(RunCli({"list"}).status, 0);
     EXPECT_EQ(RunCli({"send", file, "--port", "No such port"}).status, 3);
-    EXPECT_TRUE(Delivered(
-        RunCli({"send", file, "--port", "Tarvin", "--interval", "150", "--completion-pause", "0"}).status,
-        jack_.Log()));
+    // The server's log read after the run: it may have fallen behind during it.
+    const CliResult sent =
+        RunCli({"send", file, "--port", "Tarvin", "--interval", "150", "--completion-pause", "0"});
+    EXPECT_TRUE(Delivered(sent.status, jack_.Log())) << sent.status << sent.out << sent.err;
     ChildProcess send;
     StartSlowSend(send, instrument);
     send.Signal(SIGINT);
