@@ -1,7 +1,5 @@
 #include "tests/app/updater_fixture.h"
 
-#include <cstdio>
-
 #include <dlfcn.h>
 
 #include "app/product.h"
@@ -101,20 +99,6 @@ std::vector<AboutContents> VisibleAboutDialogs()
     }
     free_list(list);
     return found;
-}
-
-// Ids of the X windows whose name matches, as another program on the display sees them.
-std::vector<std::string> XWindowsNamed(const std::string& pattern)
-{
-    std::vector<std::string> ids;
-    FILE* out = popen(("xdotool search --onlyvisible --name '" + pattern + "' 2>/dev/null").c_str(), "r");
-    if (!out)
-        return ids;
-    char line[64];
-    while (fgets(line, sizeof line, out))
-        ids.emplace_back(line);
-    pclose(out);
-    return ids;
 }
 
 using AboutTest = UpdaterTest;

@@ -6,67 +6,22 @@
 #include "tests/support/instrument_process.h"
 #include "transfer/transfer.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-// What changes, and what the window shows once it has noticed, with nothing pressed.
-struct NoticeStep
-{
-    const char* what;
-    std::function<void()> change;
-    std::vector<std::string> labels;
-    int checked; // the checked port item's id, 0 for none
-    const char* label;
-    const char* status;
-};
-
 class PortWatchTest : public UpdaterTest
 {
 protected:
-    // The checked port item's id, or 0.
-    int CheckedPort()
+    // Makes each step's change and waits for the window to show it, with nothing pressed.
+    template <size_t N> void NoticeThrough(const PortStep (&steps)[N])
     {
-        for (wxMenuItem* item : Page().DeviceMenu()->GetMenuItems())
-            if (item->IsCheckable() && item->IsChecked())
-                return item->GetId();
-        return 0;
-    }
-
-    // Makes each step's change and waits for the window to show it.
-    template <size_t N> void NoticeThrough(const NoticeStep (&steps)[N])
-    {
-        for (const NoticeStep& step : steps) {
+        for (const PortStep& step : steps) {
             SCOPED_TRACE(step.what);
             step.change();
-            const bool shown = RunUntil(
-                [&] {
-                    return PortLabels() == step.labels && CheckedPort() == step.checked &&
-                           Page().DeviceLine()->GetLabel() == step.label && Status() == step.status;
-                },
-                std::chrono::seconds(10));
-            EXPECT_TRUE(shown);
-            EXPECT_EQ(PortLabels(), step.labels);
-            EXPECT_EQ(CheckedPort(), step.checked);
-            EXPECT_EQ(Page().DeviceLine()->GetLabel(), step.label);
-            EXPECT_EQ(Frame().Devices().Index(), step.checked ? step.checked - ID_DEVICE_FIRST : -1);
-            EXPECT_EQ(Status(), step.status);
+            EXPECT_TRUE(RunUntil([&] { return ShowsPorts(step); }, std::chrono::seconds(10)));
+            ExpectPorts(step);
         }
-    }
-
-    // Ids of the X windows whose name matches, as another program on the display sees them.
-    static std::vector<std::string> XWindowsNamed(const std::string& pattern)
-    {
-        std::vector<std::string> ids;
-        FILE* out = popen(("xdotool search --onlyvisible --name '" + pattern + "' 2>/dev/null").c_str(), "r");
-        if (!out)
-            return ids;
-        char line[64];
-        while (fgets(line, sizeof line, out))
-            ids.emplace_back(std::string(line).substr(0, std::string(line).find('\n')));
-        pclose(out);
-        return ids;
     }
 
     // Types `keys` into `window` as another program on the display does; the window takes
@@ -114,7 +69,7 @@ TEST_F(PortWatchTest, RuleTakesTheInstrumentAndTheUsersPickStays)
     AddPort("Keys");
     StartApp();
     const std::string tarvin = "Tarvin Bootloader:Tarvin Bootloader";
-    const NoticeStep steps[] = {
+    const PortStep steps[] = {
         {"the instrument's port comes and is taken over the port the window chose",
          [&] { AddPort("Tarvin Bootloader"); },
          {"Keys:Keys", tarvin},

@@ -9,42 +9,18 @@
 
 namespace {
 
-// One rescan: what changes before it, and what the window shows after it.
-struct RescanStep
-{
-    const char* what;
-    std::function<void()> change;
-    std::vector<std::string> labels;
-    int checked; // the checked port item's id, 0 for none
-    const char* label;
-    const char* status;
-};
-
 class RescanTest : public UpdaterTest
 {
 protected:
     // Makes each step's change, rescans, and holds the menu, the choice and the lines to it.
-    template <size_t N> void RescanThrough(const RescanStep (&steps)[N])
+    template <size_t N> void RescanThrough(const PortStep (&steps)[N])
     {
-        for (const RescanStep& step : steps) {
+        for (const PortStep& step : steps) {
             SCOPED_TRACE(step.what);
             step.change();
             Choose(ID_RESCAN_PORTS);
-            EXPECT_EQ(PortLabels(), step.labels);
-            EXPECT_EQ(CheckedPort(), step.checked);
-            EXPECT_EQ(Page().DeviceLine()->GetLabel(), step.label);
-            EXPECT_EQ(Frame().Devices().Index(), step.checked ? step.checked - ID_DEVICE_FIRST : -1);
-            EXPECT_EQ(Status(), step.status);
+            ExpectPorts(step);
         }
-    }
-
-    // The checked port item's id, or 0.
-    int CheckedPort()
-    {
-        for (wxMenuItem* item : Page().DeviceMenu()->GetMenuItems())
-            if (item->IsCheckable() && item->IsChecked())
-                return item->GetId();
-        return 0;
     }
 };
 
@@ -88,7 +64,7 @@ TEST_F(RescanTest, ChoiceFollowsThePortByNameOrFallsToTheFirst)
     StartApp();
     Choose(ID_DEVICE_FIRST + 2); // C
 
-    const RescanStep steps[] = {
+    const PortStep steps[] = {
         {"nothing changed", [] {}, {"A:A", "B:B", "C:C"}, 503, "Device: C", "Found 3 MIDI ports."},
         {"a port before it leaves",
          [&] { ports.erase(ports.begin()); },
@@ -196,7 +172,7 @@ TEST_F(RescanTest, LostPortIsNamedAndTheRuleChoosesAgain)
     const std::string through = "Midi Through:Midi Through Port-0 (loopback)";
     const std::string tarvin = "Tarvin Bootloader:Tarvin Bootloader";
 
-    const RescanStep steps[] = {
+    const PortStep steps[] = {
         {"the instrument leaves",
          [&] { ports.pop_back(); },
          {through, "Keys:Keys"},

@@ -301,6 +301,29 @@ std::vector<std::string> UpdaterTest::PortLabels()
     return labels;
 }
 
+int UpdaterTest::CheckedPort()
+{
+    for (wxMenuItem* item : Page().DeviceMenu()->GetMenuItems())
+        if (item->IsCheckable() && item->IsChecked())
+            return item->GetId();
+    return 0;
+}
+
+bool UpdaterTest::ShowsPorts(const PortStep& step)
+{
+    return PortLabels() == step.labels && CheckedPort() == step.checked &&
+           Page().DeviceLine()->GetLabel() == step.label && Status() == step.status;
+}
+
+void UpdaterTest::ExpectPorts(const PortStep& step)
+{
+    EXPECT_EQ(PortLabels(), step.labels);
+    EXPECT_EQ(CheckedPort(), step.checked);
+    EXPECT_EQ(Page().DeviceLine()->GetLabel(), step.label);
+    EXPECT_EQ(Frame().Devices().Index(), step.checked ? step.checked - ID_DEVICE_FIRST : -1);
+    EXPECT_EQ(Status(), step.status);
+}
+
 void UpdaterTest::Menu(int id)
 {
     wxCommandEvent event(wxEVT_MENU, id);
@@ -353,4 +376,17 @@ std::vector<Bytes> Received(MidiCapture& port)
     for (auto& m : port.Take())
         out.push_back(m.bytes);
     return out;
+}
+
+std::vector<std::string> XWindowsNamed(const std::string& pattern)
+{
+    std::vector<std::string> ids;
+    FILE* out = popen(("xdotool search --onlyvisible --name '" + pattern + "' 2>/dev/null").c_str(), "r");
+    if (!out)
+        return ids;
+    char line[64];
+    while (fgets(line, sizeof line, out))
+        ids.emplace_back(std::string(line).substr(0, std::string(line).find('\n')));
+    pclose(out);
+    return ids;
 }

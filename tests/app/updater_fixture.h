@@ -43,6 +43,17 @@ struct ShownFileDialog
     wxWindow* parent = nullptr;
 };
 
+// One change to the MIDI ports, and what the window shows once it has taken it.
+struct PortStep
+{
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::string> labels;
+    int checked; // the checked port item's id, 0 for none
+    const char* label;
+    const char* status;
+};
+
 // The real application object and window, under this program's own X server, with a
 // private JACK server and whatever MIDI ports the test puts there before start-up.
 class UpdaterTest : public ::testing::Test
@@ -85,6 +96,12 @@ protected:
     wxString Status();
     // The labels of the Device menu's port items, in order.
     std::vector<std::string> PortLabels();
+    // The checked port item's id, or 0.
+    int CheckedPort();
+    // Whether the Device menu, the choice, the device line and the status are the step's.
+    bool ShowsPorts(const PortStep& step);
+    // Expects each of them to be the step's, one by one.
+    void ExpectPorts(const PortStep& step);
     // Sends a menu command or a button press as the toolkit would deliver it.
     void Menu(int id);
     void Press(wxButton* button);
@@ -147,6 +164,9 @@ private:
     int default_firmware_lock_ = -1; // held exclusively while this test's default file exists
     void LockDefaultFirmware();
 };
+
+// Ids of the X windows whose name matches, as another program on the display sees them.
+std::vector<std::string> XWindowsNamed(const std::string& pattern);
 
 // The folder of the running test program. Throws std::filesystem::filesystem_error without /proc.
 std::string ExecutableFolder();

@@ -9,25 +9,18 @@ set -euo pipefail
 shopt -s inherit_errexit
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$1 window_check=$2; shift 2
-wine_env=()
-for word in "$@"; do
-  [[ $word == *=* ]] && wine_env+=("$word")
-done
+log_tag=scaling
+# shellcheck source=wine_lib.sh
+source "$repo/tests/windows/wine_lib.sh"
+wine_settings "$@"
 started=$SECONDS
 
-log() { printf '[scaling] %s\n' "$*" >&2; }
-
-# shellcheck source=../../scripts/lib/xvfb.sh
-source "$repo/scripts/lib/xvfb.sh"
 # The prefix back at Wine's default scale, for the tests after this one.
 cleanup() {
   env -u DISPLAY "${wine_env[@]}" wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1 || true
-  env "${wine_env[@]}" wineserver -k 2>/dev/null || true
-  xvfb_stop
+  stop_wine_and_display
 }
 trap cleanup EXIT
-
-wine_check() { env "${wine_env[@]}" "${language_env[@]}" wine "$window_check" "$@" | tr -d '\r'; }
 
 # A catalogue's text for msgid $2 in language $1 (the msgid itself for English).
 translated() {
@@ -55,7 +48,6 @@ done
 
 # A screen that holds the window at 200 % in its widest language.
 xvfb_start 3840x2160x24 -r || { log "Xvfb did not start"; exit 1; }
-title='Tarvin Firmware Updater'
 failed=0
 for dpi in 96 120 144 192; do
   # Read by each program as it starts: a server of its own for each scale.
@@ -72,7 +64,7 @@ for dpi in 96 120 144 192; do
     listed=$(translated "$language" "Device: %s"); listed=${listed/\%s/$(translated "$language" "(No devices found)")}
     texts=
     for _ in $(seq 180); do
-      texts=$(wine_check show "$title" 5 || true)
+      texts=$(wine_check show "$window_title" 5 || true)
       grep -qF "control Static: $listed" <<<"$texts" && grep -q '^status 1: .' <<<"$texts" && break
       sleep 0.5
     done
@@ -80,7 +72,7 @@ for dpi in 96 120 144 192; do
       || { log "$language at $dpi dpi: the ports were never listed; the window showed:"; printf '%s\n' "$texts" >&2
            kill "$app"; exit 1; }
     grep -q '60670' <<<"$texts" || { log "$language at $dpi dpi: the largest image is not loaded"; kill "$app"; exit 1; }
-    if measured=$(wine_check extents "$title" 10); then
+    if measured=$(wine_check extents "$window_title" 10); then
       verdict=fits
     else
       verdict=CUT failed=1
@@ -89,17 +81,9 @@ for dpi in 96 120 144 192; do
     log "$language at $dpi dpi: $verdict; $(sed -n 's/^frame: /frame /p' <<<"$measured"), $(sed -n 's/^client: /client /p' <<<"$measured")"
     printf '%s\n' "$measured" | sed 's/^/[scaling]   /' >&2
     if [ "$dpi" = 144 ] && [ "$language" = en ]; then
-      import -window "$(xdotool search --onlyvisible --name "^$title\$" | head -n 1)" "$build/updater-windows-150.png"
+      import -window "$(xdotool search --onlyvisible --name "^$window_title\$" | head -n 1)" "$build/updater-windows-150.png"
     fi
-    xdotool search --onlyvisible --name "^$title\$" windowfocus --sync key --clearmodifiers ctrl+q
-    for _ in $(seq 150); do
-      kill -0 "$app" 2>/dev/null || break
-      sleep 0.2
-    done
-    if kill -0 "$app" 2>/dev/null; then
-      log "the updater did not close on Ctrl+Q"; kill "$app"; exit 1
-    fi
-    wait "$app" || { log "the updater ended with status $?"; exit 1; }
+    quit_window "$app" || exit 1
   done
 done
 [ "$failed" = 0 ] || { log "a text is cut at some scale (above)"; exit 1; }

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <thread>
@@ -102,36 +103,48 @@ template <typename Condition> bool WaitFor(double seconds, Condition want)
     }
 }
 
-// A status bar keeps its fields in its own process: the text is read into memory lent there.
-std::vector<std::wstring> StatusFields(HWND bar)
+// A status bar keeps its parts in its own process: each is asked for by `message` into
+// `bytes` of memory lent there, and `read` gets a copy of what the bar wrote for it, or
+// nullptr for a part it did not answer. Nothing is read when the memory is refused.
+template <typename Read> void ReadStatusParts(HWND bar, UINT message, SIZE_T bytes, Read read)
 {
-    std::vector<std::wstring> fields;
     DWORD process_id = 0;
     GetWindowThreadProcessId(bar, &process_id);
     HANDLE process =
         OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, process_id);
     if (!process)
-        return fields;
-    const SIZE_T bytes = 2048 * sizeof(wchar_t);
+        return;
     void* remote = VirtualAllocEx(process, nullptr, bytes, MEM_COMMIT, PAGE_READWRITE);
     if (remote) {
+        std::vector<unsigned char> local(bytes);
         DWORD_PTR count = 0;
         SendMessageTimeoutW(bar, SB_GETPARTS, 0, 0, SMTO_ABORTIFHUNG, 5000, &count);
         for (WPARAM part = 0; part < count; ++part) {
             DWORD_PTR result = 0;
-            std::wstring text(2048, L'\0');
-            SIZE_T read = 0;
-            if (SendMessageTimeoutW(bar, SB_GETTEXTW, part, LPARAM(remote), SMTO_ABORTIFHUNG, 5000,
-                                    &result) &&
-                ReadProcessMemory(process, remote, text.data(), bytes, &read))
-                text.resize(std::wcslen(text.c_str()));
-            else
-                text.clear();
-            fields.push_back(text);
+            SIZE_T got = 0;
+            const bool answered =
+                SendMessageTimeoutW(bar, message, part, LPARAM(remote), SMTO_ABORTIFHUNG, 5000, &result) &&
+                ReadProcessMemory(process, remote, local.data(), bytes, &got);
+            read(answered ? local.data() : nullptr);
         }
         VirtualFreeEx(process, remote, 0, MEM_RELEASE);
     }
     CloseHandle(process);
+}
+
+std::vector<std::wstring> StatusFields(HWND bar)
+{
+    const size_t chars = 2048;
+    std::vector<std::wstring> fields;
+    ReadStatusParts(bar, SB_GETTEXTW, chars * sizeof(wchar_t), [&](const unsigned char* memory) {
+        std::wstring text;
+        if (memory) {
+            text.resize(chars);
+            std::memcpy(text.data(), memory, chars * sizeof(wchar_t));
+            text.resize(std::wcslen(text.c_str()));
+        }
+        fields.push_back(text);
+    });
     return fields;
 }
 
@@ -207,33 +220,16 @@ UINT DpiOf(HWND window)
     return dpi;
 }
 
-// The status bar's part rectangles, read into memory lent in its process as its texts are.
+// The status bar's part rectangles, read as its texts are.
 std::vector<RECT> StatusRects(HWND bar)
 {
     std::vector<RECT> rects;
-    DWORD process_id = 0;
-    GetWindowThreadProcessId(bar, &process_id);
-    HANDLE process =
-        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, process_id);
-    if (!process)
-        return rects;
-    void* remote = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
-    if (remote) {
-        DWORD_PTR count = 0;
-        SendMessageTimeoutW(bar, SB_GETPARTS, 0, 0, SMTO_ABORTIFHUNG, 5000, &count);
-        for (WPARAM part = 0; part < count; ++part) {
-            DWORD_PTR result = 0;
-            RECT rect = {};
-            SIZE_T read = 0;
-            if (!SendMessageTimeoutW(bar, SB_GETRECT, part, LPARAM(remote), SMTO_ABORTIFHUNG, 5000,
-                                     &result) ||
-                !ReadProcessMemory(process, remote, &rect, sizeof rect, &read))
-                rect = RECT{};
-            rects.push_back(rect);
-        }
-        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-    }
-    CloseHandle(process);
+    ReadStatusParts(bar, SB_GETRECT, sizeof(RECT), [&](const unsigned char* memory) {
+        RECT rect = {};
+        if (memory)
+            std::memcpy(&rect, memory, sizeof rect);
+        rects.push_back(rect);
+    });
     return rects;
 }
 

@@ -8,80 +8,29 @@ set -euo pipefail
 shopt -s inherit_errexit
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$1 window_check=$2; shift 2
+log_tag=windows
+# shellcheck source=wine_lib.sh
+source "$repo/tests/windows/wine_lib.sh"
 # Wine's settings from the emulator; this test gives Wine a display of its own.
-wine_env=()
-for word in "$@"; do
-  [[ $word == *=* ]] && wine_env+=("$word")
-done
-prefix=
-for setting in "${wine_env[@]}"; do
-  [[ $setting == WINEPREFIX=* ]] && prefix=${setting#WINEPREFIX=}
-done
+wine_settings "$@"
 [ -n "$prefix" ] || { echo "window_test.sh: the emulator names no WINEPREFIX" >&2; exit 2; }
 started=$SECONDS
+trap stop_wine_and_display EXIT
 
-log() { printf '[windows] %s\n' "$*" >&2; }
-
-# shellcheck source=../../scripts/lib/xvfb.sh
-source "$repo/scripts/lib/xvfb.sh"
-cleanup() {
-  env "${wine_env[@]}" wineserver -k 2>/dev/null || true
-  xvfb_stop
-}
-trap cleanup EXIT
-
-
-window_title='Tarvin Firmware Updater'
-
-# Key presses to the window titled $1 (a regular expression), through the X server.
-press() {
-  local title=$1; shift
-  xdotool search --onlyvisible --name "$title" windowfocus --sync key --clearmodifiers "$@"
-}
-
-# Polls the window's texts until each pattern in "$@" is among them; prints them at the end.
-expect_window() {
-  local seconds=$1 texts pattern missing; shift
-  for _ in $(seq $((seconds * 2))); do
-    texts=$(wine_check show "$window_title" 5 || true)
-    missing=
-    for pattern in "$@"; do
-      grep -qE -- "$pattern" <<<"$texts" || { missing=$pattern; break; }
-    done
-    [ -z "$missing" ] && { printf '%s\n' "$texts" | sed 's/^/[windows]   /' >&2; return 0; }
-    sleep 0.5
-  done
-  log "the window never showed /$missing/; it showed:"
-  printf '%s\n' "$texts" | sed 's/^/[windows]   /' >&2
-  return 1
-}
-
-wine_check() { env "${wine_env[@]}" wine "$window_check" "$@" | tr -d '\r'; }
-
-# Waits up to $2 seconds for the process $1 to end; its status in $ended_with.
-wait_exit() {
-  local pid=$1 seconds=$2
-  for _ in $(seq $((seconds * 5))); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      ended_with=0; wait "$pid" || ended_with=$?
-      return 0
-    fi
-    sleep 0.2
-  done
-  return 1
-}
-
-# Waits for the installer's question on Cancel: a box of the installer's title $1 (without
-# its last space) beside the installer's own window.
-await_question() {
-  local title=$1 windows=0
+# Cancel in the installer titled $1 (process $2, $3 the installer in the log), by keys: it
+# asks whether to quit, in a box of its title (without its last space) beside its own window,
+# and Return says yes.
+cancel_installer() {
+  local title=$1 app=$2 installer=$3 windows=0
+  press "^$title\$" Escape
   for _ in $(seq 100); do
     windows=$(xdotool search --onlyvisible --name "^${title% } ?\$" | wc -l)
-    [ "$windows" -lt 2 ] || return 0
+    [ "$windows" -lt 2 ] || break
     sleep 0.2
   done
-  log "Cancel asked nothing"
-  return 1
+  [ "$windows" -ge 2 ] || { log "Cancel asked nothing"; return 1; }
+  xdotool key --clearmodifiers Return
+  wait_exit "$app" 30 || { log "$installer did not end on Cancel"; return 1; }
 }
 
 # The window of the program started as $1 (a Windows path), through its menus and dialogs.
@@ -89,7 +38,7 @@ work_the_window() {
   local program=$1 shot=$2 app
   env "${wine_env[@]}" wine "$program" >/dev/null 2>&1 &
   app=$!
-  expect_window 90 "^title: $window_title\$" '^control .*: Device: \(No devices found\)$' \
+  expect_window 90 "$window_title" "^title: $window_title\$" '^control .*: Device: \(No devices found\)$' \
     '^control .*: One packet of [0-9]+ firmware bytes per [0-9]+ ms$' '^status 0: Ready$' \
     '^status 1: about [0-9]' '^control Button: &Update Firmware$' \
     || { kill "$app"; return 1; }
@@ -114,9 +63,7 @@ work_the_window() {
   press "^$window_title\$" Escape Escape
 
   log "Ctrl+Q"
-  press "^$window_title\$" ctrl+q
-  wait_exit "$app" 30 || { log "the window did not close on Ctrl+Q"; kill "$app"; return 1; }
-  [ "$ended_with" = 0 ] || { log "the updater ended with status $ended_with"; return 1; }
+  quit_window "$app"
 }
 
 # ---- The installer ----------------------------------------------------------------------
@@ -175,19 +122,15 @@ installer_pages() {
     || { log "the licence page does not show LICENSE"; return 1; }
   env "${wine_env[@]}" wine "Z:$installer" >/dev/null 2>&1 &
   app=$!
-  window_title=$setup expect_window 60 '^control Static: License Agreement$' '^control Button: I &Agree$' \
+  expect_window 60 "$setup" '^control Static: License Agreement$' '^control Button: I &Agree$' \
     || { kill "$app"; return 1; }
   press "^$setup\$" alt+a
-  window_title=$setup expect_window 20 '^control Static: Choose Users$' \
+  expect_window 20 "$setup" '^control Static: Choose Users$' \
     '^control Button: Install just for me$' '^control Button: Install for anyone using this computer$' \
     || { kill "$app"; return 1; }
   press "^$setup\$" alt+n
-  window_title=$setup expect_window 20 '^control Static: Choose Components$' || { kill "$app"; return 1; }
-  # Cancel asks whether to quit; Return says yes.
-  press "^$setup\$" Escape
-  await_question "$setup" || { kill "$app"; return 1; }
-  xdotool key --clearmodifiers Return
-  wait_exit "$app" 30 || { log "the installer did not end on Cancel"; kill "$app"; return 1; }
+  expect_window 20 "$setup" '^control Static: Choose Components$' || { kill "$app"; return 1; }
+  cancel_installer "$setup" "$app" "the installer" || { kill "$app"; return 1; }
 }
 
 # The installer speaks the user's display language, which Wine takes from the locale: made
@@ -209,18 +152,14 @@ installer_pages_in_german() {
   app=$!
   wine_check wait "Installation von" 60 >/dev/null || { log "no German installer"; kill "$app"; return 1; }
   title=$(xdotool search --onlyvisible --name '^Installation von' getwindowname | head -n 1)
-  window_title=$title expect_window 20 '^control Static: Lizenzabkommen$' '^control Button: &Annehmen$' \
+  expect_window 20 "$title" '^control Static: Lizenzabkommen$' '^control Button: &Annehmen$' \
     || { kill "$app"; return 1; }
   press "^$title\$" alt+a
-  window_title=$title expect_window 20 '^control Static: Benutzer auswählen$' \
+  expect_window 20 "$title" '^control Static: Benutzer auswählen$' \
     '^control Button: Installation nur für mich$' || { kill "$app"; return 1; }
   press "^$title\$" alt+w
-  window_title=$title expect_window 20 '^control Static: Komponenten auswählen$' || { kill "$app"; return 1; }
-  # Cancel asks whether to quit, in a box of the installer's title (without its last space).
-  press "^$title\$" Escape
-  await_question "$title" || { kill "$app"; return 1; }
-  xdotool key --clearmodifiers Return
-  wait_exit "$app" 30 || { log "the German installer did not end on Cancel"; kill "$app"; return 1; }
+  expect_window 20 "$title" '^control Static: Komponenten auswählen$' || { kill "$app"; return 1; }
+  cancel_installer "$title" "$app" "the German installer" || { kill "$app"; return 1; }
 }
 
 # Silent, in Japanese: what the installer writes in the user's language is the catalogue's
@@ -328,7 +267,7 @@ install_and_uninstall() {
     env "${wine_env[@]}" wine "$location\\bin\\tarvin-updater.exe" >/dev/null 2>&1 &
     local app=$!
     # A fresh install has no firmware file: the window says how to load one.
-    expect_window 90 "^title: $window_title\$" '^status 1: No firmware loaded$' \
+    expect_window 90 "$window_title" "^title: $window_title\$" '^status 1: No firmware loaded$' \
       '^control .*: No firmware file yet\. To load one, choose ' || { kill "$app"; return 1; }
     [ -z "$first_start_shot" ] \
       || import -window "$(xdotool search --onlyvisible --name "^$window_title\$" | head -n 1)" "$first_start_shot"
@@ -343,7 +282,8 @@ install_and_uninstall() {
     printf ':0410000001020304E2\r\n:00000001FF\r\n' >"$own/Tarvin.hex"
     env "${wine_env[@]}" wine "$location\\bin\\tarvin-updater.exe" >/dev/null 2>&1 &
     app=$!
-    expect_window 90 "^title: $window_title\$" '^control .*: File: Tarvin\.hex, 4 bytes, checksum 0xFFF5$' \
+    expect_window 90 "$window_title" "^title: $window_title\$" \
+      '^control .*: File: Tarvin\.hex, 4 bytes, checksum 0xFFF5$' \
       || { rm -rf "${own%/Firmware}"; kill "$app"; return 1; }
     rm -rf "${own%/Firmware}"
     press "^$window_title\$" ctrl+q
@@ -398,12 +338,7 @@ folder="$work/Mise à jour – Прошивка"
 cmake --install "$build" --prefix "$folder" >>"$build/window-test.log" 2>&1
 "$repo/scripts/lib/make-demo-image.sh" "$folder/Firmware/Tarvin.hex" 60670
 
-# Wine's desktop, if a server runs without a display, must not serve this one: a server of
-# this test's own, kept running (see wine.sh), with nothing of ctest's open.
-env "${wine_env[@]}" wineserver -k 2>/dev/null || true
-# No auto-repeat: a key's release delayed by a loaded machine would press it again.
-xvfb_start 800x600x24 -r || { log "Xvfb did not start"; exit 1; }
-env "${wine_env[@]}" wineserver -p </dev/null >/dev/null 2>&1
+start_wine_on_display 800x600x24 || exit 1
 log "the updater under Wine on $DISPLAY, from $folder"
 work_the_window "Z:$folder/bin/tarvin-updater.exe" "$build/updater-windows.png"
 

@@ -11,17 +11,11 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 windows_send=$1 emulated=$2 linux=$3; shift 3
 instrument=$(dirname "$linux")/tarvin-instrument
 [ -x "$instrument" ] || { echo "winmm_send.sh: no $instrument beside $linux" >&2; exit 2; }
-log() { printf '[winmm] %s\n' "$*" >&2; }
-
+log_tag=winmm
+# shellcheck source=wine_lib.sh
+source "$repo/tests/windows/wine_lib.sh"
 # The emulator, with Wine told to take winmm from the program's folder first.
-emulator=() prefix=
-for word in "$@"; do
-  case $word in
-    WINEDLLOVERRIDES=*) word="$word;winmm=n,b" ;;
-    WINEPREFIX=*) prefix=${word#WINEPREFIX=} ;;
-  esac
-  emulator+=("$word")
-done
+wine_settings --winmm "$@"
 [ -n "$prefix" ] || { echo "winmm_send.sh: the emulator names no WINEPREFIX" >&2; exit 2; }
 
 work=$(mktemp -d)
@@ -34,10 +28,7 @@ cp "$emulated" "$work/program/winmm.dll"
 cp "$prefix/drive_c/windows/system32/winmm.dll" "$work/program/winmm_system.dll"
 cp -r "$(dirname "$windows_send")/locale" "$work/program/" 2>/dev/null || true
 
-instrument_name='Tarvin Bootloader (emulated)'
 export TARVIN_WINMM_DEVICES="Microsoft GS Wavetable Synth;$instrument_name"
-# The place of the instrument in that list, which the log names it by.
-instrument_device=1
 
 failed=0
 fail() { log "FAIL: $*"; failed=1; }
@@ -50,15 +41,6 @@ run_send() {
   TARVIN_WINMM_LOG="Z:$work/$name.log" "${emulator[@]}" "$work/program/tarvin-send.exe" "$@" \
     </dev/null >"$work/$name.out" 2>"$work/$name.said" || status=$?
   tr -d '\r' <"$work/$name.said" >"$work/$name.txt" && mv "$work/$name.txt" "$work/$name.said"
-}
-
-# The instrument's judgement of what the log says the instrument's device played.
-judge() {
-  local name=$1; shift
-  judged=0
-  "$instrument" --replay "$work/$name.log" --device "$instrument_device" --gaps "$work/$name.gaps" "$@" \
-    >"$work/$name.verdict" 2>&1 || judged=$?
-  sed 's/^/[winmm]   instrument: /' "$work/$name.verdict" >&2
 }
 
 # What left for the instrument, in order, as one byte stream.

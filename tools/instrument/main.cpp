@@ -139,7 +139,8 @@ static void WriteImage(const std::string& path, const TransferVerdict& v, int* f
 class Judgement
 {
 public:
-    explicit Judgement(const Options& options) : options_(options) {}
+    // Untimed, for messages whose arrival times mean nothing: no span and no gaps are said.
+    explicit Judgement(const Options& options, bool timed = true) : options_(options), timed_(timed) {}
 
     // Opens the gaps file, if one was asked for; false when it cannot be written.
     bool Open()
@@ -161,11 +162,13 @@ public:
             ++judged_;
             if (!v.pass)
                 ++failed_;
-            if (v.pass)
-                Say("info: header to trailer " + std::to_string(v.span_ms) + " ms");
-            for (double gap : v.gaps_ms)
-                gaps_file_ << gap << "\n";
-            gaps_file_.flush();
+            if (timed_) {
+                if (v.pass)
+                    Say("info: header to trailer " + std::to_string(v.span_ms) + " ms");
+                for (double gap : v.gaps_ms)
+                    gaps_file_ << gap << "\n";
+                gaps_file_.flush();
+            }
             if (v.pass && !options_.output.empty())
                 WriteImage(options_.output, v, &failed_);
         }
@@ -178,6 +181,7 @@ public:
 
 private:
     const Options& options_;
+    const bool timed_;
     std::ofstream gaps_file_;
     int judged_ = 0, failed_ = 0;
 };
@@ -223,29 +227,16 @@ static int CheckFile(const Options& options)
     const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
                                            std::istreambuf_iterator<char>());
     SysexVerifier verifier;
-    int judged = 0, failed = 0;
-    auto report = [&](const FeedResult& r) {
-        for (const std::string& note : r.notes)
-            Say("info: " + note);
-        for (const TransferVerdict& v : r.verdicts) {
-            Say(v.line);
-            ++judged;
-            if (!v.pass)
-                ++failed;
-            else if (!options.output.empty())
-                WriteImage(options.output, v, &failed);
-        }
-    };
-    // Arrival times mean nothing here; the gaps come out as 0.
+    Judgement judgement(options, false);
     const Clock::time_point arrival = Clock::now();
     for (const std::vector<unsigned char>& message : SplitSysex(bytes))
-        report(verifier.Feed(message, arrival));
-    report(verifier.Finish());
-    if (judged == 0) {
+        judgement.Report(verifier.Feed(message, arrival));
+    judgement.Report(verifier.Finish());
+    if (judgement.Judged() == 0) {
         Say("FAIL: no firmware transfer in " + options.check);
         return 1;
     }
-    return failed > 0 ? 1 : 0;
+    return judgement.Failed() > 0 ? 1 : 0;
 }
 
 int main(int argc, char** argv)
