@@ -108,12 +108,18 @@ public:
 
     // Checked before every message, so one that went into the void is noticed at the next
     // step; with the server gone or stopped the library would queue and at last block.
-    void BeforeSend() override { CheckDestination(); }
+    void BeforeSend() override
+    {
+        CheckDestination();
+        about_to_hand_over_ = jack_get_time();
+    }
     bool WatchesDestination() const override { return true; }
 
+    // Stamped before the library has the message: a thread kept waiting after the library's
+    // write (a loaded machine) would otherwise stamp one that a cycle already took as later.
     void HandedOver() override
     {
-        handed_at_.push_back(jack_get_time());
+        handed_at_.push_back(about_to_hand_over_);
         watch_.NoteHandOver();
     }
 
@@ -132,17 +138,19 @@ public:
 
     bool Stalled() const override { return stalled_; }
 
-    // The library's queue is emptied into the server's graph at every processing cycle, so a
-    // message handed over before the last cycle began went out, and one handed over since has
-    // not: a dead server never passes it on, a stopped one may once it goes on again. While
-    // the server runs, everything queued goes out.
+    // The library's queue is emptied into the server's graph at every processing cycle, when
+    // the library's client takes its turn in it: a message handed over before the last cycle
+    // began went out, and one handed over during it may have (its client's turn may have been
+    // still to come, and on a loaded machine often is), so only one handed over once that
+    // cycle was due to end is known not to have: a dead server never passes it on, a stopped
+    // one may once it goes on again. While the server runs, everything queued goes out.
     int NotTaken() const override
     {
         if (!watch_.ServerGone() && watch_.ServerResponding())
             return 0;
-        const uint64_t last_cycle = watch_.LastCycleStart();
+        const uint64_t cycle_end = watch_.LastCycleEnd();
         return int(std::count_if(handed_at_.begin(), handed_at_.end(),
-                                 [&](uint64_t at) { return at >= last_cycle; }));
+                                 [&](uint64_t at) { return at >= cycle_end; }));
     }
 
     int EndWatch() override
@@ -240,8 +248,10 @@ private:
     std::string own_source_;
     // The destination's sources just before our open.
     std::vector<std::string> before_;
-    // When each message since the open was handed to the library (JACK's clock).
+    // When each message since the open was handed to the library (JACK's clock), as the
+    // moment before it was.
     std::vector<uint64_t> handed_at_;
+    uint64_t about_to_hand_over_ = 0;
 };
 
 } // namespace

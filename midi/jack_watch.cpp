@@ -144,9 +144,15 @@ bool JackServerResponding(jack_client_t* client)
     return now < cycle_start || now - cycle_start <= jack_time_t(JackWatch::stall_bound_ms) * 1000;
 }
 
-uint64_t JackWatch::LastCycleStart() const
+uint64_t JackWatch::LastCycleEnd() const
 {
-    return client_ ? CycleStart(client_) : 0;
+    jack_nframes_t frames;
+    jack_time_t cycle_start;
+    jack_time_t next_start;
+    float period;
+    if (!client_ || jack_get_cycle_times(client_, &frames, &cycle_start, &next_start, &period) != 0)
+        return 0;
+    return next_start;
 }
 
 void JackWatch::WaitForCycles(int cycles) const

@@ -45,9 +45,10 @@ public:
     // Returns once the server has begun `cycles` processing cycles after the call, or after
     // stall_bound_ms when it does not, or as soon as it is seen not responding.
     void WaitForCycles(int cycles) const;
-    // When the server's last processing cycle began, on jack_get_time's clock (microseconds);
-    // 0 when it cannot be told. A server that died or stopped leaves it where it was.
-    uint64_t LastCycleStart() const;
+    // When the server's last processing cycle is due to end and the next to begin, on
+    // jack_get_time's clock (microseconds); 0 when it cannot be told. A server that died or
+    // stopped leaves it where it was.
+    uint64_t LastCycleEnd() const;
 
     // Full names ("client:port") of the ports connected to the port called `port`; empty
     // when there is none or the port does not exist.
