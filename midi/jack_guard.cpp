@@ -21,6 +21,12 @@ namespace {
 // port, just closed, may still show as connected (measured: 1 close in 8), and a fresh
 // connection may not show yet (1 open in 200). A few cycles settle it.
 constexpr int kGraphSettleCycles = 3;
+// PipeWire's JACK library shows a connection as soon as the link exists, before the daemon
+// has set it up with both programs; a message sent meanwhile goes nowhere, and an
+// instrument takes the data that follows without its header. Nothing the library tells shows
+// when it is set up; measured on a loaded machine, a client's first open lost its first
+// message 1 time in 40, and none in 600 after these cycles.
+constexpr int kLinkSettleCycles = 3;
 
 bool Contains(const std::vector<std::string>& names, const std::string& name)
 {
@@ -99,6 +105,8 @@ public:
         destination_ = name;
         handed_at_.clear();
         ClaimDestination(name);
+        if (JackWatch::LinksSettleLate())
+            watch_.WaitForCycles(kLinkSettleCycles);
         CheckDestination();
     }
 

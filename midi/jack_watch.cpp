@@ -4,6 +4,7 @@
 #include <jack/jack.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "midi/bounded_work.h"
@@ -76,6 +77,12 @@ void JackWatch::OnConnect(jack_port_id_t source, jack_port_id_t destination, int
     if (listener.destination.empty() || !to_name || listener.destination != to_name)
         return;
     listener.events.push_back({from_name ? from_name : "port " + std::to_string(source), connected != 0});
+}
+
+bool JackWatch::LinksSettleLate()
+{
+    const char* version = jack_get_version_string();
+    return version && std::strstr(version, "PipeWire");
 }
 
 bool JackWatch::ServerGone() const
