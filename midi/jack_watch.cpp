@@ -116,11 +116,13 @@ void JackWatch::Open()
     }
     client_ = client;
     listener_ = listener;
-    // What a client just activated reads as the last cycle's start may be from long before
-    // (PipeWire's JACK library, for about a millisecond): a server that runs would pass for
-    // a stopped one. Its next cycle tells.
-    if (!ServerResponding())
-        WaitForCycles(1);
+    // What a client just activated reads as the last cycle's start may be from long before,
+    // or none (PipeWire's JACK library, until the client's first cycle: about a millisecond,
+    // much longer on a loaded machine): a server that runs would pass for a stopped one. Its
+    // next cycle tells; WaitForCycles would take the stale start for a stop and not wait.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(stall_bound_ms);
+    while (!ServerResponding() && !ServerGone() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // When the last cycle began, or 0 when it cannot be told. jack_frame_time would not do: it
