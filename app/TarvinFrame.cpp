@@ -7,6 +7,7 @@
 #include "app/time_field.h"
 #include "app/window_gone.h"
 #include "app/window_icon.h"
+#include "midi/port_watch.h"
 #include "transfer/settings_choices.h"
 
 // clang-format off
@@ -21,6 +22,9 @@ wxBEGIN_EVENT_TABLE(TarvinFrame, wxFrame)
     EVT_BUTTON(ID_EXIT_BUTTON, TarvinFrame::OnExit)
     EVT_MENU_RANGE(ID_DEVICE_FIRST, ID_DEVICE_LAST, TarvinFrame::OnDevice)
     EVT_MENU(ID_RESCAN_PORTS, TarvinFrame::OnRescanPorts)
+    EVT_TIMER(ID_PORTS_TIMER, TarvinFrame::OnPortsTimer)
+    EVT_MENU_OPEN(TarvinFrame::OnMenuOpen)
+    EVT_MENU_CLOSE(TarvinFrame::OnMenuClose)
     EVT_MENU(ID_CHECK_INTERFACE, TarvinFrame::OnCheckInterface)
     EVT_MENU_RANGE(ID_PACKET_FIRST, ID_PACKET_LAST, TarvinFrame::OnPacket)
     EVT_MENU_RANGE(ID_INTERVAL_FIRST, ID_INTERVAL_LAST, TarvinFrame::OnTiming)
@@ -36,7 +40,8 @@ wxEND_EVENT_TABLE()
     : wxFrame(nullptr, wxID_ANY, _("Tarvin Firmware Updater"), wxDefaultPosition,
               wxWindow::FromDIP(wxSize(400, 300), nullptr),
               wxCAPTION | wxCLIP_CHILDREN | wxSYSTEM_MENU | wxMINIMIZE_BOX),
-      controller_(*this, loaded_, start.completion_pause_seconds), quit_(*this, controller_)
+      controller_(*this, loaded_, start.completion_pause_seconds), quit_(*this, controller_),
+      ports_timer_(this, ID_PORTS_TIMER)
 {
     SetIcons(WindowIcons());
     lines_ = BuildMainWindow();
@@ -69,6 +74,9 @@ TarvinFrame::~TarvinFrame()
 {
     // The toolkit destroys the native window after this: that is no news to act on.
     StopWatchingForWindowGone();
+    // Before the handler goes: nothing is queued to it after this.
+    port_watch_.reset();
+    ports_timer_.Stop();
     // Nothing is left to show a transfer's outcome or to cancel it with.
     controller_.ReleaseOutput();
     if (wxTheApp)
@@ -77,6 +85,13 @@ TarvinFrame::~TarvinFrame()
 
 void TarvinFrame::SetStatus(const wxString& text)
 {
+    outcome_shown_ = false;
     if (!gone_)
         SetStatusText(text, 0);
+}
+
+void TarvinFrame::SetOutcome(const wxString& text)
+{
+    SetStatus(text);
+    outcome_shown_ = true;
 }

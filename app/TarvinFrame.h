@@ -16,6 +16,7 @@
 struct DeliveryVerdict;
 class InterfaceCheckDialog;
 class LoadedFileLine;
+class PortWatch;
 class SettingsLine;
 class TimeField;
 
@@ -47,6 +48,11 @@ public:
     const LoadedImage& Loaded() const { return loaded_; }
     // The Device menu's ports and the one chosen.
     const ::DeviceMenu& Devices() const { return *devices_; }
+    // The ports were heard to change, and the menu is kept as it is for now (a transfer runs,
+    // the Device menu is open).
+    bool PortsChangeHeld() const { return ports_changed_ && !ports_timer_.IsRunning(); }
+    // The Device menu is open (the toolkit said so).
+    bool DeviceMenuOpen() const { return device_menu_open_; }
 
     // Loads files dropped on the window as File > Open loads one; false when refused.
     bool OpenDroppedFiles(const wxArrayString& files);
@@ -75,6 +81,11 @@ private:
     void OnPacket(wxCommandEvent& event);
     void OnTiming(wxCommandEvent& event);
     void OnRescanPorts(wxCommandEvent& event);
+    // The ports heard to change, once they have settled.
+    void OnPortsTimer(wxTimerEvent& event);
+    // The Device menu opened or closed: its items stay as they are while it is open.
+    void OnMenuOpen(wxMenuEvent& event);
+    void OnMenuClose(wxMenuEvent& event);
     // Device > Check MIDI Interface: the interface check on the chosen port, in a dialog.
     void OnCheckInterface(wxCommandEvent& event);
     // File > Load Warnings: the loaded file's doubts and warnings in a box.
@@ -124,6 +135,15 @@ private:
     // The folder of path, where the next File > Open starts, if it is there.
     void RememberFolder(const std::string& path);
     void SetStatus(const wxString& text);
+    // A transfer's outcome in the status line: the ports' coming and going leave it there.
+    void SetOutcome(const wxString& text);
+    // Listens for the ports of the output's service coming and going, from the first listing
+    // on; after `listed`, a watch that lost its service is made anew once a listing meets one.
+    void WatchPortsChange(const PortListing& listed);
+    // Queued by the port watch, on the window's thread.
+    void PortsMayHaveChanged();
+    // Rescans after the ports were heard to change, once nothing keeps the menu as it is.
+    void ApplyPortsChange();
     void DisableControls();
     void EnableControls();
     // The core's verdict on how the transfer ended at `ending`; caption heads a failure's box.
@@ -157,6 +177,17 @@ private:
     bool update_waiting_ = false;
     // The status line as it was before the wait; the update speaks for itself after it.
     wxString status_before_wait_;
+    // Hears the ports come and go; its thread only queues PortsMayHaveChanged to the window.
+    std::unique_ptr<PortWatch> port_watch_;
+    // Armed by the first notice: the notices within it are taken by one rescan (a client
+    // registers its ports one by one).
+    wxTimer ports_timer_;
+    static constexpr int kPortsSettleMs = 200;
+    // The ports were heard to change and the menu does not show it yet.
+    bool ports_changed_ = false;
+    bool device_menu_open_ = false;
+    // The status line shows a transfer's outcome.
+    bool outcome_shown_ = false;
     // Where File > Open starts: the folder of the file loaded or tried last in this run;
     // empty, the toolkit's default, before any.
     wxString open_folder_;

@@ -6,6 +6,7 @@
 #include "ports/port_choice.h"
 #include "ports/port_label.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include <wx/wx.h>
@@ -90,6 +91,12 @@ void DeviceMenu::Insert(const std::vector<std::string>& names)
     if (names.size() > max_ports)
         std::cout << "Only the first " << max_ports << " of " << names.size()
                   << " MIDI output ports are listed." << std::endl;
+}
+
+bool DeviceMenu::Lists(const std::vector<std::string>& names) const
+{
+    const size_t shown = std::min(names.size(), max_ports);
+    return names_.size() == shown && std::equal(names_.begin(), names_.end(), names.begin());
 }
 
 void DeviceMenu::InsertNoDevicesItem()

@@ -40,6 +40,10 @@ public:
     int Index() const { return index_; }
     // The chosen port's name; empty while none is chosen.
     std::string ChosenName() const { return index_ >= 0 ? names_[size_t(index_)] : std::string(); }
+    // Whether the menu lists these names already (as many as it has items for).
+    bool Lists(const std::vector<std::string>& names) const;
+    // Whether `menu` is the Device menu.
+    bool Is(const wxMenu* menu) const { return menu == &menu_; }
     // Ports are listed, yet none is chosen: they are loopbacks or software synthesizers.
     bool NoneChosen() const { return index_ < 0 && !names_.empty(); }
 

@@ -32,6 +32,7 @@ enum
     ID_COMPLETION_PAUSE = 1000, // the timer that runs out the completion pause
     ID_TRANSFER_TIMER = 1001,   // the one-shot timer that paces the transfer's steps
     ID_LISTING_TIMER = 1002,    // runs out the MIDI service's time to answer the first listing
+    ID_PORTS_TIMER = 1003,      // lets the ports settle after the service says they changed
 
     // The window's lines and its gauge: nothing routes by these; whoever drives the window
     // as a user would finds them by them.

@@ -62,6 +62,7 @@ TransferController::Listing TransferController::ListPortsThrough(std::unique_ptr
         found.midi = std::move(output);
         found.ports.numbering = found.midi->Numbering();
         found.midi->ListPorts(found.ports.names);
+        found.ports.service_found = found.midi->ServiceFound();
     } catch (TransferError& error) {
         found.ports.failure = error.what();
     }
@@ -121,6 +122,16 @@ std::optional<PortListing> TransferController::Rescan()
         return std::nullopt;
     midi_ = std::move(listed->midi);
     return listed->ports;
+}
+
+std::string TransferController::BackEndName() const
+{
+    return midi_ ? midi_->BackEndName() : std::string();
+}
+
+bool TransferController::ServiceStopped() const
+{
+    return midi_ && midi_->ServiceStopped();
 }
 
 void TransferController::UseOutput(std::unique_ptr<MidiOutput> output)

@@ -26,6 +26,8 @@ struct PortListing
     // The library's words when the listing failed; empty when it did not.
     std::string failure;
     PortNumbering numbering = PortNumbering::none;
+    // The listing met its service (on JACK, a server that runs).
+    bool service_found = false;
 };
 
 // How a transfer ended once its completion pause was over: the core's verdict on its last step.
@@ -89,6 +91,10 @@ public:
     // the next rescan makes another.
     std::optional<PortListing> Rescan();
     bool HasOutput() const { return midi_ != nullptr; }
+    // The output's back end (MidiOutput::BackEndName); empty without one.
+    std::string BackEndName() const;
+    // The output's service runs yet does not answer now (MidiOutput::ServiceStopped).
+    bool ServiceStopped() const;
     // Sends through `output` from now on, in place of the one listed (a bench's output that
     // notes when each message is handed over). Not while Busy; the ports must be listed.
     void UseOutput(std::unique_ptr<MidiOutput> output);

@@ -141,7 +141,7 @@ void TarvinFrame::ShowVerdict(const DeliveryVerdict& verdict, const TransferStep
     switch (verdict.delivery) {
     case Delivery::DELIVERED:
     case Delivery::FELL_BEHIND:
-        SetStatus(CompleteText(ending.length));
+        SetOutcome(CompleteText(ending.length));
         time_->ShowTook();
         EnableControls();
         if (verdict.delivery == Delivery::FELL_BEHIND)
@@ -151,7 +151,7 @@ void TarvinFrame::ShowVerdict(const DeliveryVerdict& verdict, const TransferStep
     case Delivery::UNCONFIRMED:
         // Neither complete nor aborted: the user is to look at the instrument.
         time_->ShowStopped(ending);
-        SetStatus(UnconfirmedStatusText());
+        SetOutcome(UnconfirmedStatusText());
         EnableControls();
         wxMessageBox(wxString::FromUTF8(DisplayText(UnconfirmedText(verdict.error))),
                      _("The update is not confirmed"), wxICON_WARNING);
@@ -159,7 +159,7 @@ void TarvinFrame::ShowVerdict(const DeliveryVerdict& verdict, const TransferStep
     case Delivery::CANCELLED:
     case Delivery::FAILED:
         time_->ShowStopped(ending);
-        SetStatus(AbortedText());
+        SetOutcome(AbortedText());
         EnableControls();
         if (verdict.delivery == Delivery::FAILED)
             wxMessageBox(wxString::FromUTF8(DisplayText(verdict.error)), wxGetTranslation(caption),
@@ -178,6 +178,9 @@ void TarvinFrame::DisableControls()
 
 void TarvinFrame::EnableControls()
 {
+    // What was heard during the transfer is shown now.
+    if (ports_changed_)
+        ports_timer_.StartOnce(kPortsSettleMs);
     exit_button->Enable(true);
     update_button->SetLabel(UpdateLabel());
     file_menu->Enable(wxID_OPEN, true);

@@ -43,6 +43,9 @@ public:
     // The service went away (a JACK server that died): its ports went with it, and nothing of
     // the library's that talks to it may be called again.
     virtual bool ServiceGone() const { return false; }
+    // The service runs yet was seen not to answer (a stopped JACK server): anything asked of
+    // it now waits for as long as it stays so.
+    virtual bool ServiceStopped() const { return false; }
 
     // Before the output looks for the port to open. Throws TransferError when the service
     // cannot open one now.

@@ -75,6 +75,10 @@ public:
     // Closing talks to the server: not to a dead or stopped one.
     bool CanRelease() const override { return !watch_.ServerGone() && watch_.ServerResponding(); }
     bool ServiceGone() const override { return watch_.ServerGone(); }
+    bool ServiceStopped() const override
+    {
+        return watch_.IsOpen() && !watch_.ServerGone() && !watch_.ServerResponding();
+    }
 
     // JACK's thread may be in a cycle that began before the port closed and still reads its
     // queue, which the library frees first; two cycles later it no longer does.

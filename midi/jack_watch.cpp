@@ -141,13 +141,16 @@ static jack_time_t CycleStart(jack_client_t* client)
 
 bool JackWatch::ServerResponding() const
 {
-    if (!client_ || ServerGone())
-        return false;
-    const jack_time_t cycle_start = CycleStart(client_);
+    return client_ && !ServerGone() && JackServerResponding(client_);
+}
+
+bool JackServerResponding(jack_client_t* client)
+{
+    const jack_time_t cycle_start = CycleStart(client);
     if (cycle_start == 0)
         return false;
     const jack_time_t now = jack_get_time();
-    return now < cycle_start || now - cycle_start <= jack_time_t(stall_bound_ms) * 1000;
+    return now < cycle_start || now - cycle_start <= jack_time_t(JackWatch::stall_bound_ms) * 1000;
 }
 
 uint64_t JackWatch::LastCycleStart() const

@@ -134,3 +134,7 @@ private:
     std::thread sampler_;
     std::atomic<bool> sampling_{false};
 };
+
+// Whether the server of `client` has begun a processing cycle within JackWatch::stall_bound_ms
+// (shared memory: it answers at once, even from a stopped server).
+bool JackServerResponding(jack_client_t* client);

@@ -402,6 +402,11 @@ int MidiOutput::NotTaken() const
     return guard_->NotTaken();
 }
 
+bool MidiOutput::ServiceStopped() const
+{
+    return guard_->ServiceStopped();
+}
+
 bool MidiOutput::isPortOpen() const
 {
     return out_ && out_->isPortOpen() && !guard_->Stalled();

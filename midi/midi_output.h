@@ -104,6 +104,9 @@ public:
     // JackWatch::stall_bound_ms for the server to get past the last message.
     int EndWatch() override;
 
+    // The service runs yet does not answer now (DestinationGuard::ServiceStopped); told at once.
+    bool ServiceStopped() const;
+
     // Whether a port is open for sending; a port left to a stalled server is not.
     bool isPortOpen() const;
 

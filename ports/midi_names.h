@@ -6,3 +6,6 @@ inline constexpr char kMidiClientName[] = "RtMidi Output Client";
 inline constexpr char kMidiPortName[] = "RtMidi Output";
 // On JACK, the client that watches the destination's connections, xruns and cycles.
 inline constexpr char kMonitorClientName[] = "Tarvin Updater Monitor";
+// The client that hears ports come and go (on JACK, and where ports are polled through the
+// MIDI library).
+inline constexpr char kPortWatchClientName[] = "Tarvin Updater Ports";

@@ -6,9 +6,10 @@
 #include "ports/midi_names.h"
 
 // Clients and ports that belong to the updater and may stay: its output client, kept for
-// the life of the process, and the client that watches the destination. Its output port
+// the life of the process, the client that watches the destination and the one that hears
+// ports come and go. Its output port
 // must be gone once a transfer is over.
-static const char* const kept_clients[] = {kMidiClientName, kMonitorClientName};
+static const char* const kept_clients[] = {kMidiClientName, kMonitorClientName, kPortWatchClientName};
 
 static bool IsUpdaterClient(const std::string& name)
 {

@@ -191,6 +191,7 @@ TEST_F(QuitTest, ExitClosesItsJackClients)
     StartTransfer(port);
     EXPECT_TRUE(JackClientExists(kMidiClientName));
     EXPECT_TRUE(JackClientExists(kMonitorClientName));
+    EXPECT_TRUE(JackClientExists(kPortWatchClientName));
     box_answers = {wxID_YES};
     wxTheApp->CallAfter([&] { Ask(Quit::ExitMenu); });
     EXPECT_TRUE(RunMainLoopToItsEnd(std::chrono::seconds(10)));
@@ -198,6 +199,7 @@ TEST_F(QuitTest, ExitClosesItsJackClients)
     wxTheApp->OnExit(); // as the toolkit does once the main loop has ended
     EXPECT_FALSE(JackClientExists(kMidiClientName));
     EXPECT_FALSE(JackClientExists(kMonitorClientName));
+    EXPECT_FALSE(JackClientExists(kPortWatchClientName));
 }
 
 // The main loop can end with an update running (the desktop session ending): the transfer
