@@ -21,6 +21,23 @@ namespace {
 // port, just closed, may still show as connected (measured: 1 close in 8), and a fresh
 // connection may not show yet (1 open in 200). A few cycles settle it.
 constexpr int kGraphSettleCycles = 3;
+// PipeWire's JACK library shows a connection as soon as the link exists, before the daemon
+// has set it up with both programs; a message sent meanwhile goes nowhere, and an
+// instrument takes the data that follows without its header. Nothing the library tells shows
+// when it is set up; measured on a loaded machine with PipeWire's default cycle (21 ms), a
+// client's first open lost its first message 1 time in 40, and none in 600 after three
+// cycles. The setup is the daemon's work beside the cycles: shorter ones are waited for as
+// long.
+constexpr int kLinkSettleCycles = 3;
+constexpr uint64_t kLinkSettleUs = 64000;
+
+// Cycles of `period_us` (0: not known) to wait for a fresh link.
+int LinkSettleCycles(uint64_t period_us)
+{
+    if (period_us == 0)
+        return kLinkSettleCycles;
+    return int(std::max<uint64_t>(kLinkSettleCycles, (kLinkSettleUs + period_us - 1) / period_us));
+}
 
 bool Contains(const std::vector<std::string>& names, const std::string& name)
 {
@@ -103,6 +120,8 @@ public:
         destination_ = name;
         handed_at_.clear();
         ClaimDestination(name);
+        if (JackWatch::LinksSettleLate())
+            watch_.WaitForCycles(LinkSettleCycles(watch_.PeriodUs()));
         CheckDestination();
     }
 

@@ -4,6 +4,7 @@
 #include <jack/jack.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "midi/bounded_work.h"
@@ -78,6 +79,12 @@ void JackWatch::OnConnect(jack_port_id_t source, jack_port_id_t destination, int
     listener.events.push_back({from_name ? from_name : "port " + std::to_string(source), connected != 0});
 }
 
+bool JackWatch::LinksSettleLate()
+{
+    const char* version = jack_get_version_string();
+    return version && std::strstr(version, "PipeWire");
+}
+
 bool JackWatch::ServerGone() const
 {
     return listener_ && listener_->gone;
@@ -109,11 +116,13 @@ void JackWatch::Open()
     }
     client_ = client;
     listener_ = listener;
-    // What a client just activated reads as the last cycle's start may be from long before
-    // (PipeWire's JACK library, for about a millisecond): a server that runs would pass for
-    // a stopped one. Its next cycle tells.
-    if (!ServerResponding())
-        WaitForCycles(1);
+    // What a client just activated reads as the last cycle's start may be from long before,
+    // or none (PipeWire's JACK library, until the client's first cycle: about a millisecond,
+    // much longer on a loaded machine): a server that runs would pass for a stopped one. Its
+    // next cycle tells; WaitForCycles would take the stale start for a stop and not wait.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(stall_bound_ms);
+    while (!ServerResponding() && !ServerGone() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // When the last cycle began, or 0 when it cannot be told. jack_frame_time would not do: it

@@ -39,6 +39,9 @@ public:
 
     // The server told us it shut down (or died).
     bool ServerGone() const;
+    // Whether the JACK library is PipeWire's, which makes a link carry messages only some
+    // cycles after the connect returned and the connection shows.
+    static bool LinksSettleLate();
     // Whether the server has begun a processing cycle within the last `stall_bound_ms`; a
     // server that stopped processing (e.g. SIGSTOP) leaves its cycle start where it was.
     bool ServerResponding() const;
