@@ -392,8 +392,9 @@ TEST_F(CliSend, SighupUnderNohupLeavesTheTransferGoing)
                            true));
     WaitForDataPhase(instrument);
     send.Signal(SIGHUP);
-    EXPECT_TRUE(Delivered(send.WaitExit(seconds(10)).value_or(-1), jack_.Log()))
-        << send.Output() << send.ErrorOutput();
+    // The server's log read once the run is over, which it may have fallen behind during.
+    const int status = send.WaitExit(seconds(10)).value_or(-1);
+    EXPECT_TRUE(Delivered(status, jack_.Log())) << status << send.Output() << send.ErrorOutput();
     EXPECT_FALSE(Contains(send.ErrorOutput(), "cancelled")) << send.ErrorOutput();
     EXPECT_EQ(instrument.WaitExit(seconds(10)), 0) << instrument.Output();
 }
