@@ -30,7 +30,7 @@ metainfo=metainfo/com.orvane.tarvin_updater.metainfo.xml
 cases=(
   "a language's comment left out|sed -i '/^Comment\\[fr\\]=/d' $entry|no Comment\\[fr\\]"
   "a comment left in English|sed -i 's/^Comment\\[ja\\]=.*/Comment[ja]=Send a new firmware image to a Tarvin synthesizer over MIDI/' $entry|Comment\\[ja\\] is the English one"
-  "a key the specification does not know|sed -i 's/^Terminal=false/Terminal=false\\nX Foo=1/' $entry|desktop-file-validate rejects"
+  "a key no desktop entry may have|sed -i 's/^Terminal=false/Terminal=false\\nX Foo=1/' $entry|desktop-file-validate rejects"
   "an untranslated paragraph|sed -i '0,/<p xml:lang=\"de\">/{/<p xml:lang=\"de\">/d}' $metainfo|1 of the description's 2 paragraphs in de"
   "no update contact|sed -i '/<update_contact>/d' $metainfo|appstream-util validate-strict rejects"
   "no copyright line|sed -i '/<!-- Copyright /d' $metainfo|appstream-util validate-strict rejects"
